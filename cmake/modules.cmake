@@ -1,0 +1,46 @@
+# Reads modules.txt into CMake variables:
+#   BANDQR_MODULES               the module names
+#   BANDQR_KERNELS               every module's kernel source
+#   BANDQR_LIBRARY_<lib>         the sources of a shared library
+#   BANDQR_USES_<module>         the libraries a module links
+#   BANDQR_KERNEL_<module>       its kernel source
+#   BANDQR_GATEWAY_<module>      its gateway sources
+# Paths come back absolute.
+function(bandqr_read_modules file)
+  get_filename_component(root ${file} DIRECTORY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  file(STRINGS ${file} lines)
+  set(modules "")
+  set(kernels "")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line STREQUAL "" OR line MATCHES "^#")
+      continue()
+    endif()
+    string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+    list(GET fields 0 kind)
+    list(GET fields 1 name)
+    if(kind STREQUAL "library")
+      list(GET fields 2 sources)
+      string(REPLACE "," ";" sources "${sources}")
+      list(TRANSFORM sources PREPEND ${root}/)
+      set(BANDQR_LIBRARY_${name} ${sources} PARENT_SCOPE)
+    elseif(kind STREQUAL "module")
+      list(GET fields 2 uses)
+      list(GET fields 3 kernel)
+      list(GET fields 4 gateway)
+      string(REPLACE "," ";" uses "${uses}")
+      string(REPLACE "," ";" gateway "${gateway}")
+      list(TRANSFORM gateway PREPEND ${root}/)
+      list(APPEND modules ${name})
+      list(APPEND kernels ${root}/${kernel})
+      set(BANDQR_USES_${name} ${uses} PARENT_SCOPE)
+      set(BANDQR_KERNEL_${name} ${root}/${kernel} PARENT_SCOPE)
+      set(BANDQR_GATEWAY_${name} ${gateway} PARENT_SCOPE)
+    else()
+      message(FATAL_ERROR "${file}: unknown line: ${line}")
+    endif()
+  endforeach()
+  set(BANDQR_MODULES ${modules} PARENT_SCOPE)
+  set(BANDQR_KERNELS ${kernels} PARENT_SCOPE)
+endfunction()

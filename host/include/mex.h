@@ -1,0 +1,43 @@
+// The embedded MEX host: the part of the MEX API that the gateways use.
+//
+// This header stands in for the host's own mex.h when the modules are built
+// for the embedded host; built for Octave or MATLAB, the gateways include that
+// host's header instead and compile unchanged.  Sizes are size_t, as on every
+// 64-bit host; arrays are column-major.
+#ifndef BANDQR_EMBEDDED_MEX_H
+#define BANDQR_EMBEDDED_MEX_H
+
+#include <cstddef>
+
+extern "C" {
+
+typedef struct mxArray_tag mxArray;
+typedef std::size_t mwSize;
+typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
+
+// Row and column counts.
+mwSize mxGetM(const mxArray* a);
+mwSize mxGetN(const mxArray* a);
+
+// The real data, mxGetM(a)*mxGetN(a) doubles, element (i,j) at i + j*m.
+double* mxGetPr(const mxArray* a);
+
+// A new m-by-n real double matrix, owned by the current call until it is
+// stored in an output slot.  Fails through mexErrMsgTxt's mechanism when the
+// memory cannot be had.
+mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);
+
+// Class queries.
+bool mxIsDouble(const mxArray* a);
+bool mxIsComplex(const mxArray* a);
+bool mxIsSparse(const mxArray* a);
+
+// Ends the current call with an error; never returns to the caller.
+void mexErrMsgTxt(const char* message);
+
+// The entry point every module exports.
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+}
+
+#endif

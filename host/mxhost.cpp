@@ -1,0 +1,317 @@
+// The embedded MEX host: arrays, the error mechanism and the call log.
+//
+// mexErrMsgTxt throws a HostError that only hostCall catches, so an error ends
+// the module's mexFunction without returning to it, as in MATLAB.  The
+// gateways and kernels hold no resources across such a call, so unwinding
+// through their frames is all that is needed.
+#include "host.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include <dlfcn.h>
+
+struct mxArray_tag {
+    HostClass cls = HostClass::Double;
+    std::size_t m = 0;
+    std::size_t n = 0;
+    bool complex = false;
+    bool sparse = false;
+    bool backed = true;
+    unsigned char* data = nullptr;  // m*n elements of the class, or null
+};
+
+namespace {
+
+struct HostError {
+    std::string message;
+};
+
+// The log of the call in progress.
+struct CallLog {
+    bool active = false;
+    std::vector<mxArray*> created;
+    bool readMisclassed = false;
+    bool readUnbacked = false;
+};
+CallLog current;
+
+std::size_t elementSize(HostClass cls)
+{
+    switch (cls) {
+    case HostClass::Double: case HostClass::Int64: case HostClass::UInt64: return 8;
+    case HostClass::Single: case HostClass::Int32: case HostClass::UInt32: return 4;
+    case HostClass::Int16: case HostClass::UInt16: case HostClass::Char: return 2;
+    case HostClass::Int8: case HostClass::UInt8: case HostClass::Logical: return 1;
+    case HostClass::Cell: case HostClass::Struct: return sizeof(void*);
+    }
+    return 1;
+}
+
+// Bytes for m*n elements of the given size, or 0 with ok = false when no
+// array of that size can exist (its byte count would not fit a ptrdiff_t).
+std::size_t byteCount(std::size_t m, std::size_t n, std::size_t size, bool& ok)
+{
+    const std::size_t limit = static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
+    ok = true;
+    if (m != 0 && n > limit / m) {
+        ok = false;
+        return 0;
+    }
+    const std::size_t count = m * n;
+    if (count > limit / size) {
+        ok = false;
+        return 0;
+    }
+    return count * size;
+}
+
+bool isRealDouble(const mxArray* a)
+{
+    return a->cls == HostClass::Double && !a->complex && !a->sparse;
+}
+
+}  // namespace
+
+const std::uint64_t hostUnwrittenBits = 0x7FF000000BADBEEFull;
+
+bool hostIsUnwritten(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits == hostUnwrittenBits;
+}
+
+mxArray* hostCreateArray(HostClass cls, std::size_t m, std::size_t n, bool complex, bool sparse)
+{
+    bool ok;
+    const std::size_t bytes = byteCount(m, n, elementSize(cls) * (complex ? 2 : 1), ok);
+    if (!ok) {
+        throw std::bad_alloc();
+    }
+    mxArray* a = new mxArray_tag;
+    a->cls = cls;
+    a->m = m;
+    a->n = n;
+    a->complex = complex;
+    a->sparse = sparse;
+    if (!sparse && bytes > 0) {
+        a->data = static_cast<unsigned char*>(std::calloc(bytes, 1));
+        if (a->data == nullptr) {
+            delete a;
+            throw std::bad_alloc();
+        }
+    }
+    return a;
+}
+
+mxArray* hostCreateMatrix(std::size_t m, std::size_t n, const std::vector<double>& values)
+{
+    if (values.size() != m * n) {
+        throw std::invalid_argument("hostCreateMatrix: value count is not m*n");
+    }
+    mxArray* a = hostCreateArray(HostClass::Double, m, n);
+    if (!values.empty()) {
+        std::memcpy(a->data, values.data(), values.size() * sizeof(double));
+    }
+    return a;
+}
+
+mxArray* hostCreateMatrix(std::size_t m, std::size_t n, std::initializer_list<double> values)
+{
+    return hostCreateMatrix(m, n, std::vector<double>(values));
+}
+
+mxArray* hostCreateUnbacked(std::size_t m, std::size_t n)
+{
+    bool ok;
+    byteCount(m, n, sizeof(double), ok);
+    if (!ok) {
+        throw std::bad_alloc();
+    }
+    mxArray* a = new mxArray_tag;
+    a->m = m;
+    a->n = n;
+    a->backed = false;
+    return a;
+}
+
+void hostDestroyArray(mxArray* a)
+{
+    if (a != nullptr) {
+        std::free(a->data);
+        delete a;
+    }
+}
+
+std::vector<double> hostValues(const mxArray* a)
+{
+    if (!isRealDouble(a) || !a->backed) {
+        throw std::invalid_argument("hostValues: not a real double array with data");
+    }
+    const double* p = reinterpret_cast<const double*>(a->data);
+    return std::vector<double>(p, p + a->m * a->n);
+}
+
+// The MEX API.
+
+extern "C" mwSize mxGetM(const mxArray* a)
+{
+    return a->m;
+}
+
+extern "C" mwSize mxGetN(const mxArray* a)
+{
+    return a->n;
+}
+
+extern "C" double* mxGetPr(const mxArray* a)
+{
+    if (!isRealDouble(a)) {
+        current.readMisclassed = true;
+    }
+    if (!a->backed) {
+        current.readUnbacked = true;
+        return nullptr;
+    }
+    return reinterpret_cast<double*>(a->data);
+}
+
+extern "C" bool mxIsDouble(const mxArray* a)
+{
+    return a->cls == HostClass::Double;
+}
+
+extern "C" bool mxIsComplex(const mxArray* a)
+{
+    return a->complex;
+}
+
+extern "C" bool mxIsSparse(const mxArray* a)
+{
+    return a->sparse;
+}
+
+extern "C" void mexErrMsgTxt(const char* message)
+{
+    throw HostError{message};
+}
+
+extern "C" mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag)
+{
+    if (flag != mxREAL) {
+        throw HostError{"The embedded host makes real matrices only."};
+    }
+    bool ok;
+    const std::size_t bytes = byteCount(m, n, sizeof(double), ok);
+    if (!ok) {
+        throw HostError{"Requested array exceeds the maximum possible size."};
+    }
+    mxArray* a = new (std::nothrow) mxArray_tag;
+    unsigned char* data = bytes > 0 ? static_cast<unsigned char*>(std::malloc(bytes)) : nullptr;
+    if (a == nullptr || (bytes > 0 && data == nullptr)) {
+        delete a;
+        std::free(data);
+        throw HostError{"Out of memory."};
+    }
+    a->m = m;
+    a->n = n;
+    a->data = data;
+    for (std::size_t k = 0; k < m * n; ++k) {
+        std::memcpy(data + k * sizeof(double), &hostUnwrittenBits, sizeof(double));
+    }
+    if (current.active) {
+        current.created.push_back(a);
+    }
+    return a;
+}
+
+// Loading and calling.
+
+HostModule hostLoadModule(const std::string& path, std::string* message)
+{
+    HostModule module;
+    module.path = path;
+    module.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module.handle == nullptr) {
+        if (message != nullptr) {
+            *message = dlerror();
+        }
+        return module;
+    }
+    void* entry = dlsym(module.handle, "mexFunction");
+    if (entry == nullptr) {
+        if (message != nullptr) {
+            *message = path + " has no mexFunction";
+        }
+        dlclose(module.handle);
+        module.handle = nullptr;
+        return module;
+    }
+    module.entry = reinterpret_cast<void (*)(int, mxArray**, int, const mxArray**)>(entry);
+    return module;
+}
+
+void hostUnloadModule(HostModule& module)
+{
+    if (module.handle != nullptr) {
+        dlclose(module.handle);
+    }
+    module.handle = nullptr;
+    module.entry = nullptr;
+}
+
+HostCall hostCall(const HostModule& module, int nlhs, const std::vector<const mxArray*>& inputs)
+{
+    HostCall call;
+    // As in MATLAB, there is always room for one output, even when none is
+    // requested.
+    std::vector<mxArray*> slots(static_cast<std::size_t>(nlhs > 1 ? nlhs : 1), nullptr);
+    std::vector<const mxArray*> prhs(inputs);
+
+    current = CallLog{};
+    current.active = true;
+    try {
+        module.entry(nlhs, slots.data(), static_cast<int>(prhs.size()), prhs.data());
+    } catch (const HostError& e) {
+        call.failed = true;
+        call.message = e.message;
+    }
+    current.active = false;
+
+    call.created = current.created.size();
+    call.readMisclassed = current.readMisclassed;
+    call.readUnbacked = current.readUnbacked;
+    if (call.failed) {
+        for (mxArray* a : current.created) {
+            hostDestroyArray(a);
+        }
+    } else {
+        for (mxArray* a : current.created) {
+            bool claimed = false;
+            for (mxArray* s : slots) {
+                claimed = claimed || s == a;
+            }
+            if (!claimed) {
+                ++call.unclaimed;
+                hostDestroyArray(a);
+            }
+        }
+        call.outputs = slots;
+    }
+    current = CallLog{};
+    return call;
+}
+
+void hostDestroyOutputs(HostCall& call)
+{
+    for (mxArray* a : call.outputs) {
+        hostDestroyArray(a);
+    }
+    call.outputs.clear();
+}

@@ -1,0 +1,108 @@
+// Gateway helpers; see gateway.h.
+#include "gateway.h"
+
+#include <cstdio>
+
+const char* const deltaSquareMessage = "delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.";
+const char* const deltaTallMessage = "delta must be an n-by-1 or a 1-by-n matrix.";
+
+namespace {
+
+const char* countWord(int count)
+{
+    static const char* const words[] = {"zero", "one", "two", "three"};
+    return count >= 0 && count <= 3 ? words[count] : "more";
+}
+
+void raiseCountError(const char* module, int count, const char* kind)
+{
+    char message[128];
+    std::snprintf(message, sizeof message, "%s requires %s %s argument%s.", module,
+                  countWord(count), kind, count == 1 ? "" : "s");
+    raiseError(message);
+}
+
+}  // namespace
+
+void raiseError(const char* message)
+{
+    mexErrMsgTxt(message);
+}
+
+bool countsOk(const char* module, int nlhs, int nrhs, int inputs, int outputs)
+{
+    if (nrhs != inputs) {
+        raiseCountError(module, inputs, "input");
+        return false;
+    }
+    if (nlhs != outputs) {
+        raiseCountError(module, outputs, "output");
+        return false;
+    }
+    return true;
+}
+
+std::ptrdiff_t rowCount(const mxArray* a)
+{
+    return static_cast<std::ptrdiff_t>(mxGetM(a));
+}
+
+std::ptrdiff_t columnCount(const mxArray* a)
+{
+    return static_cast<std::ptrdiff_t>(mxGetN(a));
+}
+
+std::ptrdiff_t vectorLength(const mxArray* a)
+{
+    const std::ptrdiff_t m = rowCount(a);
+    const std::ptrdiff_t n = columnCount(a);
+    if ((m < n ? m : n) != 1) {
+        return -1;
+    }
+    return m > n ? m : n;
+}
+
+bool realDoubleOk(const mxArray* a, const char* name)
+{
+    if (!mxIsDouble(a) || mxIsComplex(a) || mxIsSparse(a)) {
+        char message[64];
+        std::snprintf(message, sizeof message, "%s must be a real double matrix.", name);
+        raiseError(message);
+        return false;
+    }
+    return true;
+}
+
+std::ptrdiff_t bidiagonalSize(const mxArray* gamma, const mxArray* delta,
+                              std::ptrdiff_t extraRow, const char* deltaMessage)
+{
+    const std::ptrdiff_t n = vectorLength(gamma);
+    if (n < 1) {
+        raiseError("gamma must be an n-by-1 or a 1-by-n matrix.");
+        return 0;
+    }
+    if (!realDoubleOk(gamma, "gamma")) {
+        return 0;
+    }
+    const std::ptrdiff_t deltaLength = n - 1 + extraRow;
+    if (deltaLength >= 1) {
+        if (vectorLength(delta) != deltaLength) {
+            raiseError(deltaMessage);
+            return 0;
+        }
+        if (!realDoubleOk(delta, "delta")) {
+            return 0;
+        }
+    }
+    return n;
+}
+
+mxArray* createMatrix(std::ptrdiff_t m, std::ptrdiff_t n)
+{
+    return mxCreateDoubleMatrix(static_cast<mwSize>(m), static_cast<mwSize>(n), mxREAL);
+}
+
+double* dataOf(const mxArray* a)
+{
+    return mxGetPr(a);
+}

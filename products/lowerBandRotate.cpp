@@ -1,0 +1,9 @@
+// y = lowerBandRotate(Q, x): y = Q*x for a lower rotation table.
+#include "gateway.h"
+#include "productGateway.h"
+#include "products.h"
+
+extern "C" BANDQR_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+{
+    productGateway("lowerBandRotate", lowerFamily, rotateLower, nlhs, plhs, nrhs, prhs);
+}

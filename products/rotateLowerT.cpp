@@ -1,0 +1,9 @@
+// rotateLowerT: y = Q'*x for the lower rotation table.
+#include "products.h"
+
+#include "sweep.h"
+
+void rotateLowerT(std::ptrdiff_t n, const double* Q, const double* x, double* y)
+{
+    sweepTransposed(n, 2 * n, 2 * n + 1, Q, x, y, lowerPair);
+}

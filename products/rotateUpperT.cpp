@@ -1,0 +1,9 @@
+// rotateUpperT: y = Q'*x for the upper rotation table.
+#include "products.h"
+
+#include "sweep.h"
+
+void rotateUpperT(std::ptrdiff_t n, const double* Q, const double* x, double* y)
+{
+    sweepTransposed(n, 2 * n - 1, 2 * n, Q, x, y, upperPair);
+}

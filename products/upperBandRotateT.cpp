@@ -1,0 +1,9 @@
+// y = upperBandRotateT(Q, x): y = Q'*x for an upper rotation table.
+#include "gateway.h"
+#include "productGateway.h"
+#include "products.h"
+
+extern "C" BANDQR_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+{
+    productGateway("upperBandRotateT", upperFamily, rotateUpperT, nlhs, plhs, nrhs, prhs);
+}

@@ -1,0 +1,9 @@
+// y = lowerBandSubst(gamma, delta, b): solves B*y = b for a lower bidiagonal B.
+#include "gateway.h"
+#include "subst.h"
+#include "substGateway.h"
+
+extern "C" BANDQR_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+{
+    substGateway("lowerBandSubst", substLower, nlhs, plhs, nrhs, prhs);
+}

@@ -1,0 +1,117 @@
+// Helpers shared by the tests: exact comparison of doubles, and the modules
+// loaded once through the embedded host.
+#ifndef BANDQR_TESTING_H
+#define BANDQR_TESTING_H
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "factor.h"
+#include "host.h"
+
+// Same double: equal bits, so +0 and -0 differ; any NaN equals any NaN.
+inline bool sameDouble(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b)) {
+        return std::isnan(a) && std::isnan(b);
+    }
+    std::uint64_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+inline ::testing::AssertionResult sameDoubles(const std::vector<double>& actual,
+                                              const std::vector<double>& expected)
+{
+    if (actual.size() != expected.size()) {
+        return ::testing::AssertionFailure()
+               << actual.size() << " values, expected " << expected.size();
+    }
+    for (std::size_t k = 0; k < actual.size(); ++k) {
+        if (!sameDouble(actual[k], expected[k])) {
+            return ::testing::AssertionFailure()
+                   << "element " << k << " is " << ::testing::PrintToString(actual[k])
+                   << ", expected " << ::testing::PrintToString(expected[k]);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A module of the build, loaded on first use and kept for the whole run.
+inline const HostModule& module(const std::string& name)
+{
+    static std::map<std::string, HostModule> loaded;
+    auto it = loaded.find(name);
+    if (it == loaded.end()) {
+        std::string message;
+        HostModule m = hostLoadModule(std::string(BANDQR_MODULE_DIR) + "/" + name +
+                                      BANDQR_MODULE_SUFFIX, &message);
+        if (m.entry == nullptr) {
+            ADD_FAILURE() << "cannot load " << name << ": " << message;
+        }
+        it = loaded.emplace(name, m).first;
+    }
+    return it->second;
+}
+
+// Input arrays that free themselves.
+class Inputs {
+public:
+    Inputs() = default;
+    Inputs(const Inputs&) = delete;
+    Inputs& operator=(const Inputs&) = delete;
+    ~Inputs()
+    {
+        for (mxArray* a : owned_) {
+            hostDestroyArray(a);
+        }
+    }
+    const mxArray* add(mxArray* a)
+    {
+        owned_.push_back(a);
+        return a;
+    }
+    // A column of values.
+    const mxArray* column(const std::vector<double>& values)
+    {
+        return add(hostCreateMatrix(values.size(), 1, values));
+    }
+    const mxArray* row(const std::vector<double>& values)
+    {
+        return add(hostCreateMatrix(1, values.size(), values));
+    }
+    // A real double m-by-n matrix of ones (sizes matter, values do not).
+    const mxArray* ones(std::size_t m, std::size_t n)
+    {
+        return add(hostCreateMatrix(m, n, std::vector<double>(m * n, 1.0)));
+    }
+
+private:
+    std::vector<mxArray*> owned_;
+};
+
+// The outputs of a factor kernel, made with every element set to fill first.
+struct Factored {
+    std::vector<double> Q, g, d;
+};
+
+inline Factored factor(bool lower, const std::vector<double>& gamma,
+                       const std::vector<double>& delta, double mu, double fill = -12345.678)
+{
+    const std::ptrdiff_t n = std::ptrdiff_t(gamma.size());
+    Factored f{std::vector<double>(std::size_t(2 * (2 * n - (lower ? 0 : 1))), fill),
+               std::vector<double>(std::size_t(n), fill),
+               std::vector<double>(std::size_t(n - 1), fill)};
+    (lower ? factorLower : factorUpper)(n, gamma.data(), delta.empty() ? nullptr : delta.data(),
+                                        mu, f.Q.data(), f.g.data(), f.d.data());
+    return f;
+}
+
+#endif
