@@ -1,0 +1,122 @@
+# Robustness under bad input: the sanitizer build, the fuzz target and the
+# leak checks.
+#
+#   BANDQR_SANITIZE  builds everything (host, modules, kernels, tests) with
+#                    AddressSanitizer and UndefinedBehaviorSanitizer; the first
+#                    error ends the process.
+#   BANDQR_FUZZ      builds the libFuzzer target bandqr_fuzz (clang only) and
+#                    implies BANDQR_SANITIZE.  Without it the same target is
+#                    built as bandqr_fuzz_replay, which runs it on
+#                    pseudo-random inputs with any compiler.
+option(BANDQR_SANITIZE "Build everything with AddressSanitizer and UBSan" OFF)
+option(BANDQR_FUZZ "Build the libFuzzer target (clang)" OFF)
+set(BANDQR_FUZZ_RUNS 300000 CACHE STRING "Executions of the short fuzz run in the tests")
+set(BANDQR_FUZZ_SECONDS 180 CACHE STRING "Time limit of the short fuzz run, in seconds")
+
+if(BANDQR_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "BANDQR_FUZZ needs clang++ for libFuzzer")
+  endif()
+  set(BANDQR_SANITIZE ON)
+endif()
+
+# Every target of a directory and of its subdirectories.
+function(bandqr_targets_in dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    bandqr_targets_in(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+if(BANDQR_SANITIZE)
+  # The modules are loaded into the host's process, so host, modules and
+  # tests must all carry the same instrumentation.  The targets made so far
+  # get it here, the ones made later (benchmarks) from the directory.
+  set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  if(BANDQR_FUZZ)
+    # Coverage of the modules and the host guides the fuzzer, not only its
+    # own code's.
+    list(APPEND sanitizers -fsanitize=fuzzer-no-link)
+  endif()
+  bandqr_targets_in(${CMAKE_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$")
+      set_property(TARGET ${target} APPEND PROPERTY COMPILE_OPTIONS ${sanitizers})
+      set_property(TARGET ${target} APPEND PROPERTY LINK_OPTIONS ${sanitizers})
+    endif()
+  endforeach()
+  add_compile_options(${sanitizers})
+  add_link_options(${sanitizers})
+
+  # clang links the sanitizer runtimes into executables only; a module finds
+  # them in the process that loads it, so it cannot be linked with
+  # --no-undefined.  (GCC links its shared runtimes into the modules.)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    foreach(module IN LISTS BANDQR_MODULES)
+      get_target_property(options ${module} LINK_OPTIONS)
+      list(REMOVE_ITEM options -Wl,--no-undefined)
+      set_property(TARGET ${module} PROPERTY LINK_OPTIONS ${options})
+    endforeach()
+  endif()
+endif()
+
+enable_testing()
+
+# The fuzz target: every module through the embedded host, judged against a
+# model of the checks.
+if(BANDQR_FUZZ)
+  add_executable(bandqr_fuzz fuzz/fuzzModules.cpp)
+  target_compile_options(bandqr_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_options(bandqr_fuzz PRIVATE -fsanitize=fuzzer)
+  set(fuzz_target bandqr_fuzz)
+else()
+  add_executable(bandqr_fuzz_replay fuzz/fuzzModules.cpp fuzz/replay.cpp)
+  set(fuzz_target bandqr_fuzz_replay)
+endif()
+target_link_libraries(${fuzz_target} PRIVATE bandqr_kernels bandqr_host)
+target_compile_definitions(${fuzz_target} PRIVATE BANDQR_MODULE_DIR="${BANDQR_MODULE_DIR}"
+  BANDQR_MODULE_SUFFIX="${CMAKE_SHARED_MODULE_SUFFIX}")
+add_dependencies(${fuzz_target} bandqr_modules)
+file(GLOB fuzz_seeds ${CMAKE_SOURCE_DIR}/fuzz/corpus/*)
+
+if(BANDQR_FUZZ)
+  # A short run, bounded in executions and in time; the corpus it grows stays
+  # in the build tree.
+  set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus)
+  file(MAKE_DIRECTORY ${corpus})
+  add_test(NAME fuzz_short
+    COMMAND bandqr_fuzz -seed=1 -runs=${BANDQR_FUZZ_RUNS} -max_total_time=${BANDQR_FUZZ_SECONDS}
+            -timeout=20 -rss_limit_mb=2048 -print_final_stats=1
+            ${corpus} ${CMAKE_SOURCE_DIR}/fuzz/corpus)
+  set_tests_properties(fuzz_short PROPERTIES TIMEOUT 600)
+else()
+  add_test(NAME fuzz_replay COMMAND bandqr_fuzz_replay -random=30000 ${fuzz_seeds})
+endif()
+
+# memcheck on the embedded-host test binary: no invalid access, no use of
+# an uninitialised value, no leak.
+if(BANDQR_TESTS AND NOT BANDQR_SANITIZE)
+  find_program(BANDQR_VALGRIND valgrind)
+  if(BANDQR_VALGRIND)
+    add_test(NAME valgrind_memcheck
+      COMMAND ${BANDQR_VALGRIND} --error-exitcode=1 --leak-check=full
+              --errors-for-leak-kinds=definite,indirect,possible --track-origins=yes -q
+              $<TARGET_FILE:bandqr_tests>)
+    set_tests_properties(valgrind_memcheck PROPERTIES TIMEOUT 1200)
+  endif()
+endif()
+
+# The modules in Octave: 10^5 failing and 10^5 succeeding calls leave the
+# memory flat, and random calls raise only the modules' own messages.
+if(TARGET bandqr_octave AND NOT BANDQR_SANITIZE)
+  foreach(script memoryFlat randomCalls)
+    add_test(NAME octave_${script}
+      COMMAND ${BANDQR_OCTAVE_CLI} --norc --quiet --path ${BANDQR_OCTAVE_DIR}
+              ${CMAKE_SOURCE_DIR}/tests/octave/${script}.m)
+    set_tests_properties(octave_${script} PROPERTIES TIMEOUT 900)
+  endforeach()
+endif()
