@@ -1,0 +1,98 @@
+% 10^5 calls that fail and 10^5 calls that succeed leave the resident memory
+% of the Octave process flat: no module leaks on its error path or on its
+% success path.  Each call's outputs are large enough that a leak of them
+% would show many times over.  Run with the modules on the path; exits with
+% a non-zero status on a failure and prints the figures.
+1;
+
+function kb = residentKb ()
+  status = fileread ('/proc/self/status');
+  field = regexp (status, 'VmRSS:\s*(\d+)\s*kB', 'tokens', 'once');
+  kb = str2double (field{1});
+end
+
+% Runs each call in turn until count calls have been made; every one must
+% fail with its message, or succeed.
+function runCalls (calls, count)
+  k = 0;
+  while k < count
+    for c = 1:numel (calls)
+      call = calls{c};
+      out = cell (1, call.nout);
+      if isempty (call.message)
+        [out{:}] = feval (call.name, call.args{:});
+      else
+        try
+          [out{:}] = feval (call.name, call.args{:});
+          failed = false;
+        catch err
+          failed = true;
+          if ! strcmp (err.message, [call.name ': ' call.message])
+            error ('memoryFlat:message', '%s gave "%s"', call.name, err.message);
+          end
+        end
+        if ! failed
+          error ('memoryFlat:accepted', '%s accepted a call it must reject', call.name);
+        end
+      end
+    end
+    k += numel (calls);
+  end
+end
+
+n = 200;
+rand ('seed', 1);
+gamma = 1 + rand (n, 1);
+delta = rand (n - 1, 1);
+deltaLower = rand (n, 1);
+mu = 0.5;
+[Qu, gu, du] = upperBandFactor (gamma, delta, mu);
+[Ql, gl, dl] = lowerBandFactor (gamma, deltaLower, mu);
+xu = rand (2 * n, 1);
+xl = rand (2 * n + 1, 1);
+b = rand (n, 1);
+
+mk = @(name, nout, args, message) struct ('name', name, 'nout', nout, 'args', {args}, 'message', message);
+failing = {
+  mk('upperBandFactor', 3, {gamma, delta}, 'upperBandFactor requires three input arguments.')
+  mk('lowerBandFactor', 2, {gamma, deltaLower, mu}, 'lowerBandFactor requires three output arguments.')
+  mk('upperBandFactor', 3, {gamma, deltaLower, mu}, 'delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.')
+  mk('lowerBandFactor', 3, {gamma, deltaLower, [mu mu]}, 'mu must be a scalar.')
+  mk('upperBandRotate', 1, {Qu, xl}, 'x must be an (2*n)-by-1 matrix.')
+  mk('upperBandRotateT', 1, {Ql, xu}, 'Q must be an (2*n-1)-by-2 matrix.')
+  mk('lowerBandRotate', 1, {Ql, single(xl)}, 'x must be a real double matrix.')
+  mk('lowerBandRotateT', 1, {sparse(Ql), xl}, 'Q must be a real double matrix.')
+  mk('upperBandSubst', 1, {gamma, delta, b'}, 'b must be an n-by-1 matrix.')
+  mk('lowerBandSubst', 1, {gamma, num2cell(delta), b}, 'delta must be a real double matrix.')
+  mk('lowerBandSubst', 1, {complex(gamma, 1), delta, b}, 'gamma must be a real double matrix.')
+};
+succeeding = {
+  mk('upperBandFactor', 3, {gamma, delta, mu}, '')
+  mk('lowerBandFactor', 3, {gamma', deltaLower, mu}, '')
+  mk('upperBandRotate', 1, {Qu, xu}, '')
+  mk('upperBandRotateT', 1, {Qu, xu}, '')
+  mk('lowerBandRotate', 1, {Ql, xl}, '')
+  mk('lowerBandRotateT', 1, {Ql, xl}, '')
+  mk('upperBandSubst', 1, {gu, du, b}, '')
+  mk('lowerBandSubst', 1, {gamma, delta, b}, '')
+};
+
+calls = 1e5;
+runCalls (failing, 2000);        % warm up: let the allocator settle
+runCalls (succeeding, 2000);
+start = residentKb ();
+runCalls (failing, calls);
+afterFailing = residentKb ();
+runCalls (succeeding, calls);
+afterSucceeding = residentKb ();
+
+printf ('resident memory: %d kB at the start, %d kB after %d failing calls, %d kB after %d succeeding calls\n',
+        start, afterFailing, calls, afterSucceeding, calls);
+% A leak of one output per call would be at least 1.6 kB * 10^5 = 160 MB;
+% the allocator's own drift stays far below the limit.
+limitKb = 2048;
+if afterFailing - start > limitKb || afterSucceeding - afterFailing > limitKb
+  error ('memoryFlat:grew', 'resident memory grew by more than %d kB', limitKb);
+end
+printf ('memory flat: %+d kB over the failing calls, %+d kB over the succeeding calls\n',
+        afterFailing - start, afterSucceeding - afterFailing);
