@@ -14,21 +14,29 @@ void factorLower(std::ptrdiff_t n, const double* gamma, const double* delta,
                  double mu, double* Q, double* g, double* d)
 {
     const std::ptrdiff_t K = 2 * n;
-    double* c = Q;
-    double* s = Q + K;
+    // The rotation just made, (c, s), and the diagonal entry the column
+    // works on, kept in registers and stored as they are made.
+    double c;
+    double s;
+    double r = gamma[0];
 
-    g[0] = gamma[0];
     for (std::ptrdiff_t i = 0; i < n; ++i) {
         double t = mu;  // damping row i's entry in column i
-        makeRotation(g[i], t, c[2 * i], s[2 * i]);
+        makeRotationInline(r, t, c, s);
+        Q[2 * i] = c;
+        Q[K + 2 * i] = s;
 
         t = delta[i];  // B row i+1's entry in column i
-        makeRotation(g[i], t, c[2 * i + 1], s[2 * i + 1]);
+        makeRotationInline(r, t, c, s);
+        Q[2 * i + 1] = c;
+        Q[K + 2 * i + 1] = s;
+        g[i] = r;
 
         if (i < n - 1) {
-            d[i] = 0.0;
-            g[i + 1] = gamma[i + 1];
-            applyRotation(d[i], g[i + 1], c[2 * i + 1], s[2 * i + 1]);
+            double superdiagonal = 0.0;
+            r = gamma[i + 1];
+            applyRotationInline(superdiagonal, r, c, s);
+            d[i] = superdiagonal;
         }
     }
 }

@@ -14,25 +14,36 @@ void factorUpper(std::ptrdiff_t n, const double* gamma, const double* delta,
                  double mu, double* Q, double* g, double* d)
 {
     const std::ptrdiff_t K = 2 * n - 1;
-    double* c = Q;
-    double* s = Q + K;
+    // The rotation just made, (c, s); kept in registers for the next column
+    // and stored in its table row as it is made.
+    double c;
+    double s;
 
-    g[0] = gamma[0];
+    double r = gamma[0];
     double t = mu;  // damping row's entry in the current column
-    makeRotation(g[0], t, c[0], s[0]);
+    makeRotationInline(r, t, c, s);
+    Q[0] = c;
+    Q[K] = s;
+    g[0] = r;
 
     for (std::ptrdiff_t i = 1; i < n; ++i) {
         // Column i of rotation 2i-2 on (B row i-1, damping row i-1).
-        d[i - 1] = delta[i - 1];
+        double superdiagonal = delta[i - 1];
         double z = 0.0;  // fill-in of damping row i-1 in column i
-        applyRotation(d[i - 1], z, c[2 * i - 2], s[2 * i - 2]);
+        applyRotationInline(superdiagonal, z, c, s);
+        d[i - 1] = superdiagonal;
 
         // Damping row i starts from mu; fold the fill-in into it.
         t = mu;
-        makeRotation(t, z, c[2 * i - 1], s[2 * i - 1]);
+        makeRotationInline(t, z, c, s);
+        Q[2 * i - 1] = c;
+        Q[K + 2 * i - 1] = s;
 
         // Annihilate damping row i against the diagonal.
-        g[i] = gamma[i];
-        makeRotation(g[i], t, c[2 * i], s[2 * i]);
+        r = gamma[i];
+        makeRotationInline(r, t, c, s);
+        Q[2 * i] = c;
+        Q[K + 2 * i] = s;
+        g[i] = r;
     }
 }

@@ -48,7 +48,7 @@ void sweepTransposed(std::ptrdiff_t n, std::ptrdiff_t K, std::ptrdiff_t length,
     }
     for (std::ptrdiff_t k = 0; k < K; ++k) {
         const RowPair p = pairOf(n, k);
-        applyRotation(y[p.first], y[p.second], Q[k], Q[K + k]);
+        applyRotationInline(y[p.first], y[p.second], Q[k], Q[K + k]);
     }
 }
 
@@ -62,7 +62,7 @@ void sweepPlain(std::ptrdiff_t n, std::ptrdiff_t K, std::ptrdiff_t length,
     }
     for (std::ptrdiff_t k = K - 1; k >= 0; --k) {
         const RowPair p = pairOf(n, k);
-        applyRotation(y[p.first], y[p.second], Q[k], -Q[K + k]);
+        applyRotationInline(y[p.first], y[p.second], Q[k], -Q[K + k]);
     }
 }
 

@@ -38,6 +38,12 @@
 #ifndef BANDQR_ROTATION_H
 #define BANDQR_ROTATION_H
 
+#include <cmath>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 // Replace (first, second) = (p, q) by (r, +0.0) and return the rotation in
 // (c, s).  The four references are distinct storage locations.
 void makeRotation(double& first,   // in: p, out: r
@@ -51,5 +57,87 @@ void applyRotation(double& first,   // in and out
                    double& second,  // in and out
                    double c,
                    double s);
+
+// How the general case of makeRotation selects its operands without a jump.
+// Where SSE2 is the floating-point unit (every x86-64 compiler), a mask from
+// a compare instruction picks the operands; elsewhere a plain conditional
+// does, and the compiler decides.  Either way the values are the same.
+namespace rotationSelect {
+#if defined(__SSE2__) || defined(_M_X64)
+using Mask = __m128d;
+
+// All ones when |q| >= |p|, else all zeros.
+inline Mask secondIsLarger(double p, double q)
+{
+    const __m128d sign = _mm_set_sd(-0.0);
+    return _mm_cmpge_sd(_mm_andnot_pd(sign, _mm_set_sd(q)), _mm_andnot_pd(sign, _mm_set_sd(p)));
+}
+
+inline double choose(Mask mask, double ifSet, double ifClear)
+{
+    return _mm_cvtsd_f64(
+        _mm_or_pd(_mm_and_pd(mask, _mm_set_sd(ifSet)), _mm_andnot_pd(mask, _mm_set_sd(ifClear))));
+}
+#else
+using Mask = bool;
+
+inline Mask secondIsLarger(double p, double q)
+{
+    return std::fabs(q) >= std::fabs(p);
+}
+
+inline double choose(Mask mask, double ifSet, double ifClear)
+{
+    return mask ? ifSet : ifClear;
+}
+#endif
+}  // namespace rotationSelect
+
+// The arithmetic of both operations, the one definition there is of it.
+// makeRotation and applyRotation are these functions compiled once into the
+// rotation library; the sweeps include them inline, so that a column's
+// values stay in registers from one rotation to the next.
+//
+// The two branches of the general case do the same operations on swapped
+// operands: t = -(a/b) with |a| <= |b|, the reciprocal 1/sqrt(t*t + 1), and
+// its product with t as the other member of the pair.  The operands are
+// selected instead of jumped to, so a larger magnitude that changes sides at
+// random costs no mispredicted branch.  The pair is formed as the reciprocal
+// times t and the reciprocal times 1.0, which is the reciprocal exactly;
+// which factor goes where is chosen while the square root runs.
+inline void makeRotationInline(double& first, double& second, double& c, double& s)
+{
+    const double p = first;
+    const double q = second;
+    double cNew;
+    double sNew;
+    // "Neither less nor greater than zero" holds for +0, -0 and NaN alike.
+    if (!(q < 0.0 || q > 0.0)) {
+        cNew = 1.0;
+        sNew = 0.0;
+    } else if (!(p < 0.0 || p > 0.0)) {
+        cNew = 0.0;
+        sNew = 1.0;
+    } else {
+        using namespace rotationSelect;
+        const Mask qLarger = secondIsLarger(p, q);  // ties go here
+        const double t = -(choose(qLarger, p, q) / choose(qLarger, q, p));
+        const double reciprocal = 1.0 / std::sqrt(t * t + 1.0);
+        cNew = reciprocal * choose(qLarger, t, 1.0);
+        sNew = reciprocal * choose(qLarger, 1.0, t);
+    }
+    c = cNew;
+    s = sNew;
+    first = cNew * p - sNew * q;
+    second = 0.0;
+}
+
+inline void applyRotationInline(double& first, double& second, double c, double s)
+{
+    const double u = first;
+    const double v = second;
+    first = c * u - s * v;
+    second = s * u + c * v;
+}
 
 #endif

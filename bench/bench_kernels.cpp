@@ -1,0 +1,318 @@
+// Time per column of the eight kernels, on random data and on a bidiagonal
+// from a Golub-Kahan run, and the latency bound of the factor sweeps.
+//
+// Each factor sweep is one chain of dependent operations: every column's
+// rotations need the previous column's.  The probe runs that chain alone, in
+// registers, with no loads, stores or branches; the ratio of a factor
+// kernel's time per column to the probe's is how far the kernel is from the
+// machine's limit.  Run with --benchmark_repetitions=N to get medians.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "factor.h"
+#include "golubKahan.h"
+#include "products.h"
+#include "subst.h"
+
+namespace {
+
+using Vec = std::vector<double>;
+
+const std::ptrdiff_t randomSizes[] = {10, 1000, 100000, 10000000};
+const std::ptrdiff_t golubKahanSizes[] = {10, 1000, 100000};
+const std::ptrdiff_t largest = 10000000;  // the size of the ratio lines
+
+// The inputs of one size: gamma and delta of length n (the upper kernels
+// read n-1 of delta), a damping mu, and for the products the tables that
+// the factor kernels make of them and a vector x of length 2n+1.
+struct Problem {
+    Vec gamma, delta;
+    double mu = 0.0;
+    Vec upperQ, lowerQ, x;
+};
+
+const Problem& problem(bool fromGolubKahan, std::ptrdiff_t n)
+{
+    static std::map<std::pair<bool, std::ptrdiff_t>, Problem> made;
+    auto it = made.find({fromGolubKahan, n});
+    if (it != made.end()) {
+        return it->second;
+    }
+    Problem p;
+    std::mt19937_64 random(std::uint64_t(n) * 2 + (fromGolubKahan ? 1 : 0));
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    if (fromGolubKahan) {
+        // One long run; every size takes its leading part.
+        static Vec gamma, delta;
+        if (gamma.empty()) {
+            golubKahan(100000, 1000, gamma, delta);
+        }
+        p.gamma.assign(gamma.begin(), gamma.begin() + n);
+        p.delta.assign(delta.begin(), delta.begin() + n);
+        p.mu = 1e-2;  // a damping within the spread of B's singular values
+    } else {
+        p.gamma.resize(std::size_t(n));
+        p.delta.resize(std::size_t(n));
+        for (std::size_t i = 0; i < p.gamma.size(); ++i) {
+            p.gamma[i] = uniform(random);
+            p.delta[i] = uniform(random);
+        }
+        p.mu = 0.5;
+    }
+    Vec g(static_cast<std::size_t>(n)), d(static_cast<std::size_t>(n));
+    p.upperQ.resize(std::size_t(2 * (2 * n - 1)));
+    p.lowerQ.resize(std::size_t(2 * (2 * n)));
+    factorUpper(n, p.gamma.data(), p.delta.data(), p.mu, p.upperQ.data(), g.data(), d.data());
+    factorLower(n, p.gamma.data(), p.delta.data(), p.mu, p.lowerQ.data(), g.data(), d.data());
+    p.x.resize(std::size_t(2 * n + 1));
+    for (double& v : p.x) {
+        v = uniform(random);
+    }
+    return made.emplace(std::make_pair(fromGolubKahan, n), std::move(p)).first->second;
+}
+
+void perColumn(benchmark::State& state, std::ptrdiff_t n)
+{
+    state.counters["per_column"] =
+        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate |
+                                          benchmark::Counter::kInvert);
+}
+
+void benchFactor(benchmark::State& state, bool lower, bool fromGolubKahan, std::ptrdiff_t n)
+{
+    const Problem& p = problem(fromGolubKahan, n);
+    Vec Q(std::size_t(2 * (2 * n)), 1.0), g(std::size_t(n), 1.0), d(std::size_t(n), 1.0);
+    const auto kernel = lower ? factorLower : factorUpper;
+    for (auto _ : state) {
+        kernel(n, p.gamma.data(), p.delta.data(), p.mu, Q.data(), g.data(), d.data());
+        benchmark::ClobberMemory();
+    }
+    perColumn(state, n);
+}
+
+void benchProduct(benchmark::State& state, bool lower, bool transposed, bool fromGolubKahan,
+                  std::ptrdiff_t n)
+{
+    const Problem& p = problem(fromGolubKahan, n);
+    Vec y(std::size_t(2 * n + 1), 1.0);
+    const auto kernel = lower ? (transposed ? rotateLowerT : rotateLower)
+                              : (transposed ? rotateUpperT : rotateUpper);
+    const double* Q = lower ? p.lowerQ.data() : p.upperQ.data();
+    for (auto _ : state) {
+        kernel(n, Q, p.x.data(), y.data());
+        benchmark::ClobberMemory();
+    }
+    perColumn(state, n);
+}
+
+void benchSubst(benchmark::State& state, bool lower, bool fromGolubKahan, std::ptrdiff_t n)
+{
+    const Problem& p = problem(fromGolubKahan, n);
+    Vec y(std::size_t(n), 1.0);
+    const auto kernel = lower ? substLower : substUpper;
+    for (auto _ : state) {
+        kernel(n, p.gamma.data(), p.delta.data(), p.x.data(), y.data());
+        benchmark::ClobberMemory();
+    }
+    perColumn(state, n);
+}
+
+// The critical path of one column, as both factor sweeps have it: the
+// previous column's rotation carried into this column (applyRotation's
+// multiply and add), the rotation against the damping entry or delta with
+// its r, then the rotation against the diagonal up to the member that the
+// next column reads.  Both rotations take the |p| > |q| branch: the constants
+// keep |t| below 1 at every step.
+double latencyChain(std::ptrdiff_t n, double delta, double mu, double gamma)
+{
+    double c = 1.0;
+    double s = 0.5;
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        const double z = s * delta + c * 0.0;
+        const double t1 = -(z / mu);
+        const double c1 = 1.0 / std::sqrt(t1 * t1 + 1.0);
+        const double s1 = c1 * t1;
+        const double r1 = c1 * mu - s1 * z;
+        const double t2 = -(r1 / gamma);
+        c = 1.0 / std::sqrt(t2 * t2 + 1.0);
+        s = c * t2;
+    }
+    return c + s;
+}
+
+void benchLatencyBound(benchmark::State& state, std::ptrdiff_t n)
+{
+    double delta = 0.75, mu = 1.0, gamma = 1.7;  // |delta| < |mu|, |gamma| > sqrt(2)*|mu|
+    benchmark::DoNotOptimize(delta);
+    benchmark::DoNotOptimize(mu);
+    benchmark::DoNotOptimize(gamma);
+    for (auto _ : state) {
+        double result = latencyChain(n, delta, mu, gamma);
+        benchmark::DoNotOptimize(result);
+    }
+    perColumn(state, n);
+}
+
+// The console report, then the medians per column and the ratios.
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const std::string name = run.run_name.function_name;
+            const double perIteration = run.GetAdjustedRealTime();  // ns
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median") {
+                    median_[name] = perIteration;
+                }
+            } else {
+                single_[name].push_back(perIteration);
+            }
+        }
+    }
+
+    // Median ns per call of a benchmark: the aggregate when there were
+    // repetitions, else the one run.
+    double median(const std::string& name) const
+    {
+        auto it = median_.find(name);
+        if (it != median_.end()) {
+            return it->second;
+        }
+        auto one = single_.find(name);
+        if (one == single_.end() || one->second.empty()) {
+            return NAN;
+        }
+        Vec v = one->second;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+
+private:
+    std::map<std::string, double> median_;
+    std::map<std::string, Vec> single_;
+};
+
+std::string name(const char* kernel, const char* data, std::ptrdiff_t n)
+{
+    return std::string(kernel) + "/" + data + "/" + std::to_string(n);
+}
+
+const char* const kernels[] = {"factorUpper", "factorLower", "rotateUpper", "rotateUpperT",
+                               "rotateLower", "rotateLowerT", "substUpper", "substLower"};
+
+void registerAll()
+{
+    for (int source = 0; source < 2; ++source) {
+        const bool gk = source == 1;
+        const char* data = gk ? "golubKahan" : "random";
+        const std::vector<std::ptrdiff_t> sizes =
+            gk ? std::vector<std::ptrdiff_t>(std::begin(golubKahanSizes), std::end(golubKahanSizes))
+               : std::vector<std::ptrdiff_t>(std::begin(randomSizes), std::end(randomSizes));
+        for (std::ptrdiff_t n : sizes) {
+            for (int lower = 0; lower < 2; ++lower) {
+                benchmark::RegisterBenchmark(name(kernels[lower], data, n).c_str(),
+                                             [=](benchmark::State& s) { benchFactor(s, lower, gk, n); });
+            }
+            for (int k = 0; k < 4; ++k) {
+                const bool lower = k >= 2, transposed = k % 2 == 1;
+                benchmark::RegisterBenchmark(name(kernels[2 + k], data, n).c_str(),
+                                             [=](benchmark::State& s) {
+                                                 benchProduct(s, lower, transposed, gk, n);
+                                             });
+            }
+            for (int lower = 0; lower < 2; ++lower) {
+                benchmark::RegisterBenchmark(name(kernels[6 + lower], data, n).c_str(),
+                                             [=](benchmark::State& s) { benchSubst(s, lower, gk, n); });
+            }
+        }
+    }
+    for (std::ptrdiff_t n : randomSizes) {
+        benchmark::RegisterBenchmark(name("latencyBound", "chain", n).c_str(),
+                                     [=](benchmark::State& s) { benchLatencyBound(s, n); });
+    }
+}
+
+void printCell(double value, const char* format)
+{
+    if (std::isnan(value)) {
+        std::printf(" %10s", "-");
+    } else {
+        std::printf(format, value);
+    }
+}
+
+// The medians per column, the ratios to the probe at every size, and one
+// line per factor kernel at the largest size.
+void summary(const Reporter& reporter)
+{
+    auto perColumnAt = [&](const char* kernel, const char* data, std::ptrdiff_t n) {
+        return reporter.median(name(kernel, data, n)) / double(n);
+    };
+    std::printf("\nmedian ns per column\n%-14s %-11s", "kernel", "data");
+    for (std::ptrdiff_t n : randomSizes) {
+        std::printf(" %10td", n);
+    }
+    std::printf("\n");
+    auto row = [&](const char* kernel, const char* data) {
+        std::printf("%-14s %-11s", kernel, data);
+        for (std::ptrdiff_t n : randomSizes) {
+            printCell(perColumnAt(kernel, data, n), " %10.2f");
+        }
+        std::printf("\n");
+    };
+    for (const char* data : {"random", "golubKahan"}) {
+        for (const char* kernel : kernels) {
+            row(kernel, data);
+        }
+    }
+    row("latencyBound", "chain");
+
+    std::printf("\nratio to the latency bound\n%-14s %-11s", "kernel", "data");
+    for (std::ptrdiff_t n : randomSizes) {
+        std::printf(" %10td", n);
+    }
+    std::printf("\n");
+    for (const char* data : {"random", "golubKahan"}) {
+        for (const char* kernel : {"factorUpper", "factorLower"}) {
+            std::printf("%-14s %-11s", kernel, data);
+            for (std::ptrdiff_t n : randomSizes) {
+                printCell(perColumnAt(kernel, data, n) / perColumnAt("latencyBound", "chain", n),
+                          " %9.2fx");
+            }
+            std::printf("\n");
+        }
+    }
+    std::printf("\n");
+    for (const char* kernel : {"factorUpper", "factorLower"}) {
+        const double ratio = perColumnAt(kernel, "random", largest) /
+                             perColumnAt("latencyBound", "chain", largest);
+        if (!std::isnan(ratio)) {
+            std::printf("%s %.2fx latency bound\n", kernel, ratio);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    registerAll();
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    summary(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
