@@ -1,0 +1,29 @@
+% bandqr: damped least squares on bidiagonal matrices, by plane rotations.
+%
+% For B bidiagonal (n-by-n upper, or (n+1)-by-n lower as Golub-Kahan
+% bidiagonalisation makes it) and a damping parameter mu, the modules factor
+% [B; mu*I] = Q*[R; 0] in O(n) and solve
+%     minimise ||B*y - b||^2 + mu^2*||y||^2.
+%
+% Factorization
+%   upperBandFactor  - QR of [B; mu*I], B upper bidiagonal n-by-n.
+%   lowerBandFactor  - QR of [B; mu*I], B lower bidiagonal (n+1)-by-n.
+%
+% Products with the orthogonal factor
+%   upperBandRotate  - y = Q*x for a table of upperBandFactor.
+%   upperBandRotateT - y = Q'*x for a table of upperBandFactor.
+%   lowerBandRotate  - y = Q*x for a table of lowerBandFactor.
+%   lowerBandRotateT - y = Q'*x for a table of lowerBandFactor.
+%
+% Substitution
+%   upperBandSubst   - Solve B*y = b, B upper bidiagonal.
+%   lowerBandSubst   - Solve B*y = b, B lower bidiagonal.
+%
+% Tikhonov regularisation
+%   bandqr_tikhonov  - Damped solutions and their norms for many mu.
+%   bandqr_demo      - Shaw's problem by Golub-Kahan bidiagonalisation and an L-curve.
+%
+% Building and testing
+%   bandqr_build     - Compile the modules (run it once, from any folder).
+%   bandqr_test      - Run the toolbox's tests.
+%   bandqr_bench     - Time the modules.

@@ -1,0 +1,945 @@
+function bandqr_test(moddir)
+%BANDQR_TEST  Run the toolbox's tests against the compiled modules.
+%   BANDQR_TEST runs the tests against the modules compiled in the toolbox
+%   folder by bandqr_build.  BANDQR_TEST(MODDIR) runs them against the
+%   modules in the folder MODDIR, which is put at the front of the path for
+%   the run.  The same file runs in MATLAB and in GNU Octave.
+%
+%   The tests cover the worked examples bit for bit, every error message
+%   and the order of the checks, that a failed call creates no output,
+%   inputs of the wrong class, the order in which the products spread a NaN,
+%   the damped least-squares chain and bandqr_tikhonov against backslash on
+%   [B; mu*I], identities on random and widely scaled inputs, random calls,
+%   the help text and the stubs of modules not compiled.
+%
+%   The last line printed is "N passed, N failed"; any failure raises the
+%   error bandqr:testFailed after it.
+%
+%   See also bandqr_build, bandqr_tikhonov.
+
+toolbox = fileparts(mfilename('fullpath'));
+savedPath = path();
+restorePath = onCleanup(@() path(savedPath));
+addpath(toolbox);                    % bandqr_tikhonov
+if nargin < 1 || isempty(moddir)
+    moddir = toolbox;
+else
+    addpath(moddir);                 % ahead of the stubs in the toolbox folder
+end
+
+names = moduleNames();
+for k = 1:numel(names)
+    [folder, ~, ext] = fileparts(which(names{k}));
+    if ~strcmp(ext, ['.' mexext()]) || ~sameFolder(folder, moddir)
+        error('bandqr:notBuilt', 'bandqr_test: %s is not compiled in %s; run bandqr_build first.', ...
+              names{k}, moddir);
+    end
+end
+
+t = struct('passed', 0, 'failed', 0);
+t = testWorkedExamples(t);
+t = testProductsWithSixDecimals(t);
+t = testOrientation(t);
+t = testErrors(t);
+t = testBadClasses(t);
+t = testNanOrder(t);
+t = testChainAgainstBackslash(t);
+t = testIdentities(t);
+t = testPowerOfTwoScaling(t);
+t = testWideRange(t);
+t = testRandomCalls(t);
+t = testTikhonov(t);
+t = testHelp(t, toolbox);
+t = testStubs(t, toolbox);
+
+fprintf('%d passed, %d failed\n', t.passed, t.failed);
+if t.failed > 0
+    error('bandqr:testFailed', 'bandqr_test: %d of %d checks failed.', t.failed, t.passed + t.failed);
+end
+end
+
+% ---------------------------------------------------------------------------
+% The tables of cases.
+
+function t = testWorkedExamples(t)
+% Outputs compared bit for bit (+0 and -0 differ; NaN matches any NaN).
+% A row: module, inputs, expected outputs ('skip' leaves one out).
+r2 = 0.7071067811865475;
+cases = {
+    % The worked example: [B; mu*I] rows [1 1], [0 2], [1 0], [0 1].
+    'upperBandFactor', {[1 2], 1, 1}, ...
+        {[-r2, r2; 0.8164965809277261, -0.5773502691896258; 0.8528028654224417, -0.5222329678670935], ...
+         [-1.414213562373095; 2.3452078799117144], -r2}
+    % n = 1: delta is neither examined nor read, whatever it is.
+    'upperBandFactor', {3, [], 4},        {[-0.6000000000000001, 0.8], -5, zeros(0, 1)}
+    'upperBandFactor', {3, 7, 4},         {[-0.6000000000000001, 0.8], -5, zeros(0, 1)}
+    'upperBandFactor', {3, magic(3), 4},  {[-0.6000000000000001, 0.8], -5, zeros(0, 1)}
+    'upperBandFactor', {3, {'any'}, 4},   {[-0.6000000000000001, 0.8], -5, zeros(0, 1)}
+    % mu = 0: every rotation is (1, 0), R is B.
+    'upperBandFactor', {[2 -3 5], [1 4], 0}, {[1 0; 1 0; 1 0; 1 0; 1 0], [2; -3; 5], [1; 4]}
+    % A zero on the diagonal: g(1) = -mu, and d(1) = +0.
+    'upperBandFactor', {[0 2], 1, 1}, ...
+        {[0 1; -r2, r2; 0.8164965809277261, 0.5773502691896258], [-1; 2.4494897427831783], 0}
+    % r of (-0, -0) is +0: it is computed, not left in place.
+    'upperBandFactor', {-0, [], -0},      {[1 0], 0, zeros(0, 1)}
+    'lowerBandFactor', {[1 2], [1 1], 1}, ...
+        {[-r2, r2; 0.8164965809277261, 0.5773502691896258; 0.8528028654224417, -0.5222329678670934; ...
+          0.8864052604279183, -0.4629100498862757], [-1.7320508075688776; 2.1602468994692865], ...
+         -1.1547005383792517}
+    'lowerBandFactor', {1, 2, 2}, ...
+        {[-0.4472135954999579, 0.8944271909999159; 0.7453559924999299, 0.6666666666666666], -3, zeros(0, 1)}
+    'lowerBandFactor', {3, 4, 0},         {[1 0; -0.6000000000000001 0.8], -5, zeros(0, 1)}
+    'lowerBandFactor', {[1 2], [1 1], 0}, ...
+        {[1 0; -r2, r2; 1 0; 0.8164965809277261, 0.5773502691896258], ...
+         [-1.414213562373095; -1.7320508075688776], -1.414213562373095}
+    'lowerBandFactor', {[2 -3], [0 -0], 0}, {[1 0; 1 0; 1 0; 1 0], [2; -3], 0}
+    'lowerBandFactor', {[0 2], [1 1], 1}, ...
+        {[0 1; r2, r2; 0.8164965809277261, -0.5773502691896258; 0.8660254037844387, -0.4999999999999999], ...
+         [-1.414213562373095; 2.0000000000000004], -1.414213562373095}
+    'lowerBandFactor', {[0 2], [0 1], 0}, {'skip', [0; 2.23606797749979], 0}
+    % The single rotation of n = 1 applied to unit vectors gives its columns.
+    'upperBandRotateT', {[-0.6000000000000001, 0.8], [1; 0]}, {[-0.6000000000000001; 0.8]}
+    'upperBandRotate',  {[-0.6000000000000001, 0.8], [1; 0]}, {[-0.6000000000000001; -0.8]}
+    % n = 0: a copy, signed zero included.
+    'lowerBandRotate',  {zeros(0, 2), 5},  {5}
+    'lowerBandRotateT', {zeros(0, 2), -0}, {-0}
+    'lowerBandRotate',  {zeros(0, 2), -0}, {-0}
+    'lowerBandSubst', {[2 4 5], [1 2], [2; 5; 12]},        {[1; 1; 2]}
+    'upperBandSubst', {[2 4 5], [1 2], [3; 14; 10]},       {[0.25; 2.5; 2]}
+    'lowerBandSubst', {[1 2 4 8], [3 5 7], [1; 7; 22; 53]}, {[1; 2; 3; 4]}
+    'upperBandSubst', {[1 2 4 8], [3 5 7], [7; 19; 40; 32]}, {[1; 2; 3; 4]}
+    'lowerBandSubst', {4, [], 2},          {0.5}
+    'upperBandSubst', {4, magic(3), 2},    {0.5}
+    'upperBandSubst', {4, 'abc', 2},       {0.5}
+    % No pivoting: zero divisors give infinities and NaNs, and no error.
+    'lowerBandSubst', {[2 0 5], [1 2], [2; 5; 12]},  {[1; Inf; -Inf]}
+    'lowerBandSubst', {[2 0 5], [1 2], [2; 1; 12]},  {[1; NaN; NaN]}
+    'upperBandSubst', {[2 0 5], [1 2], [3; 14; 10]}, {[-Inf; Inf; 2]}
+    'upperBandSubst', {-0, [], 4},                   {-Inf}
+    'lowerBandSubst', {0, [], -4},                   {-Inf}
+};
+for k = 1:size(cases, 1)
+    [name, args, expected] = cases{k, :};
+    [outs, message] = tryCall(name, args, numel(expected));
+    label = sprintf('worked example %d, %s', k, name);
+    if ~isempty(message)
+        t = check(t, false, [label ': ' message]);
+        continue;
+    end
+    for j = 1:numel(expected)
+        if ~ischar(expected{j})
+            t = check(t, sameDoubles(outs{j}, expected{j}), sprintf('%s, output %d', label, j));
+        end
+    end
+end
+
+% The damped least-squares chain on the two worked examples.
+chains = {
+    % shape, gamma, delta, mu, b, solution, minimum
+    'upper', [1 2], 1,     1, [1; 1],    [3/11; 5/11],  44/121
+    'lower', [1 2], [1 1], 1, [1; 2; 3], [2/7; 15/14],  79/14
+};
+for k = 1:size(chains, 1)
+    [shape, gamma, delta, mu, b, solution, minimum] = chains{k, :};
+    [y, z] = dampedSolve(shape, gamma, delta, mu, b);
+    n = numel(gamma);
+    t = check(t, max(abs(y - solution)) <= 4 * eps, ['worked chain, solution, ' shape]);
+    t = check(t, abs(sum(z(n + 1:end) .^ 2) - minimum) <= 8 * eps * minimum, ['worked chain, minimum, ' shape]);
+end
+end
+
+function t = testProductsWithSixDecimals(t)
+% The products of the worked tables, known to six decimals.
+Qu = [-0.7071067811865475, 0.7071067811865475; 0.8164965809277261, -0.5773502691896258; ...
+      0.8528028654224417, -0.5222329678670935];
+Ql = [-0.7071067811865475, 0.7071067811865475; 0.8164965809277261, 0.5773502691896258; ...
+      0.8528028654224417, -0.5222329678670934; 0.8864052604279183, -0.4629100498862757];
+cases = {
+    'upperBandRotateT', Qu, [1; 2; 3; 4],    [-2.828427; 2.984810; -3.464102; 1.044466]
+    'upperBandRotate',  Qu, [1; 2; 3; 4],    [2.843967; -0.383326; -4.258180; 1.905995]
+    'upperBandRotateT', Qu, [1; 0; 1; 0],    [-1.414214; 0; 0; 0]
+    'upperBandRotateT', Qu, [1; 2; 0; 1],    [-0.707107; 2.345208; 0; 0]
+    'upperBandRotateT', Qu, [1; 1; 0; 0],    [-0.707107; 1.066004; 0.577350; -0.174078]
+    'lowerBandRotateT', Ql, [1; 2; 3; 0; 0], [-1.732051; 2.314550; 2.175722; 0.707107; -0.639602]
+    'lowerBandRotate',  Ql, [1; 2; 3; 0; 0], [-0.711070; -0.309911; 3.585036; -0.711070; 0.200579]
+    'lowerBandRotateT', Ql, [1; 1; 0; 1; 0], [-1.732051; 0; 0; 0; 0]
+    'lowerBandRotateT', Ql, [0; 2; 1; 0; 1], [-1.154701; 2.160247; 0; 0; 0]
+    'lowerBandRotateT', [-0.4472135954999579, 0.8944271909999159; 0.7453559924999299, 0.6666666666666666], ...
+                        [1; 2; 2], [-3; 0; 0]
+    'lowerBandRotate', [-0.4472135954999579, 0.8944271909999159; 0.7453559924999299, 0.6666666666666666], ...
+                        [1; 0; 0], [-1/3; -2/3; -2/3]
+};
+for k = 1:size(cases, 1)
+    [name, Q, x, expected] = cases{k, :};
+    f = str2func(name);
+    y = f(Q, x);
+    t = check(t, isequal(size(y), size(expected)) && max(abs(y - expected)) <= 6e-7, ...
+              sprintf('six-decimal product %d, %s', k, name));
+    back = str2func(partnerOf(name));
+    t = check(t, max(abs(back(Q, y) - x)) <= 8 * eps * norm(x), sprintf('round trip %d, %s', k, name));
+    t = check(t, abs(norm(y) - norm(x)) <= 8 * eps * norm(x), sprintf('norm kept %d, %s', k, name));
+end
+end
+
+function t = testOrientation(t)
+% gamma and delta as rows or columns give the same bits; outputs are columns.
+gamma = [2 -1 3 0.5];
+cases = {
+    % module, outputs, inputs (gamma and delta are flipped)
+    'upperBandFactor', 3, {gamma, [0.3 -2 1], 0.7}
+    'lowerBandFactor', 3, {gamma, [0.3 -2 1 4], 0.7}
+    'upperBandSubst',  1, {gamma, [0.3 -2 1], [1; 2; 3; 4]}
+    'lowerBandSubst',  1, {gamma, [0.3 -2 1], [1; 2; 3; 4]}
+};
+for k = 1:size(cases, 1)
+    [name, nout, args] = cases{k, :};
+    reference = tryCall(name, args, nout);
+    for flips = 1:3
+        flipped = args;
+        for a = find(bitget(flips, 1:2))
+            flipped{a} = flipped{a}.';
+        end
+        outs = tryCall(name, flipped, nout);
+        same = numel(outs) == nout;
+        for j = 1:min(nout, numel(outs))
+            isTable = nout == 3 && j == 1;
+            same = same && sameDoubles(outs{j}, reference{j}) && (isTable || size(outs{j}, 2) == 1);
+        end
+        t = check(t, same, sprintf('orientation %d of %s', flips, name));
+    end
+end
+end
+
+function t = testErrors(t)
+% Every message of every module, and which check wins when several fail.
+% A failed call creates no output.
+g3 = [1 2 3];
+Qu2 = ones(3, 2);
+Ql2 = ones(4, 2);
+cases = {
+    % module, outputs requested, inputs, message
+    'upperBandFactor', 3, {g3, [1 1], 1, 1},   'upperBandFactor requires three input arguments.'
+    'upperBandFactor', 1, {g3},                'upperBandFactor requires three input arguments.'
+    'upperBandFactor', 0, {g3, [1 1], 1},      'upperBandFactor requires three output arguments.'
+    'upperBandFactor', 2, {g3, [1 1], 1},      'upperBandFactor requires three output arguments.'
+    'upperBandFactor', 4, {g3, [1 1], 1},      'upperBandFactor requires three output arguments.'
+    'upperBandFactor', 3, {[], 1, 1},          'gamma must be an n-by-1 or a 1-by-n matrix.'
+    'upperBandFactor', 3, {zeros(1, 0), 1, 1}, 'gamma must be an n-by-1 or a 1-by-n matrix.'
+    'upperBandFactor', 3, {zeros(0, 1), 1, 1}, 'gamma must be an n-by-1 or a 1-by-n matrix.'
+    'upperBandFactor', 3, {ones(2, 3), [], []}, 'gamma must be an n-by-1 or a 1-by-n matrix.'
+    'upperBandFactor', 3, {g3, [1 1 1], 1},    'delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.'
+    'upperBandFactor', 3, {g3, 1, 1},          'delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.'
+    'upperBandFactor', 3, {g3, [], 1},         'delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.'
+    'upperBandFactor', 3, {g3, ones(2, 2), 1}, 'delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.'
+    'upperBandFactor', 3, {g3, [1 1], [1 2]},  'mu must be a scalar.'
+    'upperBandFactor', 3, {g3, [1 1], [1; 2]}, 'mu must be a scalar.'
+    'upperBandFactor', 3, {g3, [1 1], []},     'mu must be a scalar.'
+    'upperBandFactor', 3, {g3, [], []},        'delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.'
+    'lowerBandFactor', 3, {g3, g3},            'lowerBandFactor requires three input arguments.'
+    'lowerBandFactor', 1, {g3, g3, 1},         'lowerBandFactor requires three output arguments.'
+    'lowerBandFactor', 3, {ones(3, 2), g3, 1}, 'gamma must be an n-by-1 or a 1-by-n matrix.'
+    'lowerBandFactor', 3, {g3, [1 1], 1},      'delta must be an n-by-1 or a 1-by-n matrix.'
+    'lowerBandFactor', 3, {g3, [1 1 1 1], 1},  'delta must be an n-by-1 or a 1-by-n matrix.'
+    'lowerBandFactor', 3, {g3, ones(3, 3), 1}, 'delta must be an n-by-1 or a 1-by-n matrix.'
+    'lowerBandFactor', 3, {2, [], 1},          'delta must be an n-by-1 or a 1-by-n matrix.'
+    'lowerBandFactor', 3, {g3, g3, ones(2)},   'mu must be a scalar.'
+    'lowerBandFactor', 3, {g3, [], []},        'delta must be an n-by-1 or a 1-by-n matrix.'
+    'upperBandRotate',  1, {Qu2},              'upperBandRotate requires two input arguments.'
+    'upperBandRotateT', 1, {Qu2, ones(4, 1), 1}, 'upperBandRotateT requires two input arguments.'
+    'upperBandRotate',  0, {Qu2, ones(4, 1)},  'upperBandRotate requires one output argument.'
+    'upperBandRotateT', 2, {Qu2, ones(4, 1)},  'upperBandRotateT requires one output argument.'
+    'upperBandRotate',  1, {Qu2, []},          'x must be an (2*n)-by-1 matrix.'
+    'upperBandRotateT', 1, {Qu2, ones(5, 1)},  'x must be an (2*n)-by-1 matrix.'
+    'upperBandRotate',  1, {Qu2, ones(1, 4)},  'x must be an (2*n)-by-1 matrix.'
+    'upperBandRotateT', 1, {Qu2, ones(4, 2)},  'x must be an (2*n)-by-1 matrix.'
+    'upperBandRotate',  1, {zeros(0, 2), zeros(0, 1)}, 'Q must be an (2*n-1)-by-2 matrix.'
+    'upperBandRotateT', 1, {Qu2.', ones(4, 1)}, 'Q must be an (2*n-1)-by-2 matrix.'
+    'upperBandRotate',  1, {Ql2, ones(4, 1)},  'Q must be an (2*n-1)-by-2 matrix.'
+    'upperBandRotateT', 1, {ones(3, 3), ones(4, 1)}, 'Q must be an (2*n-1)-by-2 matrix.'
+    'upperBandRotate',  1, {ones(9, 9), ones(5, 1)}, 'x must be an (2*n)-by-1 matrix.'
+    'lowerBandRotate',  3, {Ql2},              'lowerBandRotate requires two input arguments.'
+    'lowerBandRotateT', 0, {Ql2, ones(5, 1)},  'lowerBandRotateT requires one output argument.'
+    'lowerBandRotate',  1, {zeros(0, 2), zeros(0, 1)}, 'x must be an (2*n+1)-by-1 matrix.'
+    'lowerBandRotateT', 1, {Ql2, ones(4, 1)},  'x must be an (2*n+1)-by-1 matrix.'
+    'lowerBandRotate',  1, {Ql2, ones(1, 5)},  'x must be an (2*n+1)-by-1 matrix.'
+    'lowerBandRotateT', 1, {ones(2, 2), 1},    'Q must be an (2*n)-by-2 matrix.'
+    'lowerBandRotate',  1, {Ql2.', ones(5, 1)}, 'Q must be an (2*n)-by-2 matrix.'
+    'lowerBandRotateT', 1, {Qu2, ones(5, 1)},  'Q must be an (2*n)-by-2 matrix.'
+    'lowerBandRotate',  1, {ones(9, 9), ones(4, 1)}, 'x must be an (2*n+1)-by-1 matrix.'
+    'upperBandSubst', 1, {g3, [1 1]},          'upperBandSubst requires three input arguments.'
+    'lowerBandSubst', 1, {g3, [1 1], g3', 1},  'lowerBandSubst requires three input arguments.'
+    'upperBandSubst', 0, {g3, [1 1], g3'},     'upperBandSubst requires one output argument.'
+    'lowerBandSubst', 2, {g3, [1 1], g3'},     'lowerBandSubst requires one output argument.'
+    'upperBandSubst', 1, {zeros(0, 0), [], []}, 'gamma must be an n-by-1 or a 1-by-n matrix.'
+    'lowerBandSubst', 1, {zeros(1, 0), [], []}, 'gamma must be an n-by-1 or a 1-by-n matrix.'
+    'upperBandSubst', 1, {g3, g3, g3'},        'delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.'
+    'lowerBandSubst', 1, {g3, 1, g3'},         'delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.'
+    'upperBandSubst', 1, {g3, ones(2, 2), g3'}, 'delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.'
+    'lowerBandSubst', 1, {g3, [], g3'},        'delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.'
+    'upperBandSubst', 1, {g3, [1 1], g3},      'b must be an n-by-1 matrix.'
+    'lowerBandSubst', 1, {g3, [1 1], [1; 2]},  'b must be an n-by-1 matrix.'
+    'upperBandSubst', 1, {2, [], [1 2]},       'b must be an n-by-1 matrix.'
+    'lowerBandSubst', 1, {g3, [1 1 1], [1 2]}, 'delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.'
+};
+% Both count checks, for every module: the input count comes first.
+[names, inputs, outputs, words] = moduleNames();
+for k = 1:numel(names)
+    valid = repmat({1}, 1, inputs(k));
+    cases(end + 1, :) = {names{k}, outputs(k), [valid, {1}], ...
+                         sprintf('%s requires %s input arguments.', names{k}, words{inputs(k)})}; %#ok<AGROW>
+    cases(end + 1, :) = {names{k}, outputs(k) + 1, valid(2:end), ...
+                         sprintf('%s requires %s input arguments.', names{k}, words{inputs(k)})}; %#ok<AGROW>
+    if outputs(k) == 1
+        word = 'one output argument.';
+    else
+        word = 'three output arguments.';
+    end
+    cases(end + 1, :) = {names{k}, outputs(k) + 1, valid, sprintf('%s requires %s', names{k}, word)}; %#ok<AGROW>
+end
+t = checkFailures(t, cases, 'error');
+end
+
+function t = testBadClasses(t)
+% Only real, full double arrays are read; any other class is refused after
+% that argument's size check and before the next argument is looked at.
+deltaSquare = 'delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.';
+deltaTall = 'delta must be an n-by-1 or a 1-by-n matrix.';
+factorMessages = @(delta) {'gamma must be an n-by-1 or a 1-by-n matrix.', delta, 'mu must be a scalar.'};
+substMessages = {'gamma must be an n-by-1 or a 1-by-n matrix.', deltaSquare, 'b must be an n-by-1 matrix.'};
+upperProduct = {'x must be an (2*n)-by-1 matrix.', 'Q must be an (2*n-1)-by-2 matrix.'};
+lowerProduct = {'x must be an (2*n+1)-by-1 matrix.', 'Q must be an (2*n)-by-2 matrix.'};
+bad = {
+    'single',  @(v) single(v)
+    'int32',   @(v) int32(v)
+    'uint8',   @(v) uint8(v)
+    'logical', @(v) v ~= 0
+    'char',    @(v) char(v + 64)
+    'sparse',  @(v) sparse(v)
+    'complex', @(v) complex(v, ones(size(v)))
+    'cell',    @(v) num2cell(v)
+    'struct',  @(v) repmat(struct('a', 1), size(v))
+};
+% module, outputs, valid inputs, the positions and names of the inputs in
+% the order they are checked, and their size messages.
+calls = {
+    'upperBandFactor',  3, {[1 2 3], [4 5], 6},          [1 2 3], {'gamma', 'delta', 'mu'}, factorMessages(deltaSquare)
+    'lowerBandFactor',  3, {[1 2 3], [4 5 6], 7},        [1 2 3], {'gamma', 'delta', 'mu'}, factorMessages(deltaTall)
+    'upperBandRotate',  1, {ones(3, 2), [1; 2; 3; 4]},   [2 1],   {'x', 'Q'}, upperProduct
+    'upperBandRotateT', 1, {ones(3, 2), [1; 2; 3; 4]},   [2 1],   {'x', 'Q'}, upperProduct
+    'lowerBandRotate',  1, {ones(4, 2), [1; 2; 3; 4; 5]}, [2 1],  {'x', 'Q'}, lowerProduct
+    'lowerBandRotateT', 1, {ones(4, 2), [1; 2; 3; 4; 5]}, [2 1],  {'x', 'Q'}, lowerProduct
+    'upperBandSubst',   1, {[1 2 3], [4 5], [6; 7; 8]},  [1 2 3], {'gamma', 'delta', 'b'}, substMessages
+    'lowerBandSubst',   1, {[1 2 3], [4 5], [6; 7; 8]},  [1 2 3], {'gamma', 'delta', 'b'}, substMessages
+};
+cases = cell(0, 4);
+for c = 1:size(calls, 1)
+    [name, nout, valid, order, argNames, sizeMessages] = calls{c, :};
+    % Two columns where a vector or a column is wanted: a wrong size.
+    wrongSize = @(a) repmat(valid{order(a)}(:), 1, 2);
+    for a = 1:numel(order)
+        for k = 1:size(bad, 1)
+            args = valid;
+            args{order(a)} = bad{k, 2}(valid{order(a)});
+            cases(end + 1, :) = {name, nout, args, [argNames{a} ' must be a real double matrix.']}; %#ok<AGROW>
+        end
+        % A wrong class with a wrong size: the size message.
+        args = valid;
+        args{order(a)} = single(wrongSize(a));
+        cases(end + 1, :) = {name, nout, args, sizeMessages{a}}; %#ok<AGROW>
+        % A wrong class here and a wrong size in a later argument: this
+        % argument's message comes first.
+        if a < numel(order)
+            args = valid;
+            args{order(a)} = single(valid{order(a)});
+            args{order(a + 1)} = wrongSize(a + 1);
+            cases(end + 1, :) = {name, nout, args, [argNames{a} ' must be a real double matrix.']}; %#ok<AGROW>
+        end
+    end
+end
+t = checkFailures(t, cases, 'class');
+end
+
+function t = testNanOrder(t)
+% A NaN at one position of x reaches exactly the positions that the order
+% of the rotations predicts (0-based positions, as the rows are numbered).
+n = 5;
+[gamma, deltaUpper, deltaLower] = randomBidiagonal(n, 3);
+[Qu, ~, ~] = upperBandFactor(gamma, deltaUpper, 0.7);
+[Ql, ~, ~] = lowerBandFactor(gamma, deltaLower, 0.7);
+all2n = 0:2 * n - 1;
+all2n1 = 0:2 * n;
+cases = {
+    % module, table, length of x, position of the NaN, positions that become NaN
+    'upperBandRotateT', Qu, 2 * n,     0,         all2n
+    'upperBandRotate',  Qu, 2 * n,     0,         [0, n]
+    'upperBandRotate',  Qu, 2 * n,     2 * n - 1, all2n
+    'upperBandRotateT', Qu, 2 * n,     2 * n - 1, [n - 1, 2 * n - 2, 2 * n - 1]
+    'lowerBandRotateT', Ql, 2 * n + 1, 0,         all2n1
+    'lowerBandRotate',  Ql, 2 * n + 1, 0,         [0, 1, n + 1]
+    'lowerBandRotateT', Ql, 2 * n + 1, n,         [n - 1, n]
+    'lowerBandRotate',  Ql, 2 * n + 1, n,         all2n1
+};
+for k = 1:size(cases, 1)
+    [name, Q, m, at, reached] = cases{k, :};
+    x = (1:m)' / m;
+    x(at + 1) = NaN;
+    f = str2func(name);
+    y = f(Q, x);
+    t = check(t, isequal(find(isnan(y))' - 1, reached), sprintf('NaN at %d through %s', at, name));
+end
+end
+
+function t = testChainAgainstBackslash(t)
+% The chain factor -> transposed product -> substitution against sparse
+% backslash on [B; mu*I], and the minimum against its definition.
+seed = 1;
+for shape = {'upper', 'lower'}
+    for n = [1 2 3 7 40]
+        for mu = [0 1e-8 0.3 1 5 1e8]
+            seed = seed + 1;
+            [gamma, deltaUpper, deltaLower] = randomBidiagonal(n, seed);
+            delta = deltaUpper;
+            if strcmp(shape{1}, 'lower')
+                delta = deltaLower;
+            end
+            B = bidiagonal(shape{1}, gamma, delta);
+            b = sin(seed + (1:size(B, 1))');
+            gammaBefore = gamma;
+            [y, z] = dampedSolve(shape{1}, gamma, delta, mu, b);
+            if mu < 1e4
+                reference = [B; mu * speye(n)] \ [b; zeros(n, 1)];
+            else
+                % Householder QR of a stack whose rows differ by 1e8 in size
+                % loses digits that the normal equations, with a condition
+                % number near 1 here, keep.
+                reference = (B' * B + mu^2 * speye(n)) \ (B' * b);
+            end
+            label = sprintf('chain %s n=%d mu=%g', shape{1}, n, mu);
+            t = check(t, norm(y - reference) <= 1e-12 * max(norm(reference), realmin), [label ', solution']);
+            minimum = norm(B * y - b)^2 + mu^2 * norm(y)^2;
+            t = check(t, abs(sum(z(n + 1:end) .^ 2) - minimum) <= 1e-12 * norm(b)^2, [label ', minimum']);
+            t = check(t, isequal(gamma, gammaBefore), [label ', gamma left alone']);
+        end
+    end
+end
+% The substitutions alone against backslash.
+for n = [1 2 9 50]
+    [gamma, delta] = randomBidiagonal(n, 100 + n);
+    b = cos(1:n)';
+    t = check(t, norm(upperBandSubst(gamma, delta, b) - bidiagonal('upper', gamma, delta) \ b) ...
+              <= 1e-13 * norm(b), sprintf('upperBandSubst n=%d', n));
+    L = bidiagonal('upper', gamma, delta).';
+    t = check(t, norm(lowerBandSubst(gamma, delta, b) - L \ b) <= 1e-13 * norm(b), ...
+              sprintf('lowerBandSubst n=%d', n));
+end
+end
+
+function t = testIdentities(t)
+% Q'*[B; mu*I] = [R; 0], R'*R = B'*B + mu^2*I, Q*(Q'*x) = x, the rows of Q
+% are rotations, for random problems.
+for shape = {'upper', 'lower'}
+    for n = [1 2 6 30]
+        for mu = [0 0.01 2]
+            [gamma, deltaUpper, deltaLower] = randomBidiagonal(n, 7 * n);
+            label = sprintf('identities %s n=%d mu=%g', shape{1}, n, mu);
+            [Q, g, d, B, S, rotate, rotateT] = factored(shape{1}, gamma, deltaUpper, deltaLower, mu);
+            R = bidiagonal('upper', g, d);
+            scale = norm(full(S), 1);
+            worst = 0;
+            for j = 1:n
+                worst = max(worst, norm(rotateT(Q, full(S(:, j))) - [full(R(:, j)); zeros(size(S, 1) - n, 1)]));
+            end
+            t = check(t, worst <= 8 * eps * scale, [label ', Q''*[B; mu*I] = [R; 0]']);
+            t = check(t, norm(full(R' * R - B' * B - mu^2 * speye(n)), 1) <= 16 * eps * scale^2, ...
+                      [label ', R''*R = B''*B + mu^2*I']);
+            t = check(t, max(abs(sum(Q .^ 2, 2) - 1)) <= 4 * eps, [label ', c^2 + s^2 = 1']);
+            x = cos(3 * (1:size(S, 1)))';
+            t = check(t, norm(rotate(Q, rotateT(Q, x)) - x) <= 1e-14 * norm(x), [label ', Q*(Q''*x) = x']);
+            t = check(t, norm(rotateT(Q, rotate(Q, x)) - x) <= 1e-14 * norm(x), [label ', Q''*(Q*x) = x']);
+        end
+    end
+end
+end
+
+function t = testPowerOfTwoScaling(t)
+% Scaling gamma, delta and mu by a power of two leaves the rotations alone
+% and scales R exactly, far into the double range.
+[gamma, deltaUpper, deltaLower] = randomBidiagonal(12, 5);
+for shape = {'upper', 'lower'}
+    [Q, g, d] = factored(shape{1}, gamma, deltaUpper, deltaLower, 0.5);
+    for e = [-900 -600 -1 1 600 900]
+        s = 2^e;
+        [Qs, gs, ds] = factored(shape{1}, s * gamma, s * deltaUpper, s * deltaLower, s * 0.5);
+        t = check(t, sameDoubles(Qs, Q) && sameDoubles(gs, s * g) && sameDoubles(ds, s * d), ...
+                  sprintf('%s factor scaled by 2^%d', shape{1}, e));
+    end
+end
+end
+
+function t = testWideRange(t)
+% Entries from 1e-150 to 1e150: no overflow, orthogonal tables, and
+% Q'*[B; mu*I] = [R; 0] column by column relative to the column's size.
+for shape = {'upper', 'lower'}
+    for seed = 1:3
+        n = 25;
+        state = 7919 * seed;
+        [v, state] = wideValues(3 * n + 1, state);
+        gamma = v(1:n);
+        deltaLower = v(n + 1:2 * n);
+        deltaUpper = deltaLower(1:n - 1);
+        mu = abs(v(end));
+        label = sprintf('wide range %s seed %d', shape{1}, seed);
+        [Q, g, d, ~, S, rotate, rotateT] = factored(shape{1}, gamma, deltaUpper, deltaLower, mu);
+        t = check(t, all(isfinite([Q(:); g; d])), [label ', finite']);
+        t = check(t, max(abs(sum(Q .^ 2, 2) - 1)) <= 4 * eps, [label ', c^2 + s^2 = 1']);
+        R = full(bidiagonal('upper', g, d));
+        worst = 0;
+        for j = 1:n
+            column = full(S(:, j));
+            difference = rotateT(Q, column) - [R(:, j); zeros(size(S, 1) - n, 1)];
+            worst = max(worst, max(abs(difference)) / max(abs(column)));
+        end
+        t = check(t, worst <= 16 * eps, [label ', Q''*[B; mu*I] = [R; 0]']);
+        x = column / max(abs(column));
+        t = check(t, max(abs(rotate(Q, rotateT(Q, x)) - x)) <= 16 * eps, [label ', round trip']);
+    end
+end
+end
+
+function t = testRandomCalls(t)
+% Random argument lists of random sizes and classes: a call either returns
+% outputs of the sizes its inputs imply, or fails with one of its module's
+% messages and creates nothing.  The host must survive all of them.
+[names, inputs, outputs] = moduleNames();
+state = 12345;
+for k = 1:numel(names)
+    good = 0;
+    bad = 0;
+    for trial = 1:150
+        [u, state] = uniforms(8, state);
+        nin = inputs(k) + (u(1) < 0.1) * (1 - 2 * (u(2) < 0.5));
+        nout = outputs(k) + (u(3) < 0.1) * (1 - 2 * (u(4) < 0.5));
+        nout = max(nout, 0);
+        [args, state] = randomArguments(names{k}, nin, state);
+        [outs, message, leftover] = tryCall(names{k}, args, nout);
+        if isempty(message)
+            good = good + 1;
+            ok = numel(outs) == nout && expectedSizes(names{k}, args, outs);
+        else
+            bad = bad + 1;
+            ok = ~leftover && any(strcmp(message, messagesOf(names{k}, inputs(k), outputs(k))));
+        end
+        if ~ok
+            t = check(t, false, sprintf('random call %d of %s: %s', trial, names{k}, message));
+        end
+    end
+    t = check(t, good > 0 && bad > 0, sprintf('random calls of %s reach both outcomes', names{k}));
+end
+end
+
+function t = testTikhonov(t)
+% bandqr_tikhonov against backslash, its norms, and its argument errors.
+mus = [0 1e-3 0.1 1 10];
+for shape = {'upper', 'lower'}
+    for n = [1 4 30]
+        [gamma, deltaUpper, deltaLower] = randomBidiagonal(n, 50 + n);
+        delta = deltaUpper;
+        if strcmp(shape{1}, 'lower')
+            delta = deltaLower;
+        end
+        B = bidiagonal(shape{1}, gamma, delta);
+        b = cos(1:size(B, 1));                 % a row is accepted
+        [X, rho, eta] = bandqr_tikhonov(gamma, delta, b, mus, shape{1});
+        label = sprintf('bandqr_tikhonov %s n=%d', shape{1}, n);
+        t = check(t, isequal(size(X), [n, numel(mus)]) && isequal(size(rho), [numel(mus), 1]) && ...
+                  isequal(size(eta), [numel(mus), 1]), [label ', sizes']);
+        ok = true;
+        for j = 1:numel(mus)
+            reference = [B; mus(j) * speye(n)] \ [b(:); zeros(n, 1)];
+            ok = ok && norm(X(:, j) - reference) <= 1e-12 * norm(reference) && ...
+                 abs(rho(j) - norm(B * X(:, j) - b(:))) <= 1e-13 * norm(b) && ...
+                 abs(eta(j) - norm(X(:, j))) <= 1e-14 * norm(X(:, j));
+        end
+        t = check(t, ok, [label ', solutions and norms']);
+        % One mu at a time gives the same bits.
+        [x2, rho2, eta2] = bandqr_tikhonov(gamma, delta, b, mus(3), shape{1});
+        t = check(t, sameDoubles(x2, X(:, 3)) && sameDoubles(rho2, rho(3)) && sameDoubles(eta2, eta(3)), ...
+                  [label ', one mu']);
+    end
+end
+% The L-curve runs the right way: more damping, larger residual, smaller solution.
+[gamma, ~, delta] = randomBidiagonal(20, 9);
+[~, rho, eta] = bandqr_tikhonov(gamma, delta, ones(21, 1), logspace(-3, 2, 12), 'lower');
+t = check(t, all(diff(rho) > 0) && all(diff(eta) < 0), 'bandqr_tikhonov, monotone L-curve');
+
+g = [1 2 3];
+cases = {
+    'bandqr_tikhonov', 3, {g, [1 1], [1 1 1], 1},                 'bandqr_tikhonov requires five input arguments.'
+    'bandqr_tikhonov', 3, {g, [1 1], [1 1 1], 1, 'middle'},       'bandqr_tikhonov: shape must be ''upper'' or ''lower''.'
+    'bandqr_tikhonov', 3, {g, [1 1], [1 1 1], 1, 1},              'bandqr_tikhonov: shape must be ''upper'' or ''lower''.'
+    'bandqr_tikhonov', 3, {[], [], [], 1, 'upper'},               'bandqr_tikhonov: gamma must be a real double vector with at least one entry.'
+    'bandqr_tikhonov', 3, {ones(2), [1 1], [1 1 1], 1, 'upper'},  'bandqr_tikhonov: gamma must be a real double vector with at least one entry.'
+    'bandqr_tikhonov', 3, {single(g), [1 1], [1 1 1], 1, 'upper'}, 'bandqr_tikhonov: gamma must be a real double vector with at least one entry.'
+    'bandqr_tikhonov', 3, {g, [1 1 1], [1 1 1], 1, 'upper'},      'bandqr_tikhonov: delta must be a real double vector of 2 entries (n-1 for an upper B), not 3.'
+    'bandqr_tikhonov', 3, {g, [1 1], [1 1 1 1], 1, 'lower'},      'bandqr_tikhonov: delta must be a real double vector of 3 entries (n for a lower B), not 2.'
+    'bandqr_tikhonov', 3, {g, int8([1 1]), [1 1 1], 1, 'upper'},  'bandqr_tikhonov: delta must be a real double vector of 2 entries (n-1 for an upper B), not 2.'
+    'bandqr_tikhonov', 3, {g, [1 1], [1 1 1], 1, 'lower'},        'bandqr_tikhonov: delta must be a real double vector of 3 entries (n for a lower B), not 2.'
+    'bandqr_tikhonov', 3, {g, [1 1], [1 1 1 1], 1, 'upper'},      'bandqr_tikhonov: b must be a real double vector of 3 entries (n for an upper B), not 4.'
+    'bandqr_tikhonov', 3, {g, [1 1 1], [1 1 1], 1, 'lower'},      'bandqr_tikhonov: b must be a real double vector of 4 entries (n+1 for a lower B), not 3.'
+    'bandqr_tikhonov', 3, {g, [1 1], ones(3, 2), 1, 'upper'},     'bandqr_tikhonov: b must be a real double vector of 3 entries (n for an upper B), not 6.'
+    'bandqr_tikhonov', 3, {g, [1 1], [1 1 1], [], 'upper'},       'bandqr_tikhonov: mu must be a real double vector of finite values >= 0.'
+    'bandqr_tikhonov', 3, {g, [1 1], [1 1 1], -1, 'upper'},       'bandqr_tikhonov: mu must be a real double vector of finite values >= 0.'
+    'bandqr_tikhonov', 3, {g, [1 1], [1 1 1], [1 NaN], 'upper'},  'bandqr_tikhonov: mu must be a real double vector of finite values >= 0.'
+    'bandqr_tikhonov', 3, {g, [1 1], [1 1 1], [1 Inf], 'upper'},  'bandqr_tikhonov: mu must be a real double vector of finite values >= 0.'
+    'bandqr_tikhonov', 3, {g, [1 1], [1 1 1], 1i, 'upper'},       'bandqr_tikhonov: mu must be a real double vector of finite values >= 0.'
+};
+t = checkFailures(t, cases, 'bandqr_tikhonov error');
+% n = 1 with an upper B takes an empty delta.
+[x, rho] = bandqr_tikhonov(2, [], 4, 0, 'upper');
+t = check(t, sameDoubles(x, 2) && sameDoubles(rho, 0), 'bandqr_tikhonov, n = 1');
+end
+
+function t = testHelp(t, toolbox)
+% help prints each module's text: its H1 line, its errors and an example.
+[names, inputs, outputs] = moduleNames();
+for k = 1:numel(names)
+    text = evalc(['help ' names{k}]);
+    messages = messagesOf(names{k}, inputs(k), outputs(k));
+    ok = ~isempty(strfind(text, upper(names{k}))) && ~isempty(strfind(text, 'Example'));
+    for m = 1:numel(messages)
+        ok = ok && ~isempty(strfind(text, messages{m}));
+    end
+    t = check(t, ok, ['help of ' names{k}]);
+end
+t = check(t, ~isempty(strfind(evalc('help bandqr_tikhonov'), 'BANDQR_TIKHONOV')), 'help of bandqr_tikhonov');
+contents = fileread(fullfile(toolbox, 'Contents.m'));
+ok = true;
+for k = 1:numel(names)
+    ok = ok && ~isempty(strfind(contents, names{k}));
+end
+t = check(t, ok, 'Contents.m lists every module');
+end
+
+function t = testStubs(t, toolbox)
+% Where a module is not compiled, its help file answers the call and says
+% to run bandqr_build.  The current folder comes first on the path, so a
+% copy of the stub there stands in for a missing module.
+names = moduleNames();
+scratch = tempname();
+mkdir(scratch);
+here = pwd();
+cleanup = onCleanup(@() leaveScratch(here, scratch));
+for k = 1:numel(names)
+    copyfile(fullfile(toolbox, [names{k} '.m']), scratch);
+end
+cd(scratch);
+rehash();                            % forget where the modules were found
+for k = 1:numel(names)
+    identifier = '';
+    message = '';
+    try
+        feval(names{k}, 1, 2, 3);
+    catch err
+        identifier = err.identifier;
+        message = err.message;
+    end
+    t = check(t, strcmp(identifier, 'bandqr:notBuilt') && ~isempty(strfind(message, 'bandqr_build')) && ...
+              ~isempty(strfind(message, names{k})), ['stub of ' names{k}]);
+end
+end
+
+% ---------------------------------------------------------------------------
+% Helpers.
+
+function [names, inputs, outputs, words] = moduleNames()
+names = {'upperBandFactor', 'lowerBandFactor', 'upperBandRotate', 'upperBandRotateT', ...
+         'lowerBandRotate', 'lowerBandRotateT', 'upperBandSubst', 'lowerBandSubst'};
+inputs = [3 3 2 2 2 2 3 3];
+outputs = [3 3 1 1 1 1 1 1];
+words = {'one', 'two', 'three'};
+end
+
+function messages = messagesOf(name, inputs, outputs)
+% Every message a module can raise.
+words = {'one', 'two', 'three'};
+if outputs == 1
+    outputWord = 'one output argument.';
+else
+    outputWord = 'three output arguments.';
+end
+messages = {sprintf('%s requires %s input arguments.', name, words{inputs}), ...
+            sprintf('%s requires %s', name, outputWord)};
+if ~isempty(strfind(name, 'Rotate'))
+    if strncmp(name, 'upper', 5)
+        sizes = {'x must be an (2*n)-by-1 matrix.', 'Q must be an (2*n-1)-by-2 matrix.'};
+    else
+        sizes = {'x must be an (2*n+1)-by-1 matrix.', 'Q must be an (2*n)-by-2 matrix.'};
+    end
+    classes = {'x', 'Q'};
+else
+    if strcmp(name, 'lowerBandFactor')
+        deltaMessage = 'delta must be an n-by-1 or a 1-by-n matrix.';
+    else
+        deltaMessage = 'delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.';
+    end
+    if ~isempty(strfind(name, 'Factor'))
+        last = {'mu must be a scalar.', 'mu'};
+    else
+        last = {'b must be an n-by-1 matrix.', 'b'};
+    end
+    sizes = {'gamma must be an n-by-1 or a 1-by-n matrix.', deltaMessage, last{1}};
+    classes = {'gamma', 'delta', last{2}};
+end
+messages = [messages, sizes, strcat(classes, {' must be a real double matrix.'})];
+end
+
+function t = check(t, ok, label)
+if ok
+    t.passed = t.passed + 1;
+else
+    t.failed = t.failed + 1;
+    fprintf('FAILED: %s\n', label);
+end
+end
+
+function t = checkFailures(t, cases, what)
+% Each row: function, outputs requested, inputs, the expected message.
+% The call must fail with exactly that message and leave no output.
+for k = 1:size(cases, 1)
+    [name, nout, args, expected] = cases{k, :};
+    [~, message, leftover] = tryCall(name, args, nout);
+    ok = strcmp(message, expected) && ~leftover;
+    if ~ok
+        fprintf('  %s: expected "%s", got "%s"\n', name, expected, message);
+    end
+    t = check(t, ok, sprintf('%s %d, %s', what, k, name));
+end
+end
+
+function [outs, message, leftover] = tryCall(name, args, nout)
+% Calls name(args{:}) with nout named outputs.  On failure message holds the
+% error text without Octave's "name: " prefix, and leftover tells whether
+% any output variable was assigned all the same.
+f = str2func(name);
+outs = {};
+message = '';
+leftover = false;
+switch nout
+    case 0
+        try
+            f(args{:});
+        catch err
+            message = err.message;
+        end
+    case 1
+        try
+            y1 = f(args{:});
+            outs = {y1};
+        catch err
+            message = err.message;
+            leftover = exist('y1', 'var') == 1;
+        end
+    case 2
+        try
+            [y1, y2] = f(args{:});
+            outs = {y1, y2};
+        catch err
+            message = err.message;
+            leftover = exist('y1', 'var') == 1 || exist('y2', 'var') == 1;
+        end
+    case 3
+        try
+            [y1, y2, y3] = f(args{:});
+            outs = {y1, y2, y3};
+        catch err
+            message = err.message;
+            leftover = exist('y1', 'var') == 1 || exist('y2', 'var') == 1 || exist('y3', 'var') == 1;
+        end
+    otherwise
+        try
+            [y1, y2, y3, y4] = f(args{:}); %#ok<ASGLU>
+            outs = {y1, y2, y3, y4};
+        catch err
+            message = err.message;
+            leftover = exist('y1', 'var') == 1 || exist('y2', 'var') == 1 || ...
+                       exist('y3', 'var') == 1 || exist('y4', 'var') == 1;
+        end
+end
+prefix = [name ': '];
+if any(strcmp(name, moduleNames())) && strncmp(message, prefix, numel(prefix))
+    message = message(numel(prefix) + 1:end);
+end
+end
+
+function same = sameDoubles(a, b)
+% The same size and the same doubles bit for bit; NaN matches any NaN.
+same = isa(a, 'double') && isa(b, 'double') && isequal(size(a), size(b));
+if same
+    a = a(:);
+    b = b(:);
+    nan = isnan(a);
+    same = isequal(nan, isnan(b)) && ...
+           isequal(typecast(a(~nan), 'uint64'), typecast(b(~nan), 'uint64'));
+end
+end
+
+function same = sameFolder(a, b)
+here = pwd();
+cd(a);
+a = pwd();
+cd(b);
+b = pwd();
+cd(here);
+same = strcmp(a, b);
+end
+
+function leaveScratch(here, scratch)
+cd(here);
+rmdir(scratch, 's');
+rehash();
+end
+
+function name = partnerOf(name)
+if name(end) == 'T'
+    name = name(1:end - 1);
+else
+    name = [name 'T'];
+end
+end
+
+function [y, z] = dampedSolve(shape, gamma, delta, mu, b)
+% The chain as a user writes it.
+n = numel(gamma);
+if strcmp(shape, 'upper')
+    [Q, g, d] = upperBandFactor(gamma, delta, mu);
+    z = upperBandRotateT(Q, [b; zeros(n, 1)]);
+else
+    [Q, g, d] = lowerBandFactor(gamma, delta, mu);
+    z = lowerBandRotateT(Q, [b; zeros(n, 1)]);
+end
+y = upperBandSubst(g, d, z(1:n));
+end
+
+function [Q, g, d, B, S, rotate, rotateT] = factored(shape, gamma, deltaUpper, deltaLower, mu)
+% The factorization of [B; mu*I] = S, with B, S and the family's products.
+if strcmp(shape, 'upper')
+    [Q, g, d] = upperBandFactor(gamma, deltaUpper, mu);
+    B = bidiagonal('upper', gamma, deltaUpper);
+    rotate = @upperBandRotate;
+    rotateT = @upperBandRotateT;
+else
+    [Q, g, d] = lowerBandFactor(gamma, deltaLower, mu);
+    B = bidiagonal('lower', gamma, deltaLower);
+    rotate = @lowerBandRotate;
+    rotateT = @lowerBandRotateT;
+end
+S = [B; mu * speye(numel(gamma))];
+end
+
+function B = bidiagonal(shape, gamma, delta)
+% Sparse B: n-by-n upper, or (n+1)-by-n lower.
+n = numel(gamma);
+gamma = gamma(:);
+delta = delta(:);
+if strcmp(shape, 'upper')
+    B = sparse([1:n, 1:n - 1], [1:n, 2:n], [gamma; delta], n, n);
+else
+    B = sparse([1:n, 2:n + 1], [1:n, 1:n], [gamma; delta], n + 1, n);
+end
+end
+
+function [gamma, deltaUpper, deltaLower] = randomBidiagonal(n, seed)
+% A well-conditioned bidiagonal: |gamma| in [2, 3], delta in [-1, 1].
+[u, state] = uniforms(2 * n, 7919 * seed);
+signs = 2 * (u(1:n) > 0.5) - 1;
+gamma = (2 + u(n + 1:2 * n)) .* signs;
+[v, ~] = uniforms(n, state);
+deltaLower = 2 * v - 1;
+deltaUpper = deltaLower(1:n - 1);
+gamma = gamma(:)';
+deltaLower = deltaLower(:)';
+deltaUpper = deltaUpper(:)';
+end
+
+function [v, state] = wideValues(count, state)
+% Signed values whose magnitudes span 1e-150 to 1e150.
+[u, state] = uniforms(3 * count, state);
+mantissa = 1 + 9 * u(1:count);
+exponent = floor(-150 + 300 * u(count + 1:2 * count));
+signs = 2 * (u(2 * count + 1:end) > 0.5) - 1;
+v = mantissa .* 10 .^ exponent .* signs;
+end
+
+function [u, state] = uniforms(count, state)
+% Uniform numbers in [0, 1) from a small linear congruential generator, so
+% that the cases are the same in MATLAB and Octave, whatever their own
+% generators' state.
+u = zeros(count, 1);
+for k = 1:count
+    state = mod(state * 16807, 2147483647);
+    u(k) = state / 2147483647;
+end
+end
+
+function [args, state] = randomArguments(name, count, state)
+% A valid argument list for a random n, each argument then spoilt with
+% probability 1/3: a size one off, transposed, empty, or of another class.
+[u, state] = uniforms(1, state);
+n = 1 + floor(5 * u);
+lower = strncmp(name, 'lower', 5);
+if ~isempty(strfind(name, 'Rotate'))
+    n = n - lower;                   % a lower table may be empty
+    args = {ones(2 * n - 1 + lower, 2) / 2, (1:2 * n + lower)'};
+elseif ~isempty(strfind(name, 'Factor'))
+    args = {1:n, 1:n - 1 + lower, 0.5};
+else
+    args = {1:n, 1:n - 1, (1:n)'};
+end
+args = [args, {1}];
+args = args(1:min(count, numel(args)));
+args = [args, repmat({1}, 1, count - numel(args))];
+for a = 1:count
+    [u, state] = uniforms(2, state);
+    if u(1) < 2 / 3
+        continue;
+    end
+    v = args{a};
+    switch floor(8 * u(2))
+        case 0
+            v = [v; v(1:min(1, end), :)];
+        case 1
+            v = v(2:end, :);
+        case 2
+            v = v.';
+        case 3
+            v = [];
+        case 4
+            v = single(v);
+        case 5
+            v = int8(v);
+        case 6
+            v = num2cell(v);
+        otherwise
+            v = complex(v, v);
+    end
+    args{a} = v;
+end
+end
+
+function ok = expectedSizes(name, args, outs)
+% The sizes that a successful call's outputs must have.
+switch name
+    case {'upperBandFactor', 'lowerBandFactor'}
+        n = numel(args{1});
+        rows = 2 * n - 1 + strcmp(name, 'lowerBandFactor');
+        ok = isequal(size(outs{1}), [rows, 2]) && isequal(size(outs{2}), [n, 1]) && ...
+             isequal(size(outs{3}), [n - 1, 1]);
+    case {'upperBandSubst', 'lowerBandSubst'}
+        ok = isequal(size(outs{1}), [numel(args{1}), 1]);
+    otherwise
+        ok = isequal(size(outs{1}), size(args{2}));
+end
+for k = 1:numel(outs)
+    ok = ok && isa(outs{k}, 'double') && isreal(outs{k}) && ~issparse(outs{k});
+end
+end

@@ -1,0 +1,34 @@
+function varargout = lowerBandSubst(varargin)
+%LOWERBANDSUBST  Solve B*y = b for a square lower bidiagonal B.
+%   y = lowerBandSubst(gamma, delta, b) solves B*y = b by forward substitution, first entry first,
+%   where B is the n-by-n lower bidiagonal matrix with diagonal gamma and
+%   subdiagonal delta (B(i,i) = gamma(i), B(i+1,i) = delta(i)).
+%   There is no pivoting and no test for a zero diagonal entry: a zero
+%   divisor gives an infinity or a NaN, as IEEE arithmetic says.
+%
+%   Arguments (real double; gamma and delta may be rows or columns):
+%       gamma  n-by-1 or 1-by-n, n >= 1: the diagonal of B.
+%       delta  (n-1)-by-1 or 1-by-(n-1): the subdiagonal of B.  When n = 1
+%              it is neither examined nor read, so [] will do.
+%       b      n-by-1: the right-hand side, a column; a row is refused.
+%   Output:
+%       y      n-by-1: the solution.
+%
+%   Errors, in the order the arguments are checked (Octave puts
+%   "lowerBandSubst: " in front):
+%       lowerBandSubst requires three input arguments.
+%       lowerBandSubst requires one output argument.
+%       gamma must be an n-by-1 or a 1-by-n matrix.
+%       gamma must be a real double matrix.
+%       delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.
+%       delta must be a real double matrix.
+%       b must be an n-by-1 matrix.
+%       b must be a real double matrix.
+%
+%   Example:
+%       y = lowerBandSubst([2 4 5], [1 2], [2; 5; 12])   % [1; 1; 2]
+%
+%   See also upperBandSubst, upperBandFactor, lowerBandFactor, bandqr_tikhonov.
+
+error('bandqr:notBuilt', 'lowerBandSubst is not compiled yet: run bandqr_build (in the toolbox folder) first.');
+end
