@@ -1,0 +1,89 @@
+# The modules in real MEX hosts.
+#
+# GNU Octave, when octave-cli and mkoctfile are found: the toolbox's own build
+# script (toolbox/bandqr_build.m) compiles each module into
+# ${CMAKE_BINARY_DIR}/octave, beside a copy of its help file, as part of the
+# default build (target bandqr_octave); CTest runs the toolbox's tests there.
+# For other CMake code:
+#   BANDQR_OCTAVE_CLI   the octave-cli program
+#   BANDQR_OCTAVE_DIR   the folder of the modules built for Octave
+#
+# MATLAB, when found: matlab_add_mex builds the same modules, from the same
+# sources, into ${CMAKE_BINARY_DIR}/matlab (target bandqr_matlab).
+#
+# Both read the module list that modules.cmake read from modules.txt.
+
+set(BANDQR_TOOLBOX_DIR ${CMAKE_SOURCE_DIR}/toolbox)
+
+# Each module's sources, and the headers they may include: those of the
+# folders of all listed sources.
+set(bandqr_source_dirs "")
+foreach(module IN LISTS BANDQR_MODULES)
+  set(sources ${BANDQR_KERNEL_${module}} ${BANDQR_GATEWAY_${module}})
+  foreach(lib IN LISTS BANDQR_USES_${module})
+    list(APPEND sources ${BANDQR_LIBRARY_${lib}})
+  endforeach()
+  set(bandqr_sources_${module} ${sources})
+  foreach(source IN LISTS sources)
+    get_filename_component(dir ${source} DIRECTORY)
+    list(APPEND bandqr_source_dirs ${dir})
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES bandqr_source_dirs)
+set(bandqr_headers "")
+foreach(dir IN LISTS bandqr_source_dirs)
+  file(GLOB headers ${dir}/*.h)
+  list(APPEND bandqr_headers ${headers})
+endforeach()
+
+find_program(BANDQR_OCTAVE_CLI octave-cli DOC "GNU Octave's command-line interpreter")
+find_program(BANDQR_MKOCTFILE mkoctfile DOC "GNU Octave's compiler driver (liboctave-dev)")
+if(BANDQR_OCTAVE_CLI AND BANDQR_MKOCTFILE)
+  set(BANDQR_OCTAVE_DIR ${CMAKE_BINARY_DIR}/octave)
+  set(octave ${BANDQR_OCTAVE_CLI} --norc --quiet)
+  set(outputs "")
+  foreach(module IN LISTS BANDQR_MODULES)
+    add_custom_command(
+      OUTPUT ${BANDQR_OCTAVE_DIR}/${module}.mex ${BANDQR_OCTAVE_DIR}/${module}.m
+      COMMAND ${octave} --eval
+              "addpath('${BANDQR_TOOLBOX_DIR}'); bandqr_build('${BANDQR_OCTAVE_DIR}', {'${module}'})"
+      DEPENDS ${bandqr_sources_${module}} ${bandqr_headers} ${CMAKE_SOURCE_DIR}/modules.txt
+              ${BANDQR_TOOLBOX_DIR}/bandqr_build.m ${BANDQR_TOOLBOX_DIR}/${module}.m
+      COMMENT "Building ${module} for Octave"
+      VERBATIM)
+    list(APPEND outputs ${BANDQR_OCTAVE_DIR}/${module}.mex)
+  endforeach()
+  add_custom_target(bandqr_octave ALL DEPENDS ${outputs})
+
+  if(BANDQR_TESTS)
+    add_test(NAME octave_bandqr_test
+      COMMAND ${octave} --eval
+              "addpath('${BANDQR_TOOLBOX_DIR}'); bandqr_test('${BANDQR_OCTAVE_DIR}')")
+    set_tests_properties(octave_bandqr_test PROPERTIES TIMEOUT 300)
+  endif()
+
+  # The demo preset runs the Octave demo after the C++ one.
+  add_dependencies(run-demo bandqr_octave)
+  add_custom_command(TARGET run-demo POST_BUILD
+    COMMAND ${octave} --eval
+            "addpath('${BANDQR_TOOLBOX_DIR}'); addpath('${BANDQR_OCTAVE_DIR}'); bandqr_demo('${CMAKE_BINARY_DIR}/bandqr_lcurve.png')"
+    VERBATIM)
+elseif(BANDQR_OCTAVE_CLI)
+  message(STATUS "octave-cli found but not mkoctfile (liboctave-dev): no Octave build")
+endif()
+
+find_package(Matlab QUIET COMPONENTS MX_LIBRARY)
+if(Matlab_FOUND)
+  set(BANDQR_MATLAB_DIR ${CMAKE_BINARY_DIR}/matlab)
+  set(targets "")
+  foreach(module IN LISTS BANDQR_MODULES)
+    matlab_add_mex(NAME ${module}_matlab MODULE R2018a OUTPUT_NAME ${module}
+                   SRC ${bandqr_sources_${module}})
+    target_include_directories(${module}_matlab PRIVATE ${bandqr_source_dirs})
+    target_include_directories(${module}_matlab SYSTEM PRIVATE ${Matlab_INCLUDE_DIRS})
+    set_target_properties(${module}_matlab PROPERTIES
+      LIBRARY_OUTPUT_DIRECTORY ${BANDQR_MATLAB_DIR} RUNTIME_OUTPUT_DIRECTORY ${BANDQR_MATLAB_DIR})
+    list(APPEND targets ${module}_matlab)
+  endforeach()
+  add_custom_target(bandqr_matlab ALL DEPENDS ${targets})
+endif()
