@@ -60,6 +60,10 @@ if(BANDQR_OCTAVE_CLI AND BANDQR_MKOCTFILE)
       COMMAND ${octave} --eval
               "addpath('${BANDQR_TOOLBOX_DIR}'); bandqr_test('${BANDQR_OCTAVE_DIR}')")
     set_tests_properties(octave_bandqr_test PROPERTIES TIMEOUT 300)
+    # The toolbox build hides every symbol but mexFunction.
+    add_test(NAME octave_module_exports
+      COMMAND ${CMAKE_COMMAND} -DMODULE_DIR=${BANDQR_OCTAVE_DIR} -DSUFFIX=.mex
+              "-DMODULES=${BANDQR_MODULES}" -P ${CMAKE_SOURCE_DIR}/tests/check_exports.cmake)
   endif()
 
   # The demo preset runs the Octave demo after the C++ one.
