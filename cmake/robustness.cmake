@@ -91,6 +91,7 @@ if(BANDQR_FUZZ)
   add_test(NAME fuzz_short
     COMMAND bandqr_fuzz -seed=1 -runs=${BANDQR_FUZZ_RUNS} -max_total_time=${BANDQR_FUZZ_SECONDS}
             -timeout=20 -rss_limit_mb=2048 -print_final_stats=1
+            -artifact_prefix=${CMAKE_BINARY_DIR}/
             ${corpus} ${CMAKE_SOURCE_DIR}/fuzz/corpus)
   set_tests_properties(fuzz_short PROPERTIES TIMEOUT 600)
 else()
