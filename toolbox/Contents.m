@@ -26,4 +26,4 @@
 % Building and testing
 %   bandqr_build     - Compile the modules (run it once, from any folder).
 %   bandqr_test      - Run the toolbox's tests.
-%   bandqr_bench     - Time the modules.
+%   bandqr_bench     - Time the chain against what users would use instead.
