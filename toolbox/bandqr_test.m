@@ -605,13 +605,15 @@ function t = testHelp(t, toolbox)
 for k = 1:numel(names)
     text = evalc(['help ' names{k}]);
     messages = messagesOf(names{k}, inputs(k), outputs(k));
-    ok = ~isempty(strfind(text, upper(names{k}))) && ~isempty(strfind(text, 'Example'));
+    % MATLAB shows the H1 line's name in the function's own case.
+    ok = ~isempty(strfind(lower(text), lower(names{k}))) && ~isempty(strfind(text, 'Example'));
     for m = 1:numel(messages)
         ok = ok && ~isempty(strfind(text, messages{m}));
     end
     t = check(t, ok, ['help of ' names{k}]);
 end
-t = check(t, ~isempty(strfind(evalc('help bandqr_tikhonov'), 'BANDQR_TIKHONOV')), 'help of bandqr_tikhonov');
+t = check(t, ~isempty(strfind(lower(evalc('help bandqr_tikhonov')), 'tikhonov solutions')), ...
+          'help of bandqr_tikhonov');
 contents = fileread(fullfile(toolbox, 'Contents.m'));
 ok = true;
 for k = 1:numel(names)
