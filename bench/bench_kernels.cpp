@@ -18,6 +18,7 @@
 
 #include "factor.h"
 #include "golubKahan.h"
+#include "latencyChain.h"
 #include "products.h"
 #include "subst.h"
 
@@ -122,29 +123,6 @@ void benchSubst(benchmark::State& state, bool lower, bool fromGolubKahan, std::p
         benchmark::ClobberMemory();
     }
     perColumn(state, n);
-}
-
-// The critical path of one column, as both factor sweeps have it: the
-// previous column's rotation carried into this column (applyRotation's
-// multiply and add), the rotation against the damping entry or delta with
-// its r, then the rotation against the diagonal up to the member that the
-// next column reads.  Both rotations take the |p| > |q| branch: the constants
-// keep |t| below 1 at every step.
-double latencyChain(std::ptrdiff_t n, double delta, double mu, double gamma)
-{
-    double c = 1.0;
-    double s = 0.5;
-    for (std::ptrdiff_t i = 0; i < n; ++i) {
-        const double z = s * delta + c * 0.0;
-        const double t1 = -(z / mu);
-        const double c1 = 1.0 / std::sqrt(t1 * t1 + 1.0);
-        const double s1 = c1 * t1;
-        const double r1 = c1 * mu - s1 * z;
-        const double t2 = -(r1 / gamma);
-        c = 1.0 / std::sqrt(t2 * t2 + 1.0);
-        s = c * t2;
-    }
-    return c + s;
 }
 
 void benchLatencyBound(benchmark::State& state, std::ptrdiff_t n)

@@ -1,0 +1,319 @@
+function results = bandqr_bench(sizes, plotfile)
+%BANDQR_BENCH  Time the damped least-squares chain against what users would use instead.
+%   RESULTS = BANDQR_BENCH builds the modules into a scratch folder, then,
+%   for a lower bidiagonal (n+1)-by-n B and n = 10^3 ... 10^6, times one
+%   solve of
+%
+%       minimise ||B*y - b||^2 + mu^2*||y||^2
+%
+%   by each of
+%       chain      lowerBandFactor, lowerBandRotateT, upperBandSubst;
+%       backslash  sparse backslash on [B; mu*I] (a sparse QR);
+%       normal     the normal equations (B'*B + mu^2*I) \ (B'*b), with B'*B
+%                  and B'*b formed once, outside the timing (as [b; 0] for
+%                  the chain and the right-hand side of backslash: a user
+%                  solving for many mu makes them once);
+%       mloop      the same rotations written as an m-file loop;
+%   and prints the median times, the time per column and the ratios to the
+%   chain.  It also times one call for tiny n against a call of a module
+%   that does nothing (the host's own cost of a call), and upperBandFactor
+%   alone, its outputs' allocation included, against the latency bound of
+%   the factorization measured in the same run by a module that runs the
+%   bound's chain of operations.
+%
+%   RESULTS = BANDQR_BENCH(SIZES) uses the sizes n in the vector SIZES.
+%   BANDQR_BENCH(SIZES, PLOTFILE) also draws the time per column against n
+%   into the PNG file PLOTFILE (gnuplot graphics).
+%
+%   RESULTS is a struct with the fields sizes, methods, seconds (median
+%   seconds per solve, one row per size, one column per method), maxerror
+%   (the largest relative difference of a method's solution from the
+%   chain's), callSeconds, emptySeconds, factorSeconds and boundSeconds.
+%
+%   The machine is shared and noisy: the figures are medians over
+%   repetitions, and the ratios matter more than the absolute times.
+%
+%   See also bandqr_build, lowerBandFactor, lowerBandRotateT, upperBandSubst.
+
+if nargin < 1 || isempty(sizes)
+    sizes = [1e3 1e4 1e5 1e6];
+end
+if nargin < 2
+    plotfile = '';
+end
+
+toolbox = fileparts(mfilename('fullpath'));
+root = fileparts(toolbox);
+folder = tempname();
+mkdir(folder);
+cleanup = onCleanup(@() removeFolder(folder));
+bandqr_build(folder);
+buildBenchModules(fullfile(root, 'bench'), folder);
+addpath(folder);
+leavePath = onCleanup(@() rmpath(folder));
+
+methods = {'chain', 'backslash', 'normal', 'mloop'};
+seconds = nan(numel(sizes), numel(methods));
+maxerror = zeros(numel(sizes), numel(methods));
+mu = 0.1;
+rand('seed', 42); %#ok<RAND>
+randn('seed', 42); %#ok<RAND>
+
+for k = 1:numel(sizes)
+    n = sizes(k);
+    gamma = 0.5 + rand(n, 1);
+    delta = rand(n, 1);
+    b = randn(n + 1, 1);
+    B = sparse([1:n, 2:n + 1], [1:n, 1:n], [gamma; delta], n + 1, n);
+    BtB = B' * B;
+    Btb = B' * b;
+    rhs = [b; zeros(n, 1)];
+    I = speye(n);
+
+    solvers = {
+        @() chainSolve(gamma, delta, rhs, mu, n)
+        @() [B; mu * I] \ rhs
+        @() (BtB + mu^2 * I) \ Btb
+        @() mloopSolve(gamma, delta, b, mu)
+    };
+    reference = [];
+    for j = 1:numel(methods)
+        repetitions = 7;
+        if strcmp(methods{j}, 'mloop')
+            repetitions = max(1, min(5, round(2e5 / n)));  % the loop is slow
+        end
+        [seconds(k, j), y] = medianTime(solvers{j}, repetitions);
+        if j == 1
+            reference = y;
+        else
+            maxerror(k, j) = norm(y - reference, inf) / norm(reference, inf);
+        end
+    end
+    fprintf('n = %7d:', n);
+    for j = 1:numel(methods)
+        fprintf('  %s %.3g s', methods{j}, seconds(k, j));
+    end
+    fprintf('\n');
+end
+
+% One call for tiny n, against the host's own cost of a call.
+calls = 20000;
+tiny = [1 10];
+callSeconds = zeros(size(tiny));
+for k = 1:numel(tiny)
+    n = tiny(k);
+    gamma = 0.5 + rand(n, 1);
+    delta = rand(n - 1, 1);
+    callSeconds(k) = medianTime(@() repeatFactor(gamma, delta, mu, calls), 5) / calls;
+end
+emptySeconds = medianTime(@() repeatEmpty(gamma, delta, mu, calls), 5) / calls;
+
+% upperBandFactor alone at the largest size, outputs included, against the
+% latency bound measured by the probe module in the same run.
+n = max(sizes);
+gamma = 2 * rand(n, 1) - 1;
+delta = 2 * rand(n - 1, 1) - 1;
+factorSeconds = medianTime(@() upperFactorOnly(gamma, delta, 0.5), 7);
+bounds = zeros(1, 7);
+for r = 1:numel(bounds)
+    bounds(r) = latencyProbe(n);
+end
+boundSeconds = median(bounds);
+
+results = struct('sizes', sizes, 'methods', {methods}, 'seconds', seconds, ...
+                 'maxerror', maxerror, 'callSeconds', callSeconds, 'tinySizes', tiny, ...
+                 'emptySeconds', emptySeconds, 'factorSeconds', factorSeconds, ...
+                 'boundSeconds', boundSeconds);
+printResults(results);
+if ~isempty(plotfile)
+    plotResults(results, plotfile);
+end
+end
+
+function y = chainSolve(gamma, delta, rhs, mu, n)
+% rhs = [b; zeros(n, 1)], made once for all mu like B'*B and B'*b.
+[Q, g, d] = lowerBandFactor(gamma, delta, mu);
+z = lowerBandRotateT(Q, rhs);
+y = upperBandSubst(g, d, z(1:n));
+end
+
+function y = mloopSolve(gamma, delta, b, mu)
+% The chain's three steps as m-code, rotation by rotation, written out in
+% the loop (a function call per rotation would cost more than the rotation).
+n = numel(gamma);
+c = zeros(2 * n, 1);
+s = zeros(2 * n, 1);
+g = zeros(n, 1);
+d = zeros(max(n - 1, 0), 1);
+r = gamma(1);
+for k = 1:2 * n
+    % Rotation k annihilates q against r: mu for odd k, delta for even k.
+    i = ceil(k / 2);
+    if mod(k, 2) == 1
+        q = mu;
+    else
+        q = delta(i);
+    end
+    if q == 0 || isnan(q)
+        ck = 1;
+        sk = 0;
+    elseif r == 0 || isnan(r)
+        ck = 0;
+        sk = 1;
+    elseif abs(q) >= abs(r)
+        t = -(r / q);
+        sk = 1 / sqrt(t * t + 1);
+        ck = sk * t;
+    else
+        t = -(q / r);
+        ck = 1 / sqrt(t * t + 1);
+        sk = ck * t;
+    end
+    r = ck * r - sk * q;
+    c(k) = ck;
+    s(k) = sk;
+    if mod(k, 2) == 0
+        g(i) = r;
+        if i < n
+            d(i) = -sk * gamma(i + 1);
+            r = ck * gamma(i + 1);
+        end
+    end
+end
+x = [b; zeros(n, 1)];
+for i = 1:n
+    k = 2 * i - 1;
+    u = x(i);
+    v = x(n + 1 + i);
+    x(i) = c(k) * u - s(k) * v;
+    x(n + 1 + i) = s(k) * u + c(k) * v;
+    k = 2 * i;
+    u = x(i);
+    v = x(i + 1);
+    x(i) = c(k) * u - s(k) * v;
+    x(i + 1) = s(k) * u + c(k) * v;
+end
+y = zeros(n, 1);
+y(n) = x(n) / g(n);
+for i = n - 1:-1:1
+    y(i) = (x(i) - d(i) * y(i + 1)) / g(i);
+end
+end
+
+function y = upperFactorOnly(gamma, delta, mu)
+[Q, g, d] = upperBandFactor(gamma, delta, mu); %#ok<ASGLU>
+y = g;
+end
+
+function y = repeatFactor(gamma, delta, mu, calls)
+for k = 1:calls
+    [Q, g, d] = upperBandFactor(gamma, delta, mu); %#ok<ASGLU>
+end
+y = g;
+end
+
+function y = repeatEmpty(gamma, delta, mu, calls)
+for k = 1:calls
+    emptyMex(gamma, delta, mu);
+end
+y = gamma;
+end
+
+function [t, y] = medianTime(f, repetitions)
+times = zeros(1, repetitions);
+for r = 1:repetitions
+    start = tic();
+    y = f();
+    times(r) = toc(start);
+end
+t = median(times);
+end
+
+function buildBenchModules(bench, folder)
+% The do-nothing module and the latency probe, with the toolbox's flags.
+inOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
+here = pwd();
+back = onCleanup(@() cd(here));
+cd(folder);
+for name = {'emptyMex', 'latencyProbe'}
+    source = fullfile(bench, [name{1} '.cpp']);
+    if inOctave
+        saved = getenv('CXXFLAGS');
+        setenv('CXXFLAGS', '-std=c++17 -ffp-contract=off -fno-math-errno -O2');
+        status = mex(['-I' bench], '-o', fullfile(folder, [name{1} '.' mexext()]), source);
+        setenv('CXXFLAGS', saved);
+        if status ~= 0
+            error('bandqr:bench:build', 'bandqr_bench: %s failed to compile.', name{1});
+        end
+    else
+        mex('CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off -fno-math-errno', ['-I' bench], ...
+            '-outdir', folder, source);
+    end
+end
+end
+
+function printResults(r)
+fprintf('\nmedian seconds per solve (mu = 0.1, lower bidiagonal (n+1)-by-n B)\n');
+fprintf('%10s', 'n');
+fprintf(' %12s', r.methods{:});
+fprintf('\n');
+for k = 1:numel(r.sizes)
+    fprintf('%10d', r.sizes(k));
+    fprintf(' %12.4g', r.seconds(k, :));
+    fprintf('\n');
+end
+fprintf('\nns per column\n');
+for k = 1:numel(r.sizes)
+    fprintf('%10d', r.sizes(k));
+    fprintf(' %12.1f', 1e9 * r.seconds(k, :) / r.sizes(k));
+    fprintf('\n');
+end
+fprintf('\nhow many times faster the chain is\n');
+fprintf('%10s', 'n');
+fprintf(' %12s', r.methods{2:end});
+fprintf('\n');
+for k = 1:numel(r.sizes)
+    fprintf('%10d', r.sizes(k));
+    fprintf(' %11.1fx', r.seconds(k, 2:end) / r.seconds(k, 1));
+    fprintf('\n');
+end
+fprintf('\nlargest relative difference from the chain''s solution:');
+fprintf(' %.1e', max(r.maxerror(:, 2:end), [], 1));
+fprintf('\n\n');
+for k = 1:numel(r.tinySizes)
+    fprintf('one upperBandFactor call, n = %d: %.2f us (empty module call %.2f us, %.2fx)\n', ...
+            r.tinySizes(k), 1e6 * r.callSeconds(k), 1e6 * r.emptySeconds, ...
+            r.callSeconds(k) / r.emptySeconds);
+end
+n = max(r.sizes);
+fprintf('upperBandFactor, n = %d, outputs included: %.2f ns per column, latency bound %.2f ns: %.2fx\n', ...
+        n, 1e9 * r.factorSeconds / n, 1e9 * r.boundSeconds / n, r.factorSeconds / r.boundSeconds);
+end
+
+function plotResults(r, plotfile)
+figure('visible', 'off');
+perColumn = 1e9 * r.seconds ./ r.sizes(:);
+loglog(r.sizes, perColumn, '-o', 'linewidth', 1.5);
+hold on;
+n = max(r.sizes);
+loglog(r.sizes([1 end]), 1e9 * r.boundSeconds / n * [1 1], 'k--');
+hold off;
+grid on;
+xlabel('n (columns of B)');
+ylabel('ns per column, median');
+legend({'chain (modules)', 'sparse backslash on [B; \mu I]', ...
+        'normal equations, sparse solve', 'm-file loop', 'latency bound of the factorization'}, ...
+       'location', 'east');
+title('Damped least squares with a lower bidiagonal B, one \mu');
+print(plotfile, '-dpng', '-r100');
+close all;
+end
+
+function removeFolder(folder)
+if exist(folder, 'dir')
+    if exist('confirm_recursive_rmdir', 'builtin') || exist('confirm_recursive_rmdir', 'file')
+        confirm_recursive_rmdir(false, 'local');
+    end
+    rmdir(folder, 's');
+end
+end
