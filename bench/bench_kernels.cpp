@@ -7,8 +7,10 @@
 // kernel's time per column to the probe's is how far the kernel is from the
 // machine's limit.  Run with --benchmark_repetitions=N to get medians.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -228,8 +230,7 @@ void printCell(double value, const char* format)
     }
 }
 
-// The medians per column, the ratios to the probe at every size, and one
-// line per factor kernel at the largest size.
+// The medians per column and their ratios to the probe at every size.
 void summary(const Reporter& reporter)
 {
     auto perColumnAt = [&](const char* kernel, const char* data, std::ptrdiff_t n) {
@@ -269,14 +270,51 @@ void summary(const Reporter& reporter)
             std::printf("\n");
         }
     }
-    std::printf("\n");
-    for (const char* kernel : {"factorUpper", "factorLower"}) {
-        const double ratio = perColumnAt(kernel, "random", largest) /
-                             perColumnAt("latencyBound", "chain", largest);
-        if (!std::isnan(ratio)) {
-            std::printf("%s %.2fx latency bound\n", kernel, ratio);
-        }
+}
+
+double secondsOf(const std::function<void()>& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The ratio lines, measured in pairs: each repetition times the probe and
+// then both factor kernels back to back, so that a change of the machine's
+// speed between repetitions cancels; the lines give the median ratios.
+void pairedRatios(std::ptrdiff_t n, int repetitions)
+{
+    const Problem& p = problem(false, n);
+    Vec Q(std::size_t(2 * (2 * n)), 1.0), g(std::size_t(n), 1.0), d(std::size_t(n), 1.0);
+    double delta = 0.75, mu = 1.0, gamma = 1.7;
+    benchmark::DoNotOptimize(delta);
+    benchmark::DoNotOptimize(mu);
+    benchmark::DoNotOptimize(gamma);
+    Vec bounds, upper, lower;  // ns per column of the probe; ratios
+    for (int r = 0; r < repetitions; ++r) {
+        const double bound = secondsOf([&] {
+            double result = latencyChain(n, delta, mu, gamma);
+            benchmark::DoNotOptimize(result);
+        });
+        bounds.push_back(1e9 * bound / double(n));
+        upper.push_back(secondsOf([&] {
+            factorUpper(n, p.gamma.data(), p.delta.data(), p.mu, Q.data(), g.data(), d.data());
+            benchmark::ClobberMemory();
+        }) / bound);
+        lower.push_back(secondsOf([&] {
+            factorLower(n, p.gamma.data(), p.delta.data(), p.mu, Q.data(), g.data(), d.data());
+            benchmark::ClobberMemory();
+        }) / bound);
     }
+    auto median = [](Vec v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("\nn = %td, random data, median of %d paired runs (latency bound %.2f ns per "
+                "column):\n",
+                n, repetitions, median(bounds));
+    std::printf("factorUpper %.2fx latency bound\n", median(upper));
+    std::printf("factorLower %.2fx latency bound\n", median(lower));
 }
 
 }  // namespace
@@ -291,6 +329,7 @@ int main(int argc, char** argv)
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     summary(reporter);
+    pairedRatios(largest, 7);
     benchmark::Shutdown();
     return 0;
 }
