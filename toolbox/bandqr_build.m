@@ -78,7 +78,9 @@ if inOctave
 else
     compiler = mex.getCompilerConfigurations('C++', 'Selected');
     if ~isempty(compiler) && ~isempty(strfind(compiler(1).Manufacturer, 'Microsoft'))
-        % MSVC never contracts under /fp:precise unless /fp:contract is given.
+        % From Visual Studio 2022 on, /fp:precise contracts nothing unless
+        % /fp:contract is given; older versions could contract only with FMA
+        % instructions, which the default x64 target (no /arch:AVX2) lacks.
         flags = {'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise'};
     else
         flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off -fvisibility=hidden'};

@@ -404,7 +404,7 @@ for shape = {'upper', 'lower'}
             end
             B = bidiagonal(shape{1}, gamma, delta);
             b = sin(seed + (1:size(B, 1))');
-            gammaBefore = gamma;
+            before = {gamma, delta, b};
             [y, z] = dampedSolve(shape{1}, gamma, delta, mu, b);
             if mu < 1e4
                 reference = [B; mu * speye(n)] \ [b; zeros(n, 1)];
@@ -418,7 +418,7 @@ for shape = {'upper', 'lower'}
             t = check(t, norm(y - reference) <= 1e-12 * max(norm(reference), realmin), [label ', solution']);
             minimum = norm(B * y - b)^2 + mu^2 * norm(y)^2;
             t = check(t, abs(sum(z(n + 1:end) .^ 2) - minimum) <= 1e-12 * norm(b)^2, [label ', minimum']);
-            t = check(t, isequal(gamma, gammaBefore), [label ', gamma left alone']);
+            t = check(t, isequal({gamma, delta, b}, before), [label ', inputs left alone']);
         end
     end
 end
