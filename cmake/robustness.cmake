@@ -81,7 +81,7 @@ target_link_libraries(${fuzz_target} PRIVATE bandqr_kernels bandqr_host)
 target_compile_definitions(${fuzz_target} PRIVATE BANDQR_MODULE_DIR="${BANDQR_MODULE_DIR}"
   BANDQR_MODULE_SUFFIX="${CMAKE_SHARED_MODULE_SUFFIX}")
 add_dependencies(${fuzz_target} bandqr_modules)
-file(GLOB fuzz_seeds ${CMAKE_SOURCE_DIR}/fuzz/corpus/*)
+file(GLOB fuzz_seeds CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/corpus/*)
 
 if(BANDQR_FUZZ)
   # A short run, bounded in executions and in time; the corpus it grows stays
