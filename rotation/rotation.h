@@ -111,11 +111,13 @@ inline void makeRotationInline(double& first, double& second, double& c, double&
     const double q = second;
     double cNew;
     double sNew;
-    // "Neither less nor greater than zero" holds for +0, -0 and NaN alike.
-    if (!(q < 0.0 || q > 0.0)) {
+    // "Not of positive magnitude" holds for +0, -0 and NaN alike.  One
+    // compare of |q| with zero, not a test of each sign: the sign of data
+    // is random, and a jump on it would be mispredicted half the time.
+    if (!(std::fabs(q) > 0.0)) {
         cNew = 1.0;
         sNew = 0.0;
-    } else if (!(p < 0.0 || p > 0.0)) {
+    } else if (!(std::fabs(p) > 0.0)) {
         cNew = 0.0;
         sNew = 1.0;
     } else {
