@@ -127,14 +127,15 @@ void benchSubst(benchmark::State& state, bool lower, bool fromGolubKahan, std::p
     perColumn(state, n);
 }
 
+// The probe's constants: |delta| < |mu| and |gamma| > sqrt(2)*|mu|.
+const double probeDelta = 0.75;
+const double probeMu = 1.0;
+const double probeGamma = 1.7;
+
 void benchLatencyBound(benchmark::State& state, std::ptrdiff_t n)
 {
-    double delta = 0.75, mu = 1.0, gamma = 1.7;  // |delta| < |mu|, |gamma| > sqrt(2)*|mu|
-    benchmark::DoNotOptimize(delta);
-    benchmark::DoNotOptimize(mu);
-    benchmark::DoNotOptimize(gamma);
     for (auto _ : state) {
-        double result = latencyChain(n, delta, mu, gamma);
+        double result = latencyChain(n, probeDelta, probeMu, probeGamma);
         benchmark::DoNotOptimize(result);
     }
     perColumn(state, n);
@@ -286,14 +287,10 @@ void pairedRatios(std::ptrdiff_t n, int repetitions)
 {
     const Problem& p = problem(false, n);
     Vec Q(std::size_t(2 * (2 * n)), 1.0), g(std::size_t(n), 1.0), d(std::size_t(n), 1.0);
-    double delta = 0.75, mu = 1.0, gamma = 1.7;
-    benchmark::DoNotOptimize(delta);
-    benchmark::DoNotOptimize(mu);
-    benchmark::DoNotOptimize(gamma);
     Vec bounds, upper, lower;  // ns per column of the probe; ratios
     for (int r = 0; r < repetitions; ++r) {
         const double bound = secondsOf([&] {
-            double result = latencyChain(n, delta, mu, gamma);
+            double result = latencyChain(n, probeDelta, probeMu, probeGamma);
             benchmark::DoNotOptimize(result);
         });
         bounds.push_back(1e9 * bound / double(n));
