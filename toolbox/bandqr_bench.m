@@ -235,19 +235,21 @@ inOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 here = pwd();
 back = onCleanup(@() cd(here));
 cd(folder);
-for name = {'emptyMex', 'latencyProbe'}
-    source = fullfile(bench, [name{1} '.cpp']);
+modules = {'emptyMex', {'emptyMex.cpp'}; 'latencyProbe', {'latencyProbe.cpp', 'latencyChain.cpp'}};
+for k = 1:size(modules, 1)
+    name = modules(k, 1);
+    source = fullfile(bench, modules{k, 2});
     if inOctave
         saved = getenv('CXXFLAGS');
         setenv('CXXFLAGS', '-std=c++17 -ffp-contract=off -fno-math-errno -O2');
-        status = mex(['-I' bench], '-o', fullfile(folder, [name{1} '.' mexext()]), source);
+        status = mex(['-I' bench], '-o', fullfile(folder, [name{1} '.' mexext()]), source{:});
         setenv('CXXFLAGS', saved);
         if status ~= 0
             error('bandqr:bench:build', 'bandqr_bench: %s failed to compile.', name{1});
         end
     else
         mex('CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off -fno-math-errno', ['-I' bench], ...
-            '-outdir', folder, source);
+            '-outdir', folder, '-output', name{1}, source{:});
     end
 end
 end
