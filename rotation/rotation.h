@@ -60,8 +60,10 @@ void applyRotation(double& first,   // in and out
 
 // How the general case of makeRotation selects its operands without a jump.
 // Where SSE2 is the floating-point unit (every x86-64 compiler), a mask from
-// a compare instruction picks the operands; elsewhere a plain conditional
-// does, and the compiler decides.  Either way the values are the same.
+// a compare instruction picks the factors of the pair, and a minimum and a
+// maximum of the magnitudes the operands of the division; elsewhere plain
+// conditionals do, and the compiler decides.  Either way the values are the
+// same.
 namespace rotationSelect {
 #if defined(__SSE2__) || defined(_M_X64)
 using Mask = __m128d;
@@ -78,6 +80,21 @@ inline double choose(Mask mask, double ifSet, double ifClear)
     return _mm_cvtsd_f64(
         _mm_or_pd(_mm_and_pd(mask, _mm_set_sd(ifSet)), _mm_andnot_pd(mask, _mm_set_sd(ifClear))));
 }
+
+// -(p/q) when |q| >= |p|, else -(q/p): the smaller magnitude over the
+// larger, with the sign opposite to that of p*q.  A correctly rounded
+// quotient depends on the signs only through its own sign, so this is the
+// same double, and the division waits for a minimum and a maximum only.
+inline double negatedRatio(double p, double q)
+{
+    const __m128d sign = _mm_set_sd(-0.0);
+    const __m128d vp = _mm_set_sd(p);
+    const __m128d vq = _mm_set_sd(q);
+    const __m128d ap = _mm_andnot_pd(sign, vp);
+    const __m128d aq = _mm_andnot_pd(sign, vq);
+    const __m128d signsAlike = _mm_andnot_pd(_mm_xor_pd(vp, vq), sign);
+    return _mm_cvtsd_f64(_mm_xor_pd(_mm_div_sd(_mm_min_sd(ap, aq), _mm_max_sd(ap, aq)), signsAlike));
+}
 #else
 using Mask = bool;
 
@@ -89,6 +106,12 @@ inline Mask secondIsLarger(double p, double q)
 inline double choose(Mask mask, double ifSet, double ifClear)
 {
     return mask ? ifSet : ifClear;
+}
+
+inline double negatedRatio(double p, double q)
+{
+    const Mask qLarger = secondIsLarger(p, q);
+    return -(choose(qLarger, p, q) / choose(qLarger, q, p));
 }
 #endif
 }  // namespace rotationSelect
@@ -123,7 +146,7 @@ inline void makeRotationInline(double& first, double& second, double& c, double&
     } else {
         using namespace rotationSelect;
         const Mask qLarger = secondIsLarger(p, q);  // ties go here
-        const double t = -(choose(qLarger, p, q) / choose(qLarger, q, p));
+        const double t = negatedRatio(p, q);
         const double reciprocal = 1.0 / std::sqrt(t * t + 1.0);
         cNew = reciprocal * choose(qLarger, t, 1.0);
         sNew = reciprocal * choose(qLarger, 1.0, t);
