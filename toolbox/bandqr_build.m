@@ -69,7 +69,7 @@ if inOctave
     % them from the environment.  The object files go to a scratch folder.
     savedFlags = getenv('CXXFLAGS');
     restoreFlags = onCleanup(@() setenv('CXXFLAGS', savedFlags));
-    setenv('CXXFLAGS', '-std=c++17 -ffp-contract=off -O2 -fvisibility=hidden -Wall');
+    setenv('CXXFLAGS', '-std=c++17 -ffp-contract=off -fno-math-errno -O2 -fvisibility=hidden -Wall');
     scratch = tempname();
     mkdir(scratch);
     here = pwd();
@@ -83,7 +83,7 @@ else
         % instructions, which the default x64 target (no /arch:AVX2) lacks.
         flags = {'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise'};
     else
-        flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off -fvisibility=hidden'};
+        flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off -fno-math-errno -fvisibility=hidden'};
     end
 end
 
