@@ -28,7 +28,10 @@ function results = bandqr_bench(sizes, plotfile)
 %   RESULTS is a struct with the fields sizes, methods, seconds (median
 %   seconds per solve, one row per size, one column per method), maxerror
 %   (the largest relative difference of a method's solution from the
-%   chain's), callSeconds, emptySeconds, factorSeconds and boundSeconds.
+%   chain's), tinySizes and callSeconds (seconds per call of upperBandFactor
+%   for those n), emptySeconds (per call of the empty module), and
+%   factorSeconds and boundSeconds (upperBandFactor and the latency bound
+%   at the largest size).
 %
 %   The machine is shared and noisy: the figures are medians over
 %   repetitions, and the ratios matter more than the absolute times.
