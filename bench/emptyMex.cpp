@@ -1,6 +1,7 @@
 // A module that does nothing: what a call costs the host alone.
+#include "gateway.h"
 #include "mex.h"
 
-extern "C" void mexFunction(int, mxArray*[], int, const mxArray*[])
+extern "C" BANDQR_EXPORT void mexFunction(int, mxArray*[], int, const mxArray*[])
 {
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "latencyChain.h"
+#include "gateway.h"
 #include "mex.h"
 
 namespace {
@@ -11,7 +12,7 @@ volatile double sink;
 volatile double constants[3] = {0.75, 1.0, 1.7};  // delta, mu, gamma
 }  // namespace
 
-extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+extern "C" BANDQR_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
     if (nrhs != 1 || nlhs > 1 || mxGetM(prhs[0]) != 1 || mxGetN(prhs[0]) != 1) {
         mexErrMsgTxt("latencyProbe requires one scalar input and gives one output.");

@@ -48,7 +48,8 @@ if(BANDQR_OCTAVE_CLI AND BANDQR_MKOCTFILE)
       COMMAND ${octave} --eval
               "addpath('${BANDQR_TOOLBOX_DIR}'); bandqr_build('${BANDQR_OCTAVE_DIR}', {'${module}'})"
       DEPENDS ${bandqr_sources_${module}} ${bandqr_headers} ${CMAKE_SOURCE_DIR}/modules.txt
-              ${BANDQR_TOOLBOX_DIR}/bandqr_build.m ${BANDQR_TOOLBOX_DIR}/${module}.m
+              ${BANDQR_TOOLBOX_DIR}/bandqr_build.m ${BANDQR_TOOLBOX_DIR}/private/bandqr_compile.m
+              ${BANDQR_TOOLBOX_DIR}/${module}.m
       COMMENT "Building ${module} for Octave"
       VERBATIM)
     list(APPEND outputs ${BANDQR_OCTAVE_DIR}/${module}.mex)

@@ -12,10 +12,10 @@ function bandqr_build(outdir, names)
 %
 %   Every module is compiled as C++17 with floating-point contraction off
 %   (-ffp-contract=off with gcc and clang, /fp:precise with MSVC), so that no
-%   product is fused into a sum and results are the same on every machine.
-%   MATLAB builds use the R2018a API (mex -R2018a).  In Octave the compiler
-%   flags are passed through the CXXFLAGS environment variable, which is
-%   restored afterwards.
+%   product is fused into a sum and results are the same on every machine,
+%   and with -fno-math-errno (no result changes).  MATLAB builds use the
+%   R2018a API (mex -R2018a).  In Octave the compiler flags are passed
+%   through the CXXFLAGS environment variable, which is restored afterwards.
 %
 %   A module that fails to compile raises the error bandqr:buildFailed,
 %   naming the module; the compiler's own messages say why.
@@ -61,31 +61,7 @@ end
 % The directories of all listed sources hold every header the sources use.
 allSources = [libraries.sources, {modules.kernel}, modules.gateway];
 includes = unique(cellfun(@fileparts, allSources, 'UniformOutput', false));
-includeFlags = strcat('-I', cellfun(@(d) fullfile(root, d), includes, 'UniformOutput', false));
-
-inOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
-if inOctave
-    % Octave's mex takes no flag assignments on its command line; it reads
-    % them from the environment.  The object files go to a scratch folder.
-    savedFlags = getenv('CXXFLAGS');
-    restoreFlags = onCleanup(@() setenv('CXXFLAGS', savedFlags));
-    setenv('CXXFLAGS', '-std=c++17 -ffp-contract=off -fno-math-errno -O2 -fvisibility=hidden -Wall');
-    scratch = tempname();
-    mkdir(scratch);
-    here = pwd();
-    leave = onCleanup(@() leaveScratch(here, scratch));
-    cd(scratch);
-else
-    compiler = mex.getCompilerConfigurations('C++', 'Selected');
-    if ~isempty(compiler) && ~isempty(strfind(compiler(1).Manufacturer, 'Microsoft'))
-        % From Visual Studio 2022 on, /fp:precise contracts nothing unless
-        % /fp:contract is given; older versions could contract only with FMA
-        % instructions, which the default x64 target (no /arch:AVX2) lacks.
-        flags = {'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise'};
-    else
-        flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off -fno-math-errno -fvisibility=hidden'};
-    end
-end
+includes = cellfun(@(d) fullfile(root, d), includes, 'UniformOutput', false);
 
 for k = 1:numel(modules)
     m = modules(k);
@@ -99,21 +75,7 @@ for k = 1:numel(modules)
         % The help text goes beside the compiled module.
         copyfile(fullfile(toolbox, [m.name '.m']), outdir);
     end
-    if inOctave
-        status = mex(includeFlags{:}, '-o', fullfile(outdir, [m.name '.' mexext()]), sources{:});
-        if status ~= 0
-            error('bandqr:buildFailed', ...
-                  'bandqr_build: module %s failed to compile (status %d); the compiler''s messages are above.', ...
-                  m.name, status);
-        end
-    else
-        try
-            mex('-R2018a', flags{:}, includeFlags{:}, '-outdir', outdir, '-output', m.name, sources{:});
-        catch err
-            error('bandqr:buildFailed', 'bandqr_build: module %s failed to compile:\n%s', ...
-                  m.name, err.message);
-        end
-    end
+    bandqr_compile(m.name, sources, includes, outdir);
 end
 fprintf('bandqr_build: %d modules in %s\n', numel(modules), outdir);
 end
@@ -155,11 +117,4 @@ here = pwd();
 cd(folder);
 path = pwd();
 cd(here);
-end
-
-function leaveScratch(here, scratch)
-cd(here);
-if exist(scratch, 'dir')
-    rmdir(scratch, 's');
-end
 end
