@@ -47,13 +47,19 @@ end
 
 toolbox = fileparts(mfilename('fullpath'));
 root = fileparts(toolbox);
+here = pwd();
+if ~isempty(plotfile) && ~isAbsolute(plotfile)
+    plotfile = fullfile(here, plotfile);
+end
 folder = tempname();
 mkdir(folder);
-cleanup = onCleanup(@() removeFolder(folder));
+cleanup = onCleanup(@() leaveAndRemove(here, folder));
 bandqr_build(folder);
 buildBenchModules(fullfile(root, 'bench'), folder);
-addpath(folder);
-leavePath = onCleanup(@() rmpath(folder));
+% The current folder comes before the path, so the help files would shadow
+% the modules when the benchmark is run from the toolbox folder: time from
+% the folder of the modules.
+cd(folder);
 
 methods = {'chain', 'backslash', 'normal', 'mloop'};
 seconds = nan(numel(sizes), numel(methods));
@@ -234,26 +240,10 @@ end
 
 function buildBenchModules(bench, folder)
 % The do-nothing module and the latency probe, with the toolbox's flags.
-inOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
-here = pwd();
-back = onCleanup(@() cd(here));
-cd(folder);
+mexdir = fullfile(fileparts(bench), 'mex');
 modules = {'emptyMex', {'emptyMex.cpp'}; 'latencyProbe', {'latencyProbe.cpp', 'latencyChain.cpp'}};
 for k = 1:size(modules, 1)
-    name = modules(k, 1);
-    source = fullfile(bench, modules{k, 2});
-    if inOctave
-        saved = getenv('CXXFLAGS');
-        setenv('CXXFLAGS', '-std=c++17 -ffp-contract=off -fno-math-errno -O2');
-        status = mex(['-I' bench], '-o', fullfile(folder, [name{1} '.' mexext()]), source{:});
-        setenv('CXXFLAGS', saved);
-        if status ~= 0
-            error('bandqr:bench:build', 'bandqr_bench: %s failed to compile.', name{1});
-        end
-    else
-        mex('CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off -fno-math-errno', ['-I' bench], ...
-            '-outdir', folder, '-output', name{1}, source{:});
-    end
+    bandqr_compile(modules{k, 1}, fullfile(bench, modules{k, 2}), {bench, mexdir}, folder);
 end
 end
 
@@ -314,7 +304,12 @@ print(plotfile, '-dpng', '-r100');
 close all;
 end
 
-function removeFolder(folder)
+function absolute = isAbsolute(file)
+absolute = ~isempty(regexp(file, '^([\\/]|[A-Za-z]:)', 'once'));
+end
+
+function leaveAndRemove(here, folder)
+cd(here);
 if exist(folder, 'dir')
     if exist('confirm_recursive_rmdir', 'builtin') || exist('confirm_recursive_rmdir', 'file')
         confirm_recursive_rmdir(false, 'local');
