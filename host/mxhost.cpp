@@ -36,10 +36,18 @@ struct HostError {
 struct CallLog {
     bool active = false;
     std::vector<mxArray*> created;
+    std::vector<void*> blocks;      // mxMalloc'd and not yet freed
+    std::size_t blocksMade = 0;
     bool readMisclassed = false;
     bool readUnbacked = false;
 };
 CallLog current;
+std::size_t allocationLimit = 0;  // 0: none
+
+bool refused(std::size_t bytes)
+{
+    return allocationLimit != 0 && bytes >= allocationLimit;
+}
 
 std::size_t elementSize(HostClass cls)
 {
@@ -212,6 +220,9 @@ extern "C" mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag)
     if (!ok) {
         throw HostError{"Requested array exceeds the maximum possible size."};
     }
+    if (refused(bytes)) {
+        throw HostError{"Out of memory."};
+    }
     mxArray* a = new (std::nothrow) mxArray_tag;
     unsigned char* data = bytes > 0 ? static_cast<unsigned char*>(std::malloc(bytes)) : nullptr;
     if (a == nullptr || (bytes > 0 && data == nullptr)) {
@@ -229,6 +240,35 @@ extern "C" mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag)
         current.created.push_back(a);
     }
     return a;
+}
+
+extern "C" void* mxMalloc(mwSize bytes)
+{
+    void* block = refused(bytes) ? nullptr : std::malloc(bytes > 0 ? bytes : 1);
+    if (block == nullptr) {
+        throw HostError{"Out of memory."};
+    }
+    if (current.active) {
+        current.blocks.push_back(block);
+        ++current.blocksMade;
+    }
+    return block;
+}
+
+extern "C" void mxFree(void* block)
+{
+    for (std::size_t k = 0; k < current.blocks.size(); ++k) {
+        if (current.blocks[k] == block) {
+            current.blocks.erase(current.blocks.begin() + static_cast<std::ptrdiff_t>(k));
+            break;
+        }
+    }
+    std::free(block);
+}
+
+void hostFailAllocationsFrom(std::size_t bytes)
+{
+    allocationLimit = bytes;
 }
 
 // Loading and calling.
@@ -285,6 +325,11 @@ HostCall hostCall(const HostModule& module, int nlhs, const std::vector<const mx
     current.active = false;
 
     call.created = current.created.size();
+    call.blocks = current.blocksMade;
+    call.unfreed = current.blocks.size();
+    for (void* block : current.blocks) {
+        std::free(block);
+    }
     call.readMisclassed = current.readMisclassed;
     call.readUnbacked = current.readUnbacked;
     if (call.failed) {

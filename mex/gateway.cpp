@@ -10,8 +10,8 @@ namespace {
 
 const char* countWord(int count)
 {
-    static const char* const words[] = {"zero", "one", "two", "three"};
-    return count >= 0 && count <= 3 ? words[count] : "more";
+    static const char* const words[] = {"zero", "one", "two", "three", "four", "five", "six"};
+    return count >= 0 && count <= 6 ? words[count] : "more";
 }
 
 void raiseCountError(const char* module, int count, const char* kind)
@@ -29,10 +29,18 @@ void raiseError(const char* message)
     mexErrMsgTxt(message);
 }
 
-bool countsOk(const char* module, int nlhs, int nrhs, int inputs, int outputs)
+bool inputCountOk(const char* module, int nrhs, int inputs)
 {
     if (nrhs != inputs) {
         raiseCountError(module, inputs, "input");
+        return false;
+    }
+    return true;
+}
+
+bool countsOk(const char* module, int nlhs, int nrhs, int inputs, int outputs)
+{
+    if (!inputCountOk(module, nrhs, inputs)) {
         return false;
     }
     if (nlhs != outputs) {

@@ -26,6 +26,9 @@ void raiseError(const char* message);
 // <outputs> output argument(s)." unless the counts are exact, inputs first.
 bool countsOk(const char* module, int nlhs, int nrhs, int inputs, int outputs);
 
+// The input count alone: "<module> requires <inputs> input arguments."
+bool inputCountOk(const char* module, int nrhs, int inputs);
+
 std::ptrdiff_t rowCount(const mxArray* a);
 std::ptrdiff_t columnCount(const mxArray* a);
 

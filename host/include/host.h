@@ -66,6 +66,8 @@ struct HostCall {
     std::vector<mxArray*> outputs;    // the output slots, owned by the caller
     std::size_t created = 0;          // arrays the call made
     std::size_t unclaimed = 0;        // made but left in no output slot
+    std::size_t blocks = 0;           // mxMalloc blocks the call made
+    std::size_t unfreed = 0;          // of those, left for the host to free
     bool readMisclassed = false;      // mxGetPr on an array that is not real double
     bool readUnbacked = false;        // mxGetPr on an array without data
 };
@@ -77,5 +79,11 @@ HostCall hostCall(const HostModule& module, int nlhs,
                   const std::vector<const mxArray*>& inputs);
 
 void hostDestroyOutputs(HostCall& call);
+
+// From now on, every request of mxCreateDoubleMatrix or mxMalloc for this
+// many bytes or more fails as if the memory were exhausted ("Out of
+// memory."); 0 lifts the limit.  For tests of what a failed allocation
+// leaves behind.
+void hostFailAllocationsFrom(std::size_t bytes);
 
 #endif

@@ -27,6 +27,12 @@ double* mxGetPr(const mxArray* a);
 // memory cannot be had.
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);
 
+// Memory for the current call: freed by the host if the call ends with an
+// error (and if the module does not free it itself).  Fails through
+// mexErrMsgTxt's mechanism when the memory cannot be had.
+void* mxMalloc(mwSize bytes);
+void mxFree(void* block);
+
 // Class queries.
 bool mxIsDouble(const mxArray* a);
 bool mxIsComplex(const mxArray* a);

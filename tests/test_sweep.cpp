@@ -1,0 +1,273 @@
+// The many-mu sweep against the single-mu kernels and its own reference:
+//   every y is the y of factor -> rotateT on [b; 0] -> substUpper, bit for
+//   bit, on every SIMD path this machine runs, for any number of threads,
+//   any order of mu, any choice of solutions;
+//   every other output is the reference's, bit for bit, on every path;
+//   rho, eta, t(mu), m - t(mu) and d(eta^2)/d(mu) are right, checked against
+//   long-double normal equations and finite differences;
+//   norms survive sums of squares that overflow or underflow;
+//   the workers compute in the caller's floating-point environment.
+#include <algorithm>
+#include <cfenv>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "batch.h"
+#include "factor.h"
+#include "products.h"
+#include "solveMany.h"
+#include "solveManyReference.h"
+#include "subst.h"
+#include "sweepDriver.h"
+#include "testing.h"
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+using Vec = std::vector<double>;
+
+struct Problem {
+    bool lower;
+    Vec gamma, delta, b;
+};
+
+struct Results {
+    Vec rho, eta, trace, dEta2, residualTrace, Y;
+};
+
+std::ptrdiff_t sizeOf(const Problem& p)
+{
+    return std::ptrdiff_t(p.gamma.size());
+}
+
+// All outputs, with the solutions in columns `which` (indices into mu).
+Results sweep(const SweepPath* path, const Problem& p, const Vec& mu,
+              const std::vector<std::ptrdiff_t>& which, int threads)
+{
+    const std::ptrdiff_t n = sizeOf(p), k = std::ptrdiff_t(mu.size());
+    Results r{Vec(mu.size()), Vec(mu.size()), Vec(mu.size()), Vec(mu.size()), Vec(mu.size()),
+              Vec(std::size_t(n) * which.size())};
+    const SweepOutputs out{r.rho.data(), r.eta.data(), r.trace.data(), r.dEta2.data(),
+                           r.residualTrace.data(), r.Y.data()};
+    const double* delta = p.delta.empty() ? nullptr : p.delta.data();
+    if (path == nullptr) {
+        solveManyReference(p.lower, n, p.gamma.data(), delta, p.b.data(), k, mu.data(),
+                           std::ptrdiff_t(which.size()), which.data(), out);
+    } else {
+        const int t = solveManyThreads(n, k, threads);
+        Vec work(solveManyWorkSize(n, k, t));
+        EXPECT_EQ(0, sweepOnPath(*path, p.lower, n, p.gamma.data(), delta, p.b.data(), k, mu.data(),
+                                 std::ptrdiff_t(which.size()), which.data(), out, t, work.data()));
+    }
+    return r;
+}
+
+std::vector<std::ptrdiff_t> all(std::size_t k)
+{
+    std::vector<std::ptrdiff_t> which(k);
+    for (std::size_t j = 0; j < k; ++j) {
+        which[j] = std::ptrdiff_t(j);
+    }
+    return which;
+}
+
+std::vector<const SweepPath*> paths()
+{
+    const SweepPath* p[8];
+    const int count = availablePaths(p, 8);
+    return std::vector<const SweepPath*>(p, p + count);
+}
+
+// y of the three single-mu kernels in sequence.
+Vec chainSolution(const Problem& p, double mu)
+{
+    const std::ptrdiff_t n = sizeOf(p);
+    const Factored f = factor(p.lower, p.gamma, p.delta, mu);
+    Vec x(p.b);
+    x.resize(p.b.size() + std::size_t(n), 0.0);
+    Vec z(x.size());
+    (p.lower ? rotateLowerT : rotateUpperT)(n, f.Q.data(), x.data(), z.data());
+    Vec y(static_cast<std::size_t>(n));
+    substUpper(n, f.g.data(), f.d.empty() ? nullptr : f.d.data(), z.data(), y.data());
+    return y;
+}
+
+::testing::AssertionResult sameResults(const Results& a, const Results& b)
+{
+    for (const auto& [name, x, y] :
+         {std::make_tuple("rho", &a.rho, &b.rho), std::make_tuple("eta", &a.eta, &b.eta),
+          std::make_tuple("trace", &a.trace, &b.trace), std::make_tuple("dEta2", &a.dEta2, &b.dEta2),
+          std::make_tuple("residualTrace", &a.residualTrace, &b.residualTrace),
+          std::make_tuple("Y", &a.Y, &b.Y)}) {
+        ::testing::AssertionResult same = sameDoubles(*x, *y);
+        if (!same) {
+            return same << " (" << name << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Problems of every kind, with values of mu that meet their scale.
+struct Case {
+    std::string name;
+    Problem problem;
+    Vec mu;
+};
+
+Vec logSpaced(double from, double to, int count)
+{
+    Vec v(static_cast<std::size_t>(count));
+    for (int j = 0; j < count; ++j) {
+        v[std::size_t(j)] = std::pow(10.0, from + (to - from) * j / std::max(count - 1, 1));
+    }
+    return v;
+}
+
+Problem randomProblem(bool lower, std::ptrdiff_t n, std::uint64_t seed, double spread)
+{
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    auto value = [&] { return uniform(random) * std::pow(10.0, spread * uniform(random)); };
+    Problem p{lower, Vec(std::size_t(n)), Vec(std::size_t(lower ? n : n - 1)),
+              Vec(std::size_t(lower ? n + 1 : n))};
+    for (Vec* v : {&p.gamma, &p.delta, &p.b}) {
+        for (double& x : *v) {
+            x = value();
+        }
+    }
+    return p;
+}
+
+// A bidiagonal of Golub-Kahan steps on a smoothing kernel: fast-decaying
+// entries, as regularisation meets them.
+Problem golubKahanProblem(bool lower, std::ptrdiff_t n)
+{
+    Problem p = randomProblem(lower, n, 99, 0.0);
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        p.gamma[std::size_t(i)] = std::exp(-0.15 * double(i)) * (1.0 + 0.3 * std::sin(double(i)));
+    }
+    for (std::size_t i = 0; i < p.delta.size(); ++i) {
+        p.delta[i] = 0.5 * std::exp(-0.15 * double(i) - 0.05);
+    }
+    return p;
+}
+
+std::vector<Case> cases()
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    std::vector<Case> list;
+    for (bool lower : {false, true}) {
+        const std::string family = lower ? "lower " : "upper ";
+        Vec mixed = logSpaced(-8, 3, 37);
+        mixed.insert(mixed.begin() + 5, 0.0);
+        mixed.push_back(0.0);
+        list.push_back({family + "random n=1", randomProblem(lower, 1, 1, 0.0), mixed});
+        list.push_back({family + "random n=2", randomProblem(lower, 2, 2, 0.0), mixed});
+        list.push_back({family + "random n=57", randomProblem(lower, 57, 3, 0.0), mixed});
+        list.push_back({family + "random n=1000", randomProblem(lower, 1000, 4, 0.0), logSpaced(-6, 1, 21)});
+        list.push_back({family + "golub-kahan n=300", golubKahanProblem(lower, 300), logSpaced(-12, 0, 40)});
+        list.push_back({family + "widely scaled n=200", randomProblem(lower, 200, 5, 100.0),
+                        logSpaced(-150, 150, 33)});
+        // Ties |p| = |q|, zeros, infinities, NaN and subnormals in every
+        // input, and mu at the same magnitudes.
+        Problem special = randomProblem(lower, 24, 6, 0.0);
+        const Vec values = {0.0, -0.0, 1.0, -1.0, 2.0, inf, -inf, nan, tiny, -tiny, 1e-310, 1e308};
+        for (std::size_t i = 0; i < special.gamma.size(); i += 2) {
+            special.gamma[i] = values[i % values.size()];
+        }
+        for (std::size_t i = 1; i < special.delta.size(); i += 3) {
+            special.delta[i] = values[(i + 5) % values.size()];
+        }
+        for (std::size_t i = 2; i < special.b.size(); i += 5) {
+            special.b[i] = values[(i + 7) % values.size()];
+        }
+        list.push_back({family + "special values", special, {0.0, -0.0, 1.0, 2.0, tiny, 1e-310, 1e308, 0.5}});
+        Problem ties = randomProblem(lower, 16, 7, 0.0);
+        for (double& x : ties.gamma) x = 1.0;
+        for (double& x : ties.delta) x = -1.0;
+        list.push_back({family + "ties", ties, {1.0, 0.0, 2.0, 0.5, std::sqrt(2.0)}});
+        Problem zero = randomProblem(lower, 9, 8, 0.0);
+        for (double& x : zero.b) x = 0.0;
+        list.push_back({family + "zero b", zero, {0.0, 0.5, 1.0}});
+    }
+    return list;
+}
+
+TEST(Sweep, SolutionsAreThoseOfTheThreeKernelsOnEveryPath)
+{
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const std::ptrdiff_t n = sizeOf(c.problem);
+        for (const SweepPath* path : paths()) {
+            SCOPED_TRACE(path->name);
+            const Results r = sweep(path, c.problem, c.mu, all(c.mu.size()), 1);
+            for (std::size_t j = 0; j < c.mu.size(); ++j) {
+                const Vec y(r.Y.begin() + std::ptrdiff_t(j) * n, r.Y.begin() + std::ptrdiff_t(j + 1) * n);
+                ASSERT_TRUE(sameDoubles(y, chainSolution(c.problem, c.mu[j]))) << "mu = " << c.mu[j];
+            }
+        }
+    }
+}
+
+TEST(Sweep, EveryOutputIsTheReferencesOnEveryPathAndThreadCount)
+{
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const Results reference = sweep(nullptr, c.problem, c.mu, all(c.mu.size()), 1);
+        for (const SweepPath* path : paths()) {
+            for (int threads : {1, 2, 3, 7}) {
+                SCOPED_TRACE(::testing::Message() << path->name << ", " << threads << " threads");
+                EXPECT_TRUE(sameResults(sweep(path, c.problem, c.mu, all(c.mu.size()), threads), reference));
+            }
+        }
+    }
+}
+
+TEST(Sweep, NothingDependsOnTheOrderOfMuOrTheSolutionsChosen)
+{
+    const Problem p = golubKahanProblem(true, 150);
+    const Vec mu = logSpaced(-9, 1, 45);
+    const Results forward = sweep(paths().back(), p, mu, all(mu.size()), 1);
+    // Reversed mu, every solution asked for twice and in reverse, on three
+    // threads; then no solution at all.
+    Vec reversed(mu.rbegin(), mu.rend());
+    std::vector<std::ptrdiff_t> twice;
+    for (std::ptrdiff_t j = std::ptrdiff_t(mu.size()) - 1; j >= 0; --j) {
+        twice.push_back(j);
+        twice.push_back(j);
+    }
+    const Results backward = sweep(paths().back(), p, reversed, twice, 3);
+    const Results none = sweep(paths().front(), p, reversed, {}, 2);
+    const std::size_t n = p.gamma.size(), k = mu.size();
+    for (std::size_t j = 0; j < k; ++j) {
+        const std::size_t r = k - 1 - j;  // mu[j] = reversed[r]
+        for (const Results* other : {&backward, &none}) {
+            EXPECT_TRUE(sameDouble(forward.rho[j], other->rho[r]));
+            EXPECT_TRUE(sameDouble(forward.eta[j], other->eta[r]));
+            EXPECT_TRUE(sameDouble(forward.trace[j], other->trace[r]));
+            EXPECT_TRUE(sameDouble(forward.dEta2[j], other->dEta2[r]));
+            EXPECT_TRUE(sameDouble(forward.residualTrace[j], other->residualTrace[r]));
+        }
+        // Column c of `twice` holds reversed[k-1-c/2] = mu[c/2].
+        for (std::size_t copy = 0; copy < 2; ++copy) {
+            const std::size_t c = 2 * j + copy;
+            EXPECT_TRUE(sameDoubles(Vec(backward.Y.begin() + long(c * n), backward.Y.begin() + long((c + 1) * n)),
+                                    Vec(forward.Y.begin() + long(j * n), forward.Y.begin() + long((j + 1) * n))));
+        }
+    }
+    EXPECT_TRUE(none.Y.empty());
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// One batch of the sweep: up to `lanes` values of mu carried together through
+// the three passes over the columns, and the SIMD paths that run it.
+//
+//   forward   the factorization of [B; mu*I] with each rotation applied to
+//             [b; 0] as it is made; stores R (g, d) and the first n entries
+//             z of Q'*[b; 0];
+//   backward  y = R^-1*z by back substitution, the residual B*y - b, the sums
+//             of squares of y and of the residual, and mu^2*||R^-1||_F^2 by
+//             rows from the last up; y replaces z, 1/g replaces g;
+//   w         w = R^-T*y by forward substitution and its sum of squares.
+//
+// The buffer holds, for each column i, a block of 3*lanes doubles: lane l's
+// g (then 1/g) at [l], d = R(i,i+1) at [lanes + l], z (then y) at
+// [2*lanes + l].  A path may run a batch on fewer lanes than it holds: the
+// caller pads with copies of a real mu and ignores those lanes.
+#ifndef BANDQR_BATCH_H
+#define BANDQR_BATCH_H
+
+#include <cstddef>
+
+// The most lanes any path carries in one batch: the buffer's size per
+// thread is fixed by it.
+constexpr std::ptrdiff_t maxBatchLanes = 16;
+
+struct BatchTask {
+    bool lower;               // B lower (n+1)-by-n, else upper n-by-n
+    std::ptrdiff_t n;
+    const double* gamma;      // n
+    const double* delta;      // n-1 (upper) or n (lower)
+    const double* b;          // n or n+1
+    const double* mu;         // lanes values
+    double* const* solution;  // lanes: where lane l's y goes (n doubles), or null
+    double* buffer;           // 3*n*lanes doubles, see above
+    // Out, lanes values each: the sums of squares of the residual, of y and
+    // of w, and mu^2*||R^-1||_F^2.
+    double* residual2;
+    double* solution2;
+    double* w2;
+    double* dampedTrace;
+};
+
+// A SIMD path: how many lanes it carries and the function that runs a batch.
+struct SweepPath {
+    const char* name;  // "scalar", "sse2", "avx2"
+    std::ptrdiff_t lanes;
+    void (*run)(const BatchTask& task);
+};
+
+extern const SweepPath scalarPath;
+#if defined(__x86_64__) || defined(_M_X64)
+extern const SweepPath sse2Path;
+extern const SweepPath avx2Path;
+#endif
+
+// The path of this process: the best this processor runs, unless the
+// environment variable BANDQR_SIMD names another it can run ("scalar",
+// "sse2", "avx2").  Decided on the first call, once.
+const SweepPath& sweepPath();
+
+// Every path this processor can run, best last; for tests and benchmarks.
+int availablePaths(const SweepPath* paths[], int capacity);
+
+#endif

@@ -1,0 +1,80 @@
+// The values of one mu from its batch's sums (see sweepDriver.h).  Where a
+// sum of squares cannot be trusted (scaledNorm.h), the vector is made again
+// from the buffer by the same operations as in the batch.
+#include "scaledNorm.h"
+#include "sweepDriver.h"
+
+namespace {
+
+// Entry i of lane l's block in the buffer: 1/g at 0, d at 1, y at 2.
+struct LaneView {
+    const double* buffer;
+    std::ptrdiff_t lanes;
+    std::ptrdiff_t lane;
+    double at(std::ptrdiff_t i, int which) const
+    {
+        return buffer[i * 3 * lanes + which * lanes + lane];
+    }
+    double inverse(std::ptrdiff_t i) const { return at(i, 0); }
+    double superdiagonal(std::ptrdiff_t i) const { return at(i, 1); }
+    double y(std::ptrdiff_t i) const { return at(i, 2); }
+};
+
+// The vectors whose norms are taken, entry by entry in the batch's order.
+enum class Vector { residual, solution, w };
+
+// Calls visit(v) on every entry of the vector, in the order the batch sums
+// them, recomputing each entry as the batch did.
+template <class Visit>
+void forEachEntry(Vector which, const BatchTask& task, const LaneView& lane, Visit visit)
+{
+    const std::ptrdiff_t n = task.n;
+    if (which == Vector::solution) {
+        for (std::ptrdiff_t i = n - 1; i >= 0; --i) {
+            visit(lane.y(i));
+        }
+    } else if (which == Vector::residual) {
+        if (task.lower) {
+            visit(task.delta[n - 1] * lane.y(n - 1) - task.b[n]);
+            for (std::ptrdiff_t i = n - 2; i >= 0; --i) {
+                visit((task.delta[i] * lane.y(i) + task.gamma[i + 1] * lane.y(i + 1)) - task.b[i + 1]);
+            }
+            visit(task.gamma[0] * lane.y(0) - task.b[0]);
+        } else {
+            visit(task.gamma[n - 1] * lane.y(n - 1) - task.b[n - 1]);
+            for (std::ptrdiff_t i = n - 2; i >= 0; --i) {
+                visit((task.gamma[i] * lane.y(i) + task.delta[i] * lane.y(i + 1)) - task.b[i]);
+            }
+        }
+    } else {
+        double w = lane.y(0) * lane.inverse(0);
+        visit(w);
+        for (std::ptrdiff_t i = 1; i < n; ++i) {
+            w = (lane.y(i) - lane.superdiagonal(i - 1) * w) * lane.inverse(i);
+            visit(w);
+        }
+    }
+}
+
+double norm(double sum, Vector which, const BatchTask& task, const LaneView& lane)
+{
+    return normFromSum(sum, [&](auto visit) { forEachEntry(which, task, lane, visit); });
+}
+
+}  // namespace
+
+void finishLane(const BatchTask& task, std::ptrdiff_t lanes, std::ptrdiff_t lane,
+                std::ptrdiff_t j, const SweepOutputs& out)
+{
+    const LaneView view{task.buffer, lanes, lane};
+    const double mu = task.mu[lane];
+    out.rho[j] = norm(task.residual2[lane], Vector::residual, task, view);
+    out.eta[j] = norm(task.solution2[lane], Vector::solution, task, view);
+    const double omega = norm(task.w2[lane], Vector::w, task, view);
+    out.dEta2[j] = -4.0 * ((mu * omega) * omega);
+    const double damped = task.dampedTrace[lane];  // mu^2*||R^-1||_F^2
+    out.trace[j] = static_cast<double>(task.n) - damped;
+    if (out.residualTrace != nullptr) {
+        out.residualTrace[j] = (task.lower ? 1.0 : 0.0) + damped;
+    }
+}

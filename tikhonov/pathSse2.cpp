@@ -1,0 +1,20 @@
+// The sweep on two doubles per SSE2 register: every x86-64 processor.
+#include "batch.h"
+#include "lanes.h"
+
+#if defined(BANDQR_X86_64)
+#include "sweepBody.h"
+
+namespace {
+
+constexpr int groups = 4;
+
+void runSse2(const BatchTask& task)
+{
+    Batch<Sse2Lanes, groups>::run(task);
+}
+
+}  // namespace
+
+const SweepPath sse2Path = {"sse2", Sse2Lanes::width * groups, runSse2};
+#endif

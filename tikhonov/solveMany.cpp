@@ -1,0 +1,213 @@
+// The sweep's driver: the k values of mu in batches of the path's lanes,
+// batches shared out to threads in fixed contiguous ranges, each thread with
+// its own part of the work buffer.
+//
+// A batch's results land in fixed places (its own entries of the outputs and
+// its own columns of Y), and the lanes of a batch are independent chains, so
+// nothing depends on the number of threads, on scheduling or on which lane a
+// mu takes.  Workers run in the floating-point environment of the caller
+// (rounding mode, and on x86 flush-to-zero and denormals-are-zero as MXCSR
+// has them), set again on each worker, so the count cannot change a bit
+// either.  Workers touch no host API: they read the inputs and write their
+// slots, nothing else is shared.
+//
+// Work buffer, in doubles:
+//   [0, k)   for each mu, the column of Y that receives its solution first,
+//            or -1 (a mu may be asked for in several columns; the others are
+//            copied once every batch is done);
+//   then per thread, at a 64-byte boundary, the batch buffer of
+//   3*n*maxBatchLanes doubles and the batch's own lanes values.
+#include <algorithm>
+#include <cfenv>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+
+#include "sweepDriver.h"
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+// Threads start only for work that pays for them: about this many
+// column-mu pairs each (some tenths of a millisecond).
+constexpr double workPerThread = 262144.0;
+constexpr int maxThreads = 256;
+
+// Per lane of a batch: mu, and the four sums.
+constexpr std::ptrdiff_t laneValues = 5;
+
+std::ptrdiff_t batchesOf(std::ptrdiff_t k)
+{
+    return (k + maxBatchLanes - 1) / maxBatchLanes;
+}
+
+// Doubles of one thread's part: the batch buffer and the lanes values, with
+// room to align it.
+std::size_t threadPart(std::ptrdiff_t n)
+{
+    return static_cast<std::size_t>(3 * n * maxBatchLanes + laneValues * maxBatchLanes + 8);
+}
+
+struct FloatEnvironment {
+    std::fenv_t environment;
+#if defined(__x86_64__) || defined(_M_X64)
+    unsigned int csr;
+#endif
+};
+
+FloatEnvironment currentEnvironment()
+{
+    FloatEnvironment e;
+    std::fegetenv(&e.environment);
+#if defined(__x86_64__) || defined(_M_X64)
+    e.csr = _mm_getcsr();
+#endif
+    return e;
+}
+
+void adopt(const FloatEnvironment& e)
+{
+    std::fesetenv(&e.environment);
+#if defined(__x86_64__) || defined(_M_X64)
+    _mm_setcsr(e.csr);
+#endif
+}
+
+struct Sweep {
+    const SweepPath* path;
+    bool lower;
+    std::ptrdiff_t n;
+    const double* gamma;
+    const double* delta;
+    const double* b;
+    std::ptrdiff_t k;
+    const double* mu;
+    const double* firstColumn;  // k
+    SweepOutputs out;
+};
+
+// Batches [first, last) of the sweep, with `part` the thread's work.
+void runBatches(const Sweep& sweep, std::ptrdiff_t first, std::ptrdiff_t last, double* part)
+{
+    const std::ptrdiff_t lanes = sweep.path->lanes;
+    double* buffer = part;
+    double* values = buffer + 3 * sweep.n * maxBatchLanes;
+    double* laneMu = values;
+    double* solution[maxBatchLanes];
+    BatchTask task{sweep.lower, sweep.n, sweep.gamma, sweep.delta, sweep.b, laneMu, solution,
+                   buffer,      values + lanes, values + 2 * lanes, values + 3 * lanes,
+                   values + 4 * lanes};
+    for (std::ptrdiff_t batch = first; batch < last; ++batch) {
+        const std::ptrdiff_t j0 = batch * lanes;
+        const std::ptrdiff_t count = std::min(lanes, sweep.k - j0);
+        for (std::ptrdiff_t l = 0; l < lanes; ++l) {
+            // Lanes beyond the last mu repeat it; their results are dropped.
+            const std::ptrdiff_t j = j0 + std::min(l, count - 1);
+            laneMu[l] = sweep.mu[j];
+            const double column = sweep.firstColumn[j];
+            solution[l] = l < count && column >= 0
+                              ? sweep.out.Y + static_cast<std::ptrdiff_t>(column) * sweep.n
+                              : nullptr;
+        }
+        sweep.path->run(task);
+        for (std::ptrdiff_t l = 0; l < count; ++l) {
+            finishLane(task, lanes, l, j0 + l, sweep.out);
+        }
+    }
+}
+
+double* partOf(double* work, std::ptrdiff_t k, std::ptrdiff_t n, int thread)
+{
+    double* start = work + k + static_cast<std::size_t>(thread) * threadPart(n);
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(start);
+    const std::uintptr_t aligned = (address + 63) & ~static_cast<std::uintptr_t>(63);
+    return start + (aligned - address) / sizeof(double);
+}
+
+void worker(const Sweep* sweep, const FloatEnvironment* environment, std::ptrdiff_t first,
+            std::ptrdiff_t last, double* part)
+{
+    adopt(*environment);
+    runBatches(*sweep, first, last, part);
+}
+
+}  // namespace
+
+int solveManyThreads(std::ptrdiff_t n, std::ptrdiff_t k, int requested)
+{
+    const std::ptrdiff_t batches = batchesOf(k);
+    std::ptrdiff_t threads = requested;
+    if (requested <= 0) {
+        const double work = static_cast<double>(n) * static_cast<double>(k);
+        const double paying = std::max(1.0, std::min(static_cast<double>(maxThreads), work / workPerThread));
+        threads = std::min<std::ptrdiff_t>(usableCores(), static_cast<std::ptrdiff_t>(paying));
+    }
+    threads = std::min<std::ptrdiff_t>({threads, batches, maxThreads});
+    return static_cast<int>(std::max<std::ptrdiff_t>(threads, 1));
+}
+
+std::size_t solveManyWorkSize(std::ptrdiff_t n, std::ptrdiff_t k, int threads)
+{
+    const std::size_t part = threadPart(n);
+    const std::size_t count = static_cast<std::size_t>(threads);
+    if (part > (SIZE_MAX - static_cast<std::size_t>(k)) / count) {
+        return SIZE_MAX;
+    }
+    return static_cast<std::size_t>(k) + count * part;
+}
+
+int sweepOnPath(const SweepPath& path, bool lower, std::ptrdiff_t n, const double* gamma,
+                const double* delta, const double* b, std::ptrdiff_t k, const double* mu,
+                std::ptrdiff_t solutions, const std::ptrdiff_t* which, const SweepOutputs& out,
+                int threads, double* work)
+{
+    double* firstColumn = work;
+    for (std::ptrdiff_t j = 0; j < k; ++j) {
+        firstColumn[j] = -1.0;
+    }
+    for (std::ptrdiff_t c = solutions - 1; c >= 0; --c) {
+        firstColumn[which[c]] = static_cast<double>(c);
+    }
+
+    const std::ptrdiff_t batches = (k + path.lanes - 1) / path.lanes;
+    const int count = static_cast<int>(std::min<std::ptrdiff_t>(std::max(threads, 1), batches));
+    const Sweep sweep{&path, lower, n, gamma, delta, b, k, mu, firstColumn, out};
+    const FloatEnvironment environment = currentEnvironment();
+
+    // Thread t takes batches [t*batches/count, (t+1)*batches/count); the
+    // calling thread takes range 0 once every worker has started.
+    auto firstBatch = [&](int t) { return t * batches / count; };
+    std::thread workers[maxThreads];
+    int started = 1;
+    bool failed = false;
+    for (; started < count; ++started) {
+        try {
+            workers[started] = std::thread(worker, &sweep, &environment, firstBatch(started),
+                                           firstBatch(started + 1), partOf(work, k, n, started));
+        } catch (...) {
+            failed = true;
+            break;
+        }
+    }
+    if (!failed) {
+        runBatches(sweep, 0, firstBatch(1), partOf(work, k, n, 0));
+    }
+    for (int t = 1; t < started; ++t) {
+        workers[t].join();
+    }
+    if (failed) {
+        return -1;
+    }
+
+    // Solutions asked for more than once.
+    for (std::ptrdiff_t c = 0; c < solutions; ++c) {
+        const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(firstColumn[which[c]]);
+        if (first != c) {
+            std::memcpy(out.Y + c * n, out.Y + first * n, static_cast<std::size_t>(n) * sizeof(double));
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,160 @@
+// The sweep in plain scalar code, one mu after the other: the reference the
+// SIMD paths are tested against bit for bit, and the statement of the order
+// of operations they all follow.
+//
+// Per mu, three passes over the columns:
+//
+// 1. Forward: the rotations of factorUpper/factorLower, each also applied,
+//    as it is made, to the entries of [b; 0] that rotateUpperT/rotateLowerT
+//    would apply it to.  Kept: R as g, d, and z, the first n entries of
+//    Q'*[b; 0].
+// 2. Backward, i = n-1 down to 0: y_i as substUpper makes it; 1/g_i; the row
+//    recurrence e_{n-1} = (mu/g_{n-1})^2,
+//    e_i = (mu/g_i)^2 + (d_i/g_i)*((d_i/g_i)*e_i+1), each ratio a product
+//    with 1/g_i, summed from i = n-1 down (plainly: every e_i lies in
+//    [0, 1]); the residual entry whose products are known at i, summed
+//    with y_i^2 (compensated, in this order).
+// 3. Forward again: w_0 = y_0*(1/g_0), w_i = (y_i - d_{i-1}*w_{i-1})*(1/g_i),
+//    and the compensated sum of the w_i^2.
+//
+// Then rho, eta and ||w|| are the square roots of the sums (scaledNorm.h
+// where a sum cannot be trusted), dEta2 = -4*((mu*||w||)*||w||),
+// t = n - sum e_i and m - t = (m - n) + sum e_i.
+#include "solveManyReference.h"
+
+#include <vector>
+
+#include "rotation.h"
+#include "scaledNorm.h"
+
+namespace {
+
+using Vec = std::vector<double>;
+
+void forwardUpper(std::ptrdiff_t n, const double* gamma, const double* delta, const double* b,
+                  double mu, Vec& g, Vec& d, Vec& z)
+{
+    double c, s;
+    double r = gamma[0];
+    double t = mu;
+    makeRotationInline(r, t, c, s);
+    g[0] = r;
+    double head = b[0];
+    double damping = 0.0;  // z_{n+i}
+    applyRotationInline(head, damping, c, s);
+    z[0] = head;
+    for (std::ptrdiff_t i = 1; i < n; ++i) {
+        double superdiagonal = delta[i - 1];
+        double fill = 0.0;
+        applyRotationInline(superdiagonal, fill, c, s);
+        d[i - 1] = superdiagonal;
+        t = mu;
+        makeRotationInline(t, fill, c, s);
+        double next = 0.0;  // z_{n+i}, then the final z_{n+i-1} in damping
+        applyRotationInline(next, damping, c, s);
+        damping = next;
+        r = gamma[i];
+        makeRotationInline(r, t, c, s);
+        g[i] = r;
+        head = b[i];
+        applyRotationInline(head, damping, c, s);
+        z[i] = head;
+    }
+}
+
+void forwardLower(std::ptrdiff_t n, const double* gamma, const double* delta, const double* b,
+                  double mu, Vec& g, Vec& d, Vec& z)
+{
+    double c, s;
+    double r = gamma[0];
+    double carried = b[0];  // z_i
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        double t = mu;
+        makeRotationInline(r, t, c, s);
+        double damping = 0.0;  // z_{n+1+i}
+        applyRotationInline(carried, damping, c, s);
+        t = delta[i];
+        makeRotationInline(r, t, c, s);
+        g[i] = r;
+        double next = b[i + 1];
+        applyRotationInline(carried, next, c, s);
+        z[i] = carried;
+        carried = next;
+        if (i < n - 1) {
+            double superdiagonal = 0.0;
+            r = gamma[i + 1];
+            applyRotationInline(superdiagonal, r, c, s);
+            d[i] = superdiagonal;
+        }
+    }
+}
+
+}  // namespace
+
+void solveManyReference(bool lower, std::ptrdiff_t n, const double* gamma, const double* delta,
+                        const double* b, std::ptrdiff_t k, const double* mu,
+                        std::ptrdiff_t solutions, const std::ptrdiff_t* which,
+                        const SweepOutputs& out)
+{
+    const std::size_t size = static_cast<std::size_t>(n);
+    Vec g(size), d(size), z(size), y(size), inverse(size), w(size), residual;
+    for (std::ptrdiff_t j = 0; j < k; ++j) {
+        (lower ? forwardLower : forwardUpper)(n, gamma, delta, b, mu[j], g, d, z);
+
+        residual.clear();
+        double e = 0.0;
+        double damped = 0.0;
+        for (std::ptrdiff_t i = n - 1; i >= 0; --i) {
+            inverse[i] = 1.0 / g[i];
+            const double ratio = mu[j] * inverse[i];
+            if (i == n - 1) {
+                y[i] = z[i] / g[i];
+                e = ratio * ratio;
+                damped = e;
+                residual.push_back(lower ? delta[i] * y[i] - b[n] : gamma[i] * y[i] - b[i]);
+            } else {
+                y[i] = (z[i] - d[i] * y[i + 1]) / g[i];
+                const double coupling = d[i] * inverse[i];
+                e = ratio * ratio + coupling * (coupling * e);
+                damped = damped + e;
+                residual.push_back(lower ? (delta[i] * y[i] + gamma[i + 1] * y[i + 1]) - b[i + 1]
+                                         : (gamma[i] * y[i] + delta[i] * y[i + 1]) - b[i]);
+            }
+        }
+        if (lower) {
+            residual.push_back(gamma[0] * y[0] - b[0]);
+        }
+        w[0] = y[0] * inverse[0];
+        for (std::ptrdiff_t i = 1; i < n; ++i) {
+            w[i] = (y[i] - d[i - 1] * w[i - 1]) * inverse[i];
+        }
+
+        // The sums, in the order of the passes: the residual and y from the
+        // last entry back, w from the first.
+        auto norm = [](const Vec& v, bool backwards) {
+            auto forEach = [&](auto visit) {
+                const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(v.size());
+                for (std::ptrdiff_t i = 0; i < count; ++i) {
+                    visit(v[static_cast<std::size_t>(backwards ? count - 1 - i : i)]);
+                }
+            };
+            double sum = 0.0;
+            double compensation = 0.0;
+            forEach([&](double x) { accumulateCompensated(sum, compensation, x * x); });
+            return normFromSum(sum, forEach);
+        };
+        out.rho[j] = norm(residual, false);  // already in the order summed
+        out.eta[j] = norm(y, true);
+        const double omega = norm(w, false);
+        out.dEta2[j] = -4.0 * ((mu[j] * omega) * omega);
+        out.trace[j] = static_cast<double>(n) - damped;
+        if (out.residualTrace != nullptr) {
+            out.residualTrace[j] = (lower ? 1.0 : 0.0) + damped;
+        }
+        for (std::ptrdiff_t c = 0; c < solutions; ++c) {
+            if (which[c] == j) {
+                std::copy(y.begin(), y.end(), out.Y + c * n);
+            }
+        }
+    }
+}

@@ -1,0 +1,133 @@
+#include "tikhonovGateway.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "gateway.h"
+
+namespace {
+
+bool isEmpty(const mxArray* a)
+{
+    return rowCount(a) == 0 || columnCount(a) == 0;
+}
+
+// The values of mu: finite and >= 0 (-0 included).
+bool muValuesOk(const double* mu, std::ptrdiff_t k)
+{
+    for (std::ptrdiff_t j = 0; j < k; ++j) {
+        if (!(mu[j] >= 0.0) || std::isinf(mu[j])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isIndex(double v, std::ptrdiff_t k)
+{
+    return v >= 1.0 && v <= static_cast<double>(k) && v == std::floor(v);
+}
+
+}  // namespace
+
+void tikhonovGateway(const char* module, const Family& family, SolveManyKernel kernel,
+                     int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+{
+    if (!inputCountOk(module, nrhs, 6)) {
+        return;
+    }
+    if (nlhs != 5 && nlhs != 6) {
+        char message[128];
+        std::snprintf(message, sizeof message, "%s requires five or six output arguments.", module);
+        raiseError(message);
+        return;
+    }
+    const std::ptrdiff_t n = bidiagonalSize(prhs[0], prhs[1], family.extraRow, family.deltaMessage);
+    if (n == 0) {
+        return;
+    }
+    const mxArray* b = prhs[2];
+    if (rowCount(b) != n + family.extraRow || columnCount(b) != 1) {
+        raiseError(family.extraRow == 0 ? "b must be an n-by-1 matrix." : "b must be an (n+1)-by-1 matrix.");
+        return;
+    }
+    if (!realDoubleOk(b, "b")) {
+        return;
+    }
+    const mxArray* mu = prhs[3];
+    const std::ptrdiff_t k = vectorLength(mu);
+    if (k < 1) {
+        raiseError("mu must be a k-by-1 or a 1-by-k matrix.");
+        return;
+    }
+    if (!realDoubleOk(mu, "mu")) {
+        return;
+    }
+    if (!muValuesOk(dataOf(mu), k)) {
+        raiseError("mu must hold finite values >= 0.");
+        return;
+    }
+    const mxArray* chosen = prhs[4];
+    const std::ptrdiff_t solutions = isEmpty(chosen) ? 0 : vectorLength(chosen);
+    if (solutions < 0) {
+        raiseError("solutions must be a vector or empty.");
+        return;
+    }
+    if (!realDoubleOk(chosen, "solutions")) {
+        return;
+    }
+    const double* indices = solutions > 0 ? dataOf(chosen) : nullptr;
+    for (std::ptrdiff_t c = 0; c < solutions; ++c) {
+        if (!isIndex(indices[c], k)) {
+            raiseError("solutions must hold integers from 1 to numel(mu).");
+            return;
+        }
+    }
+    const mxArray* threadCount = prhs[5];
+    if (rowCount(threadCount) != 1 || columnCount(threadCount) != 1) {
+        raiseError("threads must be a scalar.");
+        return;
+    }
+    if (!realDoubleOk(threadCount, "threads")) {
+        return;
+    }
+    const double requested = dataOf(threadCount)[0];
+    if (!(requested >= 0.0) || requested != std::floor(requested) || std::isinf(requested)) {
+        raiseError("threads must be 0 (automatic) or a positive integer.");
+        return;
+    }
+
+    const int threads = solveManyThreads(n, k, requested > 1e6 ? 1000000 : static_cast<int>(requested));
+    const std::size_t workSize = solveManyWorkSize(n, k, threads);
+    if (workSize > static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(double)) {
+        raiseError("Out of memory.");
+        return;
+    }
+    plhs[0] = createMatrix(n, solutions);
+    for (int o = 1; o < nlhs; ++o) {
+        plhs[o] = createMatrix(k, 1);
+    }
+    auto* which = static_cast<std::ptrdiff_t*>(
+        mxMalloc(static_cast<mwSize>(solutions > 0 ? solutions : 1) * sizeof(std::ptrdiff_t)));
+    auto* work = static_cast<double*>(mxMalloc(static_cast<mwSize>(workSize * sizeof(double))));
+    if (which == nullptr || work == nullptr) {
+        raiseError("Out of memory.");
+        return;
+    }
+    for (std::ptrdiff_t c = 0; c < solutions; ++c) {
+        which[c] = static_cast<std::ptrdiff_t>(indices[c]) - 1;
+    }
+    const SweepOutputs out{dataOf(plhs[1]), dataOf(plhs[2]), dataOf(plhs[3]), dataOf(plhs[4]),
+                           nlhs == 6 ? dataOf(plhs[5]) : nullptr, dataOf(plhs[0])};
+    const double* delta = n - 1 + family.extraRow >= 1 ? dataOf(prhs[1]) : nullptr;
+    const int status = kernel(n, dataOf(prhs[0]), delta, dataOf(b), k, dataOf(mu), solutions, which,
+                              out, threads, work);
+    mxFree(work);
+    mxFree(which);
+    if (status != 0) {
+        char message[128];
+        std::snprintf(message, sizeof message, "%s could not start its threads.", module);
+        raiseError(message);
+    }
+}

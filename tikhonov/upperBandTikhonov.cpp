@@ -1,0 +1,11 @@
+// [Y, rho, eta, trace, dEta2, residualTrace] =
+//     upperBandTikhonov(gamma, delta, b, mu, solutions, threads):
+// Tikhonov solutions and their norms for many mu, B upper bidiagonal n-by-n.
+#include "gateway.h"
+#include "solveMany.h"
+#include "tikhonovGateway.h"
+
+extern "C" BANDQR_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+{
+    tikhonovGateway("upperBandTikhonov", upperFamily, solveManyUpper, nlhs, plhs, nrhs, prhs);
+}
