@@ -1,5 +1,8 @@
 // Time per column of the eight kernels, on random data and on a bidiagonal
-// from a Golub-Kahan run, and the latency bound of the factor sweeps.
+// from a Golub-Kahan run, and the latency bound of the factor sweeps; time
+// per column and mu of the many-mu sweep on every SIMD path and thread
+// count, against the three kernels in sequence and the sweep's throughput
+// bound.
 //
 // Each factor sweep is one chain of dependent operations: every column's
 // rotations need the previous column's.  The probe runs that chain alone, in
@@ -20,9 +23,13 @@
 
 #include "factor.h"
 #include "golubKahan.h"
+#include "batch.h"
 #include "latencyChain.h"
 #include "products.h"
+#include "solveMany.h"
 #include "subst.h"
+#include "sweepDriver.h"
+#include "throughputBound.h"
 
 namespace {
 
@@ -141,6 +148,105 @@ void benchLatencyBound(benchmark::State& state, std::ptrdiff_t n)
     perColumn(state, n);
 }
 
+// The many-mu sweep.  A lower B (as Golub-Kahan makes it) of random data,
+// mu log-spaced over four decades, every solution asked for and every
+// quantity computed.
+const std::ptrdiff_t sweepSizes[] = {1000, 100000, 1000000};
+const std::ptrdiff_t sweepMu = 64;
+const std::ptrdiff_t threadSize = 100000;
+const std::ptrdiff_t threadMu = 256;
+const int threadCounts[] = {1, 2, 4, 8};
+
+struct SweepRun {
+    const Problem* p;
+    std::ptrdiff_t n, k;
+    Vec mu, rho, eta, trace, dEta2, residualTrace, Y, work;
+    std::vector<std::ptrdiff_t> which;
+    int threads;
+
+    SweepRun(std::ptrdiff_t size, std::ptrdiff_t count, int t)
+        : p(&problem(false, size)), n(size), k(count), mu(std::size_t(count)), rho(mu), eta(mu),
+          trace(mu), dEta2(mu), residualTrace(mu), Y(std::size_t(size * count)),
+          which(std::size_t(count)), threads(solveManyThreads(size, count, t))
+    {
+        for (std::ptrdiff_t j = 0; j < k; ++j) {
+            mu[std::size_t(j)] = std::pow(10.0, -3.0 + 4.0 * double(j) / double(k));
+            which[std::size_t(j)] = j;
+        }
+        work.assign(solveManyWorkSize(n, k, threads), 0.0);
+    }
+    void run(const SweepPath& path)
+    {
+        const SweepOutputs out{rho.data(), eta.data(), trace.data(), dEta2.data(),
+                               residualTrace.data(), Y.data()};
+        sweepOnPath(path, true, n, p->gamma.data(), p->delta.data(), p->x.data(), k, mu.data(), k,
+                    which.data(), out, threads, work.data());
+        benchmark::ClobberMemory();
+    }
+};
+
+// The three kernels in sequence for one mu, as the chain runs them.
+struct ChainRun {
+    const Problem* p;
+    std::ptrdiff_t n;
+    Vec Q, g, d, rhs, z, y;
+    explicit ChainRun(std::ptrdiff_t size)
+        : p(&problem(false, size)), n(size), Q(std::size_t(4 * size)), g(std::size_t(size)),
+          d(std::size_t(size)), rhs(std::size_t(2 * size + 1), 0.0), z(rhs), y(g)
+    {
+        std::copy(p->x.begin(), p->x.begin() + n + 1, rhs.begin());
+    }
+    void run(double mu)
+    {
+        factorLower(n, p->gamma.data(), p->delta.data(), mu, Q.data(), g.data(), d.data());
+        rotateLowerT(n, Q.data(), rhs.data(), z.data());
+        substUpper(n, g.data(), d.data(), z.data(), y.data());
+        benchmark::ClobberMemory();
+    }
+};
+
+void perColumnAndMu(benchmark::State& state, std::ptrdiff_t n, std::ptrdiff_t k)
+{
+    state.counters["per_column_mu"] =
+        benchmark::Counter(double(n) * double(k), benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+}
+
+void benchSweep(benchmark::State& state, const SweepPath* path, std::ptrdiff_t n, std::ptrdiff_t k,
+                int threads)
+{
+    SweepRun run(n, k, threads);
+    for (auto _ : state) {
+        run.run(*path);
+    }
+    perColumnAndMu(state, n, k);
+}
+
+void benchChain(benchmark::State& state, std::ptrdiff_t n)
+{
+    ChainRun run(n);
+    for (auto _ : state) {
+        run.run(0.1);
+    }
+    perColumn(state, n);
+}
+
+void benchThroughputBound(benchmark::State& state, const SweepPath* path, std::ptrdiff_t n)
+{
+    std::ptrdiff_t lanes = 1;
+    for (auto _ : state) {
+        state.SetIterationTime(throughputBound(path->name, n, &lanes));
+    }
+    perColumnAndMu(state, n, lanes);
+}
+
+std::vector<const SweepPath*> sweepPaths()
+{
+    const SweepPath* paths[8];
+    const int count = availablePaths(paths, 8);
+    return std::vector<const SweepPath*>(paths, paths + count);
+}
+
 // The console report, then the medians per column and the ratios.
 class Reporter : public benchmark::ConsoleReporter {
 public:
@@ -219,6 +325,27 @@ void registerAll()
     for (std::ptrdiff_t n : randomSizes) {
         benchmark::RegisterBenchmark(name("latencyBound", "chain", n).c_str(),
                                      [=](benchmark::State& s) { benchLatencyBound(s, n); });
+    }
+    for (const SweepPath* path : sweepPaths()) {
+        for (std::ptrdiff_t n : sweepSizes) {
+            benchmark::RegisterBenchmark(name("sweep", path->name, n).c_str(),
+                                         [=](benchmark::State& s) { benchSweep(s, path, n, sweepMu, 1); });
+        }
+        benchmark::RegisterBenchmark(name("throughputBound", path->name, 100000).c_str(),
+                                     [=](benchmark::State& s) {
+                                         benchThroughputBound(s, path, 100000);
+                                     })
+            ->UseManualTime();
+    }
+    for (std::ptrdiff_t n : sweepSizes) {
+        benchmark::RegisterBenchmark(name("threeKernels", "random", n).c_str(),
+                                     [=](benchmark::State& s) { benchChain(s, n); });
+    }
+    for (int threads : threadCounts) {
+        benchmark::RegisterBenchmark(
+            (name("sweep", sweepPath().name, threadSize) + "/threads:" + std::to_string(threads)).c_str(),
+            [=](benchmark::State& s) { benchSweep(s, &sweepPath(), threadSize, threadMu, threads); })
+            ->UseRealTime();
     }
 }
 
@@ -314,6 +441,60 @@ void pairedRatios(std::ptrdiff_t n, int repetitions)
     std::printf("factorLower %.2fx latency bound\n", median(lower));
 }
 
+double median(Vec v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The sweep's ratio lines, from paired runs as above: each repetition
+// times the throughput probe, the sweep (single thread, the path this
+// machine runs) and the three kernels back to back.
+void sweepRatios(std::ptrdiff_t n, int repetitions)
+{
+    const SweepPath& path = sweepPath();
+    SweepRun sweep(n, sweepMu, 1);
+    ChainRun chain(n);
+    Vec bound, perMu, threeKernels, toBound, speedup;
+    for (int r = 0; r < repetitions; ++r) {
+        std::ptrdiff_t lanes = 1;
+        const double probe = throughputBound(path.name, n, &lanes) / double(n * lanes);
+        const double one = secondsOf([&] { sweep.run(path); }) / double(n * sweepMu);
+        const double three = secondsOf([&] { chain.run(0.1); }) / double(n);
+        bound.push_back(1e9 * probe);
+        perMu.push_back(1e9 * one);
+        threeKernels.push_back(1e9 * three);
+        toBound.push_back(one / probe);
+        speedup.push_back(three / one);
+    }
+    std::printf("\nn = %td, k = %td, %s, one thread, median of %d paired runs (ns per column "
+                "per mu: sweep %.2f, throughput bound %.2f, three kernels %.2f):\n",
+                n, sweepMu, path.name, repetitions, median(perMu), median(bound), median(threeKernels));
+    std::printf("sweep %.2fx throughput bound\n", median(toBound));
+    std::printf("sweep %.1fx faster than the three kernels\n", median(speedup));
+}
+
+// Speed-up of the sweep on t threads over one thread, paired likewise.
+void threadRatios(int repetitions)
+{
+    const SweepPath& path = sweepPath();
+    std::printf("\nn = %td, k = %td, %s, median of %d paired runs (usable cores: %d):\n", threadSize,
+                threadMu, path.name, repetitions, usableCores());
+    SweepRun single(threadSize, threadMu, 1);
+    for (int threads : threadCounts) {
+        if (threads == 1) {
+            continue;
+        }
+        SweepRun many(threadSize, threadMu, threads);
+        Vec speedup;
+        for (int r = 0; r < repetitions; ++r) {
+            const double one = secondsOf([&] { single.run(path); });
+            speedup.push_back(one / secondsOf([&] { many.run(path); }));
+        }
+        std::printf("sweep on %d threads %.2fx faster than on one\n", many.threads, median(speedup));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -327,6 +508,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     summary(reporter);
     pairedRatios(largest, 7);
+    sweepRatios(1000, 15);
+    sweepRatios(100000, 7);
+    threadRatios(7);
     benchmark::Shutdown();
     return 0;
 }

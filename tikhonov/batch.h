@@ -9,6 +9,12 @@
 //             rows from the last up; y replaces z, 1/g replaces g;
 //   w         w = R^-T*y by forward substitution and its sum of squares.
 //
+// A sweep over the columns runs, in one loop, the w pass of one batch, the
+// forward pass of the batch after next on the same buffer (the w pass a
+// step ahead), and the backward pass of the batch in between on a second
+// buffer: the rotations wait on the divider and the square-root unit, the
+// other two passes mostly on memory, and so they overlap.
+//
 // The buffer holds, for each column i, a block of 3*lanes doubles: lane l's
 // g (then 1/g) at [l], d = R(i,i+1) at [lanes + l], z (then y) at
 // [2*lanes + l].  A path may run a batch on fewer lanes than it holds: the
@@ -39,11 +45,13 @@ struct BatchTask {
     double* dampedTrace;
 };
 
-// A SIMD path: how many lanes it carries and the function that runs a batch.
+// A SIMD path: how many lanes it carries, and its sweep over the columns:
+// the w pass of `w`, the forward pass of `f` and the backward pass of `b`,
+// any of them null; `w` and `f` share a buffer.
 struct SweepPath {
     const char* name;  // "scalar", "sse2", "avx2"
     std::ptrdiff_t lanes;
-    void (*run)(const BatchTask& task);
+    void (*sweep)(const BatchTask* w, const BatchTask* f, const BatchTask* b);
 };
 
 extern const SweepPath scalarPath;

@@ -63,18 +63,51 @@ double norm(double sum, Vector which, const BatchTask& task, const LaneView& lan
 
 }  // namespace
 
-void finishLane(const BatchTask& task, std::ptrdiff_t lanes, std::ptrdiff_t lane,
-                std::ptrdiff_t j, const SweepOutputs& out)
+void finishSolution(const BatchTask& task, std::ptrdiff_t lanes, std::ptrdiff_t lane,
+                    std::ptrdiff_t j, const SweepOutputs& out)
 {
     const LaneView view{task.buffer, lanes, lane};
-    const double mu = task.mu[lane];
     out.rho[j] = norm(task.residual2[lane], Vector::residual, task, view);
     out.eta[j] = norm(task.solution2[lane], Vector::solution, task, view);
-    const double omega = norm(task.w2[lane], Vector::w, task, view);
-    out.dEta2[j] = -4.0 * ((mu * omega) * omega);
     const double damped = task.dampedTrace[lane];  // mu^2*||R^-1||_F^2
     out.trace[j] = static_cast<double>(task.n) - damped;
     if (out.residualTrace != nullptr) {
         out.residualTrace[j] = (task.lower ? 1.0 : 0.0) + damped;
     }
+}
+
+std::size_t scratchSize(std::ptrdiff_t n)
+{
+    return static_cast<std::size_t>(scalarPath.lanes * (3 * n + 6));
+}
+
+void finishDerivative(const BatchTask& task, std::ptrdiff_t lane, std::ptrdiff_t j,
+                      const SweepOutputs& out, double* scratch)
+{
+    const double mu = task.mu[lane];
+    double sum = task.w2[lane];
+    double omega;
+    if (trustedSumOfSquares(sum) || std::isnan(sum)) {
+        omega = std::sqrt(sum);
+    } else {
+        const std::ptrdiff_t lanes = scalarPath.lanes;
+        double* values = scratch + 3 * task.n * lanes;
+        double* solution[maxBatchLanes] = {};
+        BatchTask again = task;
+        again.mu = values;
+        again.solution = solution;
+        again.buffer = scratch;
+        again.residual2 = values + lanes;
+        again.solution2 = values + 2 * lanes;
+        again.w2 = values + 3 * lanes;
+        again.dampedTrace = values + 4 * lanes;
+        for (std::ptrdiff_t l = 0; l < lanes; ++l) {
+            values[l] = mu;
+        }
+        scalarPath.sweep(nullptr, &again, nullptr);
+        scalarPath.sweep(nullptr, nullptr, &again);
+        scalarPath.sweep(&again, nullptr, nullptr);
+        omega = norm(again.w2[0], Vector::w, again, LaneView{scratch, lanes, 0});
+    }
+    out.dEta2[j] = -4.0 * ((mu * omega) * omega);
 }

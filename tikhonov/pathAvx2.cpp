@@ -13,9 +13,9 @@ namespace {
 
 constexpr int groups = 4;
 
-BANDQR_TARGET_AVX2 void runAvx2(const BatchTask& task)
+BANDQR_TARGET_AVX2 void runAvx2(const BatchTask* w, const BatchTask* f, const BatchTask* b)
 {
-    Batch<Avx2Lanes, groups>::run(task);
+    Batch<Avx2Lanes, groups>::sweep(w, f, b);
 }
 
 }  // namespace

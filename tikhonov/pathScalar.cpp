@@ -8,9 +8,9 @@ namespace {
 
 constexpr int groups = 4;
 
-void runScalar(const BatchTask& task)
+void runScalar(const BatchTask* w, const BatchTask* f, const BatchTask* b)
 {
-    Batch<ScalarLanes, groups>::run(task);
+    Batch<ScalarLanes, groups>::sweep(w, f, b);
 }
 
 }  // namespace

@@ -9,9 +9,9 @@ namespace {
 
 constexpr int groups = 4;
 
-void runSse2(const BatchTask& task)
+void runSse2(const BatchTask* w, const BatchTask* f, const BatchTask* b)
 {
-    Batch<Sse2Lanes, groups>::run(task);
+    Batch<Sse2Lanes, groups>::sweep(w, f, b);
 }
 
 }  // namespace

@@ -16,12 +16,22 @@ int sweepOnPath(const SweepPath& path, bool lower, std::ptrdiff_t n, const doubl
                 std::ptrdiff_t solutions, const std::ptrdiff_t* which, const SweepOutputs& out,
                 int threads, double* work);
 
-// The outputs of lane `lane` of a batch that has run, for mu index j:
-// square roots of the sums, each summed again scaled by a power of two from
-// what the batch left in its buffer where the plain sum overflowed or may
-// have lost digits to underflow; then dEta2, t(mu) and m - t(mu).
-void finishLane(const BatchTask& task, std::ptrdiff_t lanes, std::ptrdiff_t lane,
-                std::ptrdiff_t j, const SweepOutputs& out);
+// The outputs of lane `lane` of a batch, for mu index j, once its backward
+// pass is over and its buffer still holds 1/g, d and y: rho and eta (the
+// square roots of the sums, each summed again scaled by a power of two
+// from the buffer where the plain sum overflowed or may have lost digits to
+// underflow), t(mu) and m - t(mu).
+void finishSolution(const BatchTask& task, std::ptrdiff_t lanes, std::ptrdiff_t lane,
+                    std::ptrdiff_t j, const SweepOutputs& out);
+
+// dEta2 of that lane once its w pass is over.  The buffer may hold the next
+// batch by then: where the sum of the w_i^2 cannot be trusted, the lane's mu
+// runs again on the scalar path in `scratch` (scratchSize(n) doubles), which
+// gives the same bits, and ||w|| is summed again scaled from there.
+void finishDerivative(const BatchTask& task, std::ptrdiff_t lane, std::ptrdiff_t j,
+                      const SweepOutputs& out, double* scratch);
+
+std::size_t scratchSize(std::ptrdiff_t n);
 
 // The cores this process may run on (at least 1).
 int usableCores();
