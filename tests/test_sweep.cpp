@@ -270,4 +270,214 @@ TEST(Sweep, NothingDependsOnTheOrderOfMuOrTheSolutionsChosen)
     EXPECT_TRUE(none.Y.empty());
 }
 
+// Long-double references from the normal equations, for well-conditioned
+// problems: M = B'*B + mu^2*I, y = M^-1*B'*b,
+//   t = n - mu^2*trace(M^-1),  d(eta^2)/d(mu) = -4*mu*y'*M^-1*y.
+struct Exact {
+    long double trace, damped, dEta2;
+};
+
+Exact normalEquations(const Problem& p, double mu)
+{
+    using LD = long double;
+    const std::size_t n = p.gamma.size(), m = p.b.size();
+    std::vector<LD> B(m * n, 0.0L);  // row-major
+    for (std::size_t i = 0; i < n; ++i) {
+        B[i * n + i] = p.gamma[i];
+        if (p.lower) {
+            B[(i + 1) * n + i] = p.delta[i];
+        } else if (i + 1 < n) {
+            B[i * n + i + 1] = p.delta[i];
+        }
+    }
+    // [M | B'*b | I], reduced by Gauss-Jordan (M is symmetric positive
+    // definite: no pivoting needed).
+    const std::size_t width = 2 * n + 1;
+    std::vector<LD> A(n * width, 0.0L);
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < n; ++j) {
+            LD sum = 0;
+            for (std::size_t r = 0; r < m; ++r) sum += B[r * n + i] * B[r * n + j];
+            A[i * width + j] = sum + (i == j ? LD(mu) * LD(mu) : 0.0L);
+        }
+        LD rhs = 0;
+        for (std::size_t r = 0; r < m; ++r) rhs += B[r * n + i] * p.b[r];
+        A[i * width + n] = rhs;
+        A[i * width + n + 1 + i] = 1.0L;
+    }
+    for (std::size_t c = 0; c < n; ++c) {
+        const LD pivot = A[c * width + c];
+        for (std::size_t j = 0; j < width; ++j) A[c * width + j] /= pivot;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i != c) {
+                const LD f = A[i * width + c];
+                for (std::size_t j = 0; j < width; ++j) A[i * width + j] -= f * A[c * width + j];
+            }
+        }
+    }
+    LD traceInverse = 0, quadratic = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        traceInverse += A[i * width + n + 1 + i];
+        for (std::size_t j = 0; j < n; ++j) {
+            quadratic += A[i * width + n] * A[i * width + n + 1 + j] * A[j * width + n];
+        }
+    }
+    const LD damped = LD(mu) * LD(mu) * traceInverse;
+    return {LD(n) - damped, damped, -4.0L * LD(mu) * quadratic};
+}
+
+TEST(Sweep, TraceAndDerivativeAgreeWithLongDoubleNormalEquations)
+{
+    for (bool lower : {false, true}) {
+        // Diagonally dominant, so M is well conditioned for every mu.
+        Problem p = randomProblem(lower, 40, 21, 0.0);
+        for (double& g : p.gamma) g = 2.0 + std::fabs(g);
+        const Vec mu = {1e-9, 1e-4, 0.01, 0.3, 1.0, 7.0, 1e3};
+        const Results r = sweep(paths().back(), p, mu, {}, 1);
+        for (std::size_t j = 0; j < mu.size(); ++j) {
+            SCOPED_TRACE(::testing::Message() << (lower ? "lower" : "upper") << " mu = " << mu[j]);
+            const Exact e = normalEquations(p, mu[j]);
+            // t = n - mu^2*||R^-1||_F^2: to rounding of n.
+            EXPECT_LE(std::fabs(r.trace[j] - double(e.trace)), 1e-14 * double(p.gamma.size()));
+            // m - t directly: relative accuracy even where t is within
+            // rounding of m (square B, small mu).
+            const double gap = double((lower ? 1.0L : 0.0L) + e.damped);
+            EXPECT_LE(std::fabs(r.residualTrace[j] - gap), 1e-13 * gap);
+            EXPECT_LE(std::fabs(r.dEta2[j] - double(e.dEta2)), 1e-12 * std::fabs(double(e.dEta2)));
+        }
+    }
+}
+
+TEST(Sweep, NormsAreThoseOfTheReturnedSolutionAndDerivativeMatchesFiniteDifferences)
+{
+    for (bool lower : {false, true}) {
+        const Problem p = golubKahanProblem(lower, 200);
+        const std::size_t n = p.gamma.size();
+        const Vec mu = logSpaced(-5, 0, 11);
+        const Results r = sweep(paths().back(), p, mu, all(mu.size()), 1);
+        for (std::size_t j = 0; j < mu.size(); ++j) {
+            SCOPED_TRACE(::testing::Message() << (lower ? "lower" : "upper") << " mu = " << mu[j]);
+            const double* y = r.Y.data() + j * n;
+            long double eta2 = 0, rho2 = 0, scale2 = 0;
+            for (std::size_t i = 0; i < n; ++i) eta2 += (long double)y[i] * y[i];
+            for (std::size_t i = 0; i < p.b.size(); ++i) {
+                // (B*y)_i - b_i exactly, and the size of its terms.
+                long double v = -(long double)p.b[i], size = std::fabs(p.b[i]);
+                auto add = [&](double a, double x) {
+                    v += (long double)a * x;
+                    size += std::fabs(a * x);
+                };
+                if (i < n) add(p.gamma[i], y[i]);
+                if (lower && i > 0) add(p.delta[i - 1], y[i - 1]);
+                if (!lower && i + 1 < n) add(p.delta[i], y[i + 1]);
+                rho2 += v * v;
+                scale2 += size * size;
+            }
+            const double eps = DBL_EPSILON;
+            // eta: compensated sums, so within rounding of the square root.
+            EXPECT_LE(std::fabs(r.eta[j] - double(std::sqrt(eta2))), 2 * eps * r.eta[j]);
+            // rho: up to the rounding of each residual entry.
+            EXPECT_LE(std::fabs(r.rho[j] - double(std::sqrt(rho2))),
+                      4 * eps * r.rho[j] + 2 * eps * double(std::sqrt(scale2)));
+            // d(eta^2)/d(mu) against central differences of the sweep's eta.
+            const double h = 1e-4 * mu[j];
+            const Results side = sweep(paths().back(), p, {mu[j] - h, mu[j] + h}, {}, 1);
+            const double difference = (side.eta[1] * side.eta[1] - side.eta[0] * side.eta[0]) / (2 * h);
+            EXPECT_LE(std::fabs(r.dEta2[j] - difference), 1e-6 * std::fabs(r.dEta2[j]));
+        }
+    }
+}
+
+TEST(Sweep, NormsScaleExactlyWhereTheirSumsOfSquaresWouldOverflowOrUnderflow)
+{
+    // b scaled by a power of two scales y, the residual and w exactly; the
+    // norms must follow exactly, though y^2 or w^2 leave the double range.
+    for (bool lower : {false, true}) {
+        const Problem base = golubKahanProblem(lower, 64);
+        const Vec mu = {0x1p-6, 0.1, 1.0};
+        for (const SweepPath* path : paths()) {
+            SCOPED_TRACE(::testing::Message() << (lower ? "lower " : "upper ") << path->name);
+            const Results plain = sweep(path, base, mu, {}, 1);
+            for (int exponent : {513, 560, -560, -1000}) {
+                Problem scaled = base;
+                for (double& v : scaled.b) v = std::ldexp(v, exponent);
+                const Results r = sweep(path, scaled, mu, {}, 1);
+                EXPECT_TRUE(sameResults(r, sweep(nullptr, scaled, mu, {}, 1)));
+                for (std::size_t j = 0; j < mu.size(); ++j) {
+                    EXPECT_TRUE(sameDouble(r.eta[j], std::ldexp(plain.eta[j], exponent))) << exponent;
+                    EXPECT_TRUE(sameDouble(r.rho[j], std::ldexp(plain.rho[j], exponent))) << exponent;
+                    if (exponent == 513) {
+                        EXPECT_TRUE(sameDouble(r.dEta2[j], std::ldexp(plain.dEta2[j], 2 * exponent)));
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(Sweep, ExtremeMuNeitherOverflowsNorLosesTheTraceGap)
+{
+    for (bool lower : {false, true}) {
+        const Problem p = randomProblem(lower, 30, 31, 0.0);
+        const Results r = sweep(paths().back(), p, {1e-300, 1e-150, 1e150, 1e300}, {}, 1);
+        const double m = double(p.b.size()), n = double(p.gamma.size());
+        for (std::size_t j = 0; j < 4; ++j) {
+            EXPECT_TRUE(std::isfinite(r.trace[j]) && std::isfinite(r.residualTrace[j]));
+            EXPECT_GE(r.residualTrace[j], m - n);
+            EXPECT_LE(r.residualTrace[j], m);
+        }
+        // Large mu: B is all but switched off.
+        EXPECT_LE(r.trace[3], 1e-290);
+        EXPECT_EQ(r.residualTrace[3], m);
+        EXPECT_EQ(r.trace[0], n);
+    }
+}
+
+#if defined(__x86_64__) || defined(_M_X64)
+TEST(Sweep, WorkersComputeInTheCallersFloatingPointEnvironment)
+{
+    // Rounding upwards, with flush-to-zero and denormals-are-zero: the
+    // workers' results must be the caller's, and differ from those of
+    // round-to-nearest.
+    Problem p = randomProblem(true, 300, 41, 100.0);
+    const Vec mu = logSpaced(-120, 120, 64);
+    const Results nearest = sweep(paths().back(), p, mu, all(mu.size()), 1);
+    const int rounding = std::fegetround();
+    const unsigned int csr = _mm_getcsr();
+    std::fesetround(FE_UPWARD);
+    _mm_setcsr(_mm_getcsr() | 0x8040);  // FTZ | DAZ
+    const Results single = sweep(paths().back(), p, mu, all(mu.size()), 1);
+    const Results threaded = sweep(paths().back(), p, mu, all(mu.size()), 4);
+    _mm_setcsr(csr);
+    std::fesetround(rounding);
+    EXPECT_TRUE(sameResults(threaded, single));
+    EXPECT_FALSE(sameResults(single, nearest));
+}
+#endif
+
+TEST(SweepPath, IsTheOneTheEnvironmentAsksForIfThisProcessorRunsIt)
+{
+    const std::vector<const SweepPath*> available = paths();
+    const char* requested = std::getenv("BANDQR_SIMD");
+    const SweepPath* expected = available.back();
+    for (const SweepPath* path : available) {
+        if (requested != nullptr && std::string(requested) == path->name) {
+            expected = path;
+        }
+    }
+    EXPECT_EQ(&sweepPath(), expected) << "chosen " << sweepPath().name;
+    // And the public kernels run it: their results are the reference's.
+    const Problem p = golubKahanProblem(false, 100);
+    const Vec mu = logSpaced(-6, 0, 19);
+    const std::vector<std::ptrdiff_t> which = all(mu.size());
+    Results r{Vec(mu.size()), Vec(mu.size()), Vec(mu.size()), Vec(mu.size()), Vec(mu.size()),
+              Vec(100 * mu.size())};
+    Vec work(solveManyWorkSize(100, 19, 2));
+    ASSERT_EQ(0, solveManyUpper(100, p.gamma.data(), p.delta.data(), p.b.data(), 19, mu.data(), 19,
+                                which.data(), {r.rho.data(), r.eta.data(), r.trace.data(), r.dEta2.data(),
+                                               r.residualTrace.data(), r.Y.data()},
+                                2, work.data()));
+    EXPECT_TRUE(sameResults(r, sweep(nullptr, p, mu, which, 1)));
+}
+
 }  // namespace

@@ -97,6 +97,37 @@ private:
     std::vector<mxArray*> owned_;
 };
 
+// An input written as "MxN" (a real double matrix of ones), "CLASS:MxN" for
+// another class ("int8", "single", "logical", "char", "cell", "struct",
+// "complex", "sparse"), or "huge:MxN" for a real double array that reports
+// its size but has no data.
+inline const mxArray* makeInput(Inputs& inputs, const std::string& text)
+{
+    std::string kind;
+    std::string size = text;
+    const std::size_t colon = text.find(':');
+    if (colon != std::string::npos) {
+        kind = text.substr(0, colon);
+        size = text.substr(colon + 1);
+    }
+    const std::size_t x = size.find('x');
+    const std::size_t m = std::stoull(size.substr(0, x));
+    const std::size_t n = std::stoull(size.substr(x + 1));
+    if (kind.empty()) return inputs.ones(m, n);
+    if (kind == "huge") return inputs.add(hostCreateUnbacked(m, n));
+    if (kind == "complex") return inputs.add(hostCreateArray(HostClass::Double, m, n, true));
+    if (kind == "sparse") return inputs.add(hostCreateArray(HostClass::Double, m, n, false, true));
+    const struct { const char* name; HostClass cls; } classes[] = {
+        {"int8", HostClass::Int8}, {"single", HostClass::Single}, {"logical", HostClass::Logical},
+        {"char", HostClass::Char}, {"cell", HostClass::Cell}, {"struct", HostClass::Struct},
+        {"uint64", HostClass::UInt64}};
+    for (const auto& c : classes) {
+        if (kind == c.name) return inputs.add(hostCreateArray(c.cls, m, n));
+    }
+    ADD_FAILURE() << "unknown input " << text;
+    return inputs.ones(m, n);
+}
+
 // The outputs of a factor kernel, made with every element set to fill first.
 struct Factored {
     std::vector<double> Q, g, d;

@@ -87,7 +87,7 @@ void finishDerivative(const BatchTask& task, std::ptrdiff_t lane, std::ptrdiff_t
     const double mu = task.mu[lane];
     double sum = task.w2[lane];
     double omega;
-    if (trustedSumOfSquares(sum) || std::isnan(sum)) {
+    if (trustedSumOfSquares(sum)) {
         omega = std::sqrt(sum);
     } else {
         const std::ptrdiff_t lanes = scalarPath.lanes;

@@ -3,18 +3,21 @@
 //
 // A sum of squares is trusted when it lies in [2^-900, DBL_MAX]: then no
 // square overflowed, and the squares that underflowed, each below 2^-1022,
-// change it by less than n*2^-122 relative.  Otherwise the entries are
-// summed again scaled by the power of two of the largest magnitude (exact),
-// with the same compensated summation.  A NaN sum stays NaN.
+// change it by less than n*2^-122 relative.  Otherwise (a compensated sum
+// that overflowed is a NaN, not an infinity) the entries are summed again
+// scaled by the power of two of the largest magnitude (exact), with the
+// same compensated summation; a NaN entry gives NaN, an infinite one
+// infinity.
 #ifndef BANDQR_SCALED_NORM_H
 #define BANDQR_SCALED_NORM_H
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 inline bool trustedSumOfSquares(double sum)
 {
-    return !(sum < 0x1p-900 || sum > DBL_MAX);
+    return sum >= 0x1p-900 && sum <= DBL_MAX;  // false for NaN
 }
 
 // sum += x, the rounding error carried in compensation (Kahan).
@@ -26,20 +29,25 @@ inline void accumulateCompensated(double& sum, double& compensation, double x)
     sum = t;
 }
 
-// sqrt(sum) where sum is trusted or NaN; else the norm of the entries that
+// sqrt(sum) where sum is trusted; else the norm of the entries that
 // forEach(visit) hands to visit, in the order they were summed.
 template <class ForEach>
 double normFromSum(double sum, ForEach forEach)
 {
-    if (trustedSumOfSquares(sum) || std::isnan(sum)) {
+    if (trustedSumOfSquares(sum)) {
         return std::sqrt(sum);
     }
     double largest = 0.0;
+    bool nan = false;
     forEach([&](double v) {
         const double a = std::fabs(v);
         largest = a > largest ? a : largest;
+        nan = nan || std::isnan(v);
     });
-    if (largest == 0.0 || std::isinf(largest) || std::isnan(largest)) {
+    if (nan) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (largest == 0.0 || std::isinf(largest)) {
         return largest;
     }
     int exponent;

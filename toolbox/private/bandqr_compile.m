@@ -18,7 +18,7 @@ includeFlags = strcat('-I', includes);
 if exist('OCTAVE_VERSION', 'builtin') ~= 0
     savedFlags = getenv('CXXFLAGS');
     restoreFlags = onCleanup(@() setenv('CXXFLAGS', savedFlags));
-    setenv('CXXFLAGS', '-std=c++17 -ffp-contract=off -fno-math-errno -O2 -fvisibility=hidden -Wall');
+    setenv('CXXFLAGS', '-std=c++17 -ffp-contract=off -fno-math-errno -O2 -fvisibility=hidden -fvisibility-inlines-hidden -Wall');
     scratch = tempname();
     mkdir(scratch);
     here = pwd();
@@ -38,7 +38,7 @@ else
         % instructions, which the default x64 target (no /arch:AVX2) lacks.
         flags = {'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise'};
     else
-        flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off -fno-math-errno -fvisibility=hidden'};
+        flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off -fno-math-errno -fvisibility=hidden -fvisibility-inlines-hidden'};
     end
     try
         mex('-R2018a', flags{:}, includeFlags{:}, '-outdir', outdir, '-output', name, sources{:});
