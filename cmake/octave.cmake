@@ -65,6 +65,15 @@ if(BANDQR_OCTAVE_CLI AND BANDQR_MKOCTFILE)
     add_test(NAME octave_module_exports
       COMMAND ${CMAKE_COMMAND} -DMODULE_DIR=${BANDQR_OCTAVE_DIR} -DSUFFIX=.mex
               "-DMODULES=${BANDQR_MODULES}" -P ${CMAKE_SOURCE_DIR}/tests/check_exports.cmake)
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+      set(octave_files "")
+      foreach(module IN LISTS BANDQR_MODULES)
+        list(APPEND octave_files ${BANDQR_OCTAVE_DIR}/${module}.mex)
+      endforeach()
+      add_test(NAME octave_modules_no_fma
+        COMMAND ${CMAKE_COMMAND} "-DFILES=${octave_files}"
+                -P ${CMAKE_SOURCE_DIR}/tests/check_no_fma.cmake)
+    endif()
   endif()
 
   # The demo preset runs the Octave demo after the C++ one.

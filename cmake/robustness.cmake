@@ -9,6 +9,7 @@
 #                    built as bandqr_fuzz_replay, which runs it on
 #                    pseudo-random inputs with any compiler.
 option(BANDQR_SANITIZE "Build everything with AddressSanitizer and UBSan" OFF)
+option(BANDQR_TSAN "Build everything with ThreadSanitizer (for the sweep's threads)" OFF)
 option(BANDQR_FUZZ "Build the libFuzzer target (clang)" OFF)
 set(BANDQR_FUZZ_RUNS 300000 CACHE STRING "Executions of the short fuzz run in the tests")
 set(BANDQR_FUZZ_SECONDS 180 CACHE STRING "Time limit of the short fuzz run, in seconds")
@@ -30,6 +31,21 @@ function(bandqr_targets_in dir out)
   endforeach()
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
+
+if(BANDQR_TSAN)
+  if(BANDQR_SANITIZE)
+    message(FATAL_ERROR "BANDQR_TSAN and BANDQR_SANITIZE exclude each other")
+  endif()
+  set(sanitizers -fsanitize=thread -fno-omit-frame-pointer)
+  bandqr_targets_in(${CMAKE_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$")
+      set_property(TARGET ${target} APPEND PROPERTY COMPILE_OPTIONS ${sanitizers})
+      set_property(TARGET ${target} APPEND PROPERTY LINK_OPTIONS ${sanitizers})
+    endif()
+  endforeach()
+endif()
 
 if(BANDQR_SANITIZE)
   # The modules are loaded into the host's process, so host, modules and
@@ -100,7 +116,7 @@ endif()
 
 # memcheck on the embedded-host test binary: no invalid access, no use of
 # an uninitialised value, no leak.
-if(BANDQR_TESTS AND NOT BANDQR_SANITIZE)
+if(BANDQR_TESTS AND NOT BANDQR_SANITIZE AND NOT BANDQR_TSAN)
   find_program(BANDQR_VALGRIND valgrind)
   if(BANDQR_VALGRIND)
     add_test(NAME valgrind_memcheck
@@ -113,7 +129,7 @@ endif()
 
 # The modules in Octave: 10^5 failing and 10^5 succeeding calls leave the
 # memory flat, and random calls raise only the modules' own messages.
-if(TARGET bandqr_octave AND NOT BANDQR_SANITIZE)
+if(TARGET bandqr_octave AND NOT BANDQR_SANITIZE AND NOT BANDQR_TSAN)
   foreach(script memoryFlat randomCalls)
     add_test(NAME octave_${script}
       COMMAND ${BANDQR_OCTAVE_CLI} --norc --quiet --path ${BANDQR_OCTAVE_DIR}
