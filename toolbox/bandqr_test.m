@@ -574,7 +574,7 @@ t = check(t, all(diff(rho) > 0) && all(diff(eta) < 0), 'bandqr_tikhonov, monoton
 
 g = [1 2 3];
 cases = {
-    'bandqr_tikhonov', 3, {g, [1 1], [1 1 1], 1},                 'bandqr_tikhonov requires five input arguments.'
+    'bandqr_tikhonov', 3, {g, [1 1], [1 1 1], 1},                 'bandqr_tikhonov requires five input arguments (gamma, delta, b, mu, shape), then name-value options.'
     'bandqr_tikhonov', 3, {g, [1 1], [1 1 1], 1, 'middle'},       'bandqr_tikhonov: shape must be ''upper'' or ''lower''.'
     'bandqr_tikhonov', 3, {g, [1 1], [1 1 1], 1, 1},              'bandqr_tikhonov: shape must be ''upper'' or ''lower''.'
     'bandqr_tikhonov', 3, {[], [], [], 1, 'upper'},               'bandqr_tikhonov: gamma must be a real double vector with at least one entry.'

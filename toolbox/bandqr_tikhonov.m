@@ -1,41 +1,80 @@
-function [X, rho, eta] = bandqr_tikhonov(gamma, delta, b, mu, shape)
+function [X, rho, eta, info] = bandqr_tikhonov(gamma, delta, b, mu, shape, varargin)
 %BANDQR_TIKHONOV  Tikhonov solutions of a bidiagonal least-squares problem for many mu.
 %   [X, RHO, ETA] = BANDQR_TIKHONOV(GAMMA, DELTA, B, MU, SHAPE) solves, for
 %   each damping parameter MU(j),
 %
-%       minimise ||Bm*x - B||^2 + MU(j)^2*||x||^2,
+%       minimise ||Bk*x - B||^2 + MU(j)^2*||x||^2,
 %
-%   where Bm is the bidiagonal matrix with diagonal GAMMA and off-diagonal
-%   DELTA: for SHAPE 'upper' the n-by-n upper bidiagonal matrix
-%   (Bm(i,i+1) = DELTA(i)), for SHAPE 'lower' the (n+1)-by-n lower
-%   bidiagonal matrix (Bm(i+1,i) = DELTA(i)) that Golub-Kahan
-%   bidiagonalisation makes.  Each mu costs O(n): one factorization of
-%   [Bm; mu*I], one product with its orthogonal factor and one substitution.
+%   where Bk is the bidiagonal matrix with diagonal GAMMA and off-diagonal
+%   DELTA and B is the right-hand side: for SHAPE 'upper' Bk is n-by-n upper
+%   bidiagonal (Bk(i,i+1) = DELTA(i)), for SHAPE 'lower' (n+1)-by-n lower
+%   bidiagonal (Bk(i+1,i) = DELTA(i)), the matrix that k = n steps of
+%   Golub-Kahan bidiagonalisation of a matrix A make from A and a vector b,
+%   with B = [norm(b); zeros(n, 1)].  Then x = V*X(:,j) solves the
+%   regularised problem for A projected on the Krylov basis V.
+%
+%   All mu are solved in one compiled call (upperBandTikhonov or
+%   lowerBandTikhonov), O(n) per mu, several mu at a time in SIMD registers
+%   and on threads, each X(:,j) bit for bit the result of the three-module
+%   chain of factor, product and substitution for MU(j).
+%
+%   [X, RHO, ETA, INFO] = BANDQR_TIKHONOV(...) also returns what chooses mu,
+%   a struct of k-by-1 fields:
+%       trace          t(mu) = trace(Bk*(Bk'*Bk + mu^2*I)^-1*Bk'), the
+%                      trace of the influence matrix;
+%       residualTrace  m - t(mu), m the rows of Bk, formed directly (it is
+%                      not m minus trace: t is close to m where GCV looks);
+%       gcv            the GCV function rho.^2 ./ (m - t(mu)).^2; where
+%                      m - t(mu) = 0 (a square Bk at mu = 0) it is 0/0, NaN;
+%       dEta2          d(eta^2)/d(mu) = -4*mu*||R^-T*x||^2, with
+%                      R'*R = Bk'*Bk + mu^2*I;
+%       curvature      the curvature of the L-curve (log(rho), log(eta)),
+%                      natural logarithms, positive where it bends towards
+%                      the origin (the corner), NaN at mu = 0:
+%
+%           kappa = 2*U*V*(1 - U - V) / (U^2 + V^2)^(3/2),
+%           U = -mu^3*dEta2/(2*rho^2) = d(log rho)/d(log mu),
+%           V = -mu*dEta2/(2*eta^2)   = -d(log eta)/d(log mu),
+%
+%                      which follows from d(rho^2)/d(mu) = -mu^2*dEta2.
+%
+%   BANDQR_TIKHONOV(..., 'solutions', IDX) returns X for selected mu only:
+%   X(:,c) is the solution for MU(IDX(c)), IDX indices into MU in any
+%   order; 'none' gives an n-by-0 X (the norms and INFO are the same), 'all'
+%   is the default.  BANDQR_TIKHONOV(..., 'threads', T) runs on T threads;
+%   0, the default, uses the cores this process may run on when the work
+%   pays for them.  The results do not depend on T.
 %
 %   Arguments (real double; vectors may be rows or columns):
 %       GAMMA  n entries, n >= 1: the diagonal.
 %       DELTA  n-1 entries ('upper') or n entries ('lower').
 %       B      n entries ('upper') or n+1 entries ('lower').
-%       MU     k >= 1 finite values >= 0 (mu = 0 gives the plain least-squares
-%              solution, which needs a nonsingular square part).
+%       MU     k >= 1 finite values >= 0 (mu = 0 gives the plain
+%              least-squares solution, which needs a nonsingular R).
 %       SHAPE  'upper' or 'lower'.
 %   Outputs:
-%       X      n-by-k: X(:,j) is the solution for MU(j).
-%       RHO    k-by-1: the residual norms ||Bm*X(:,j) - B||.
+%       X      n-by-k (or n-by-numel(IDX)): the solutions.
+%       RHO    k-by-1: the residual norms ||Bk*X(:,j) - B||.
 %       ETA    k-by-1: the solution norms ||X(:,j)||.
 %   The points (RHO, ETA) on log axes trace the L-curve.
 %
 %   An argument that does not fit raises an error bandqr:tikhonov:<argument>
-%   whose message names the argument and what it must be.
+%   whose message names the argument and what it must be; an unknown
+%   option or a bad value raises bandqr:tikhonov:<option>.
 %
 %   Example:
-%       [X, rho, eta] = bandqr_tikhonov([1 2], [1 1], [1; 2; 3], [0.1 1], 'lower');
+%       gamma = [1 2]; delta = [1 1]; b = [1; 2; 3]; mu = logspace(-3, 1, 50);
+%       [X, rho, eta, info] = bandqr_tikhonov(gamma, delta, b, mu, 'lower');
+%       [~, corner] = max(info.curvature);     % the L-curve's corner
+%       [~, best] = min(info.gcv);             % the GCV choice
+%       loglog(rho, eta, '-', rho(corner), eta(corner), 'o')
 %
-%   See also lowerBandFactor, lowerBandRotateT, upperBandFactor,
-%   upperBandRotateT, upperBandSubst, bandqr_demo.
+%   See also lowerBandTikhonov, upperBandTikhonov, lowerBandFactor,
+%   lowerBandRotateT, upperBandSubst, bandqr_demo.
 
-if nargin ~= 5
-    error('bandqr:tikhonov:nargin', 'bandqr_tikhonov requires five input arguments.');
+if nargin < 5
+    error('bandqr:tikhonov:nargin', ...
+          'bandqr_tikhonov requires five input arguments (gamma, delta, b, mu, shape), then name-value options.');
 end
 if ~ischar(shape) || ~any(strcmp(shape, {'upper', 'lower'}))
     error('bandqr:tikhonov:shape', 'bandqr_tikhonov: shape must be ''upper'' or ''lower''.');
@@ -67,36 +106,42 @@ if ~isRealDouble(mu) || ~isvector(mu) || ~all(isfinite(mu)) || any(mu < 0)
     error('bandqr:tikhonov:mu', ...
           'bandqr_tikhonov: mu must be a real double vector of finite values >= 0.');
 end
-
-gamma = gamma(:);
-delta = delta(:);
-b = b(:);
 k = numel(mu);
-X = zeros(n, k);
-rho = zeros(k, 1);
-eta = zeros(k, 1);
-for j = 1:k
-    if lower
-        [Q, g, d] = lowerBandFactor(gamma, delta, mu(j));
-        z = lowerBandRotateT(Q, [b; zeros(n, 1)]);
+solutions = 1:k;
+threads = 0;
+if ~isempty(varargin)
+    opts = bandqr_options('bandqr_tikhonov', varargin, {
+        'solutions', 'all', @(v) isSelection(v, k), ...
+            'indices into mu (integers from 1 to numel(mu)), ''all'' or ''none'''
+        'threads', 0, @(v) isnumeric(v) && isreal(v) && isscalar(v) && v >= 0 && v == fix(v) && isfinite(v), ...
+            '0 (automatic) or a positive integer'});
+    if ischar(opts.solutions)
+        if strcmp(opts.solutions, 'none')
+            solutions = zeros(1, 0);
+        end
     else
-        [Q, g, d] = upperBandFactor(gamma, delta, mu(j));
-        z = upperBandRotateT(Q, [b; zeros(n, 1)]);
+        solutions = double(opts.solutions);
     end
-    x = upperBandSubst(g, d, z(1:n));
-    % The residual from B itself: the sum of squares of z(n+1:end) is the
-    % damped minimum, rho^2 + mu^2*eta^2, and subtracting mu^2*eta^2 from it
-    % would lose the small rho that matters most.
-    if lower
-        r = [gamma .* x; 0];
-        r(2:end) = r(2:end) + delta .* x;
-    else
-        r = gamma .* x;
-        r(1:end - 1) = r(1:end - 1) + delta .* x(2:end);
-    end
-    X(:, j) = x;
-    rho(j) = norm(r - b);
-    eta(j) = norm(x);
+    threads = double(opts.threads);
+end
+
+if lower
+    [X, rho, eta, t, dEta2, m_t] = lowerBandTikhonov(gamma, delta, b(:), mu, solutions, threads);
+else
+    [X, rho, eta, t, dEta2, m_t] = upperBandTikhonov(gamma, delta, b(:), mu, solutions, threads);
+end
+if nargout > 3
+    mu = mu(:);
+    gcv = rho .^ 2 ./ m_t .^ 2;
+    gcv(m_t == 0) = NaN;
+    % U and V as ratios, so that nothing overflows before it must.
+    a = -mu .* dEta2 / 2;
+    U = a .* (mu ./ rho) .^ 2;
+    V = a ./ eta .^ 2;
+    h = hypot(U, V);
+    curvature = 2 * (U ./ h) .* (V ./ h) .* (1 - U - V) ./ h;
+    info = struct('trace', t, 'residualTrace', m_t, 'gcv', gcv, 'dEta2', dEta2, ...
+                  'curvature', curvature);
 end
 end
 
@@ -104,3 +149,11 @@ function ok = isRealDouble(a, emptyAllowed)
 ok = isa(a, 'double') && isreal(a) && ~issparse(a) && (~isempty(a) || (nargin > 1 && emptyAllowed));
 end
 
+function ok = isSelection(v, k)
+if ischar(v)
+    ok = any(strcmp(v, {'all', 'none'}));
+    return;
+end
+ok = isnumeric(v) && isreal(v) && (isempty(v) || isvector(v)) && ...
+     all(v(:) >= 1 & v(:) <= k & v(:) == fix(v(:)));
+end

@@ -1,4 +1,86 @@
 function varargout = upperBandTikhonov(varargin)
-%UPPERBANDTIKHONOV  Tikhonov solutions and their norms for many mu (help in progress).
+%UPPERBANDTIKHONOV  Tikhonov solutions and their norms for many mu, B upper bidiagonal.
+%   [Y, rho, eta, trace, dEta2] = upperBandTikhonov(gamma, delta, b, mu, solutions,
+%                                              threads)
+%   [Y, rho, eta, trace, dEta2, residualTrace] = upperBandTikhonov(...)
+%   For each damping parameter mu(j) it solves
+%
+%       minimise ||B*y - b||^2 + mu(j)^2*||y||^2
+%
+%   where B is the n-by-n upper bidiagonal matrix with diagonal gamma and
+%   superdiagonal delta (B(i,i) = gamma(i), B(i,i+1) = delta(i)).  Each mu
+%   costs O(n): the plane rotations of upperBandFactor, applied to
+%   [b; zeros(n,1)] as they are made, and a back substitution, so Y(:,c) is
+%   bit for bit the solution of
+%
+%       [Q, g, d] = upperBandFactor(gamma, delta, mu(j));
+%       z = upperBandRotateT(Q, [b; zeros(n, 1)]);
+%       y = upperBandSubst(g, d, z(1:n));
+%
+%   Several mu are carried side by side in SIMD registers (AVX2 where the
+%   processor has it, SSE2 otherwise on x86-64; BANDQR_SIMD=scalar, sse2 or
+%   avx2 in the environment chooses another path the processor runs) and
+%   blocks of mu on threads.  No result depends on the path, the number of
+%   threads, the order of mu or the solutions asked for.
+%
+%   Arguments (real double; gamma, delta, mu and solutions may be rows or
+%   columns):
+%       gamma      n-by-1 or 1-by-n, n >= 1: the diagonal of B.
+%       delta      (n-1)-by-1 or 1-by-(n-1): the superdiagonal of B.  When n = 1
+%                  it is neither examined nor read, so [] will do.
+%       b          n-by-1: the right-hand side, a column.
+%       mu         k-by-1 or 1-by-k, k >= 1: finite values >= 0.
+%       solutions  indices into mu, 1 to k, in any order, repeats allowed;
+%                  [] for none.
+%       threads    0 for the automatic choice (the cores this process may
+%                  run on, when the work pays for them), or a count.
+%   Outputs (k-by-1 but Y):
+%       Y              n-by-numel(solutions): Y(:,c) is the solution for
+%                      mu(solutions(c)).
+%       rho            ||B*y - b||, summed from the residual of y entry by
+%                      entry (not from the damped minimum, which would lose
+%                      a small rho).
+%       eta            ||y||.
+%       trace          t(mu) = trace(B*(B'*B + mu^2*I)^-1*B')
+%                      = n - mu^2*||R^-1||_F^2, R the factor of [B; mu*I].
+%       dEta2          d(eta^2)/d(mu) = -4*mu*||R^-T*y||^2.
+%       residualTrace  m - t(mu) = (m - n) + mu^2*||R^-1||_F^2 with m = n
+%                      the rows of B, formed directly: t is close to m where
+%                      GCV looks, and m - t would cancel.  Optional.
+%   The norms are compensated sums of squares, summed again with scaling
+%   where they would overflow or underflow.  A zero divisor gives an
+%   infinity or a NaN, as IEEE arithmetic says; t(mu) is NaN where mu = 0
+%   and B is singular.
+%
+%   Errors, in the order the arguments are checked (Octave puts
+%   "upperBandTikhonov: " in front):
+%       upperBandTikhonov requires six input arguments.
+%       upperBandTikhonov requires five or six output arguments.
+%       gamma must be an n-by-1 or a 1-by-n matrix.
+%       gamma must be a real double matrix.
+%       delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.
+%       delta must be a real double matrix.
+%       b must be an n-by-1 matrix.
+%       b must be a real double matrix.
+%       mu must be a k-by-1 or a 1-by-k matrix.
+%       mu must be a real double matrix.
+%       mu must hold finite values >= 0.
+%       solutions must be a vector or empty.
+%       solutions must be a real double matrix.
+%       solutions must hold integers from 1 to numel(mu).
+%       threads must be a scalar.
+%       threads must be a real double matrix.
+%       threads must be 0 (automatic) or a positive integer.
+%       Out of memory.  (the outputs or the work buffer cannot be had)
+%       upperBandTikhonov could not start its threads.
+%
+%   Example:
+%%       gamma = [1 2]; delta = 1; b = [1; 1]; mu = [0.5 1 2];
+%       [Y, rho, eta, trace, dEta2] = upperBandTikhonov(gamma, delta, b, mu, 1:3, 0);
+%       Y(:, 2)                                 % [3/11; 5/11]
+%
+%   See also bandqr_tikhonov, upperBandFactor, upperBandRotateT, upperBandSubst,
+%   lowerBandTikhonov.
+
 error('bandqr:notBuilt', 'upperBandTikhonov is not compiled yet: run bandqr_build (in the toolbox folder) first.');
 end
