@@ -348,8 +348,20 @@ TEST(Sweep, TraceAndDerivativeAgreeWithLongDoubleNormalEquations)
     }
 }
 
+// Whether long double arithmetic is wider than double here (it is not
+// under valgrind, which computes it in double).
+bool extendedLongDouble()
+{
+    volatile long double one = 1.0L;
+    volatile long double tiny = LDBL_EPSILON;
+    return one + tiny != one && LDBL_EPSILON < DBL_EPSILON;
+}
+
 TEST(Sweep, NormsAreThoseOfTheReturnedSolutionAndDerivativeMatchesFiniteDifferences)
 {
+    if (!extendedLongDouble()) {
+        GTEST_SKIP() << "long double is no wider than double here";
+    }
     for (bool lower : {false, true}) {
         const Problem p = golubKahanProblem(lower, 200);
         const std::size_t n = p.gamma.size();
@@ -445,6 +457,11 @@ TEST(Sweep, WorkersComputeInTheCallersFloatingPointEnvironment)
     const int rounding = std::fegetround();
     const unsigned int csr = _mm_getcsr();
     std::fesetround(FE_UPWARD);
+    volatile double one = 1.0, tiny = 1e-30;
+    if (!(one + tiny > one)) {
+        std::fesetround(rounding);
+        GTEST_SKIP() << "the rounding mode has no effect here (an emulator?)";
+    }
     _mm_setcsr(_mm_getcsr() | 0x8040);  // FTZ | DAZ
     const Results single = sweep(paths().back(), p, mu, all(mu.size()), 1);
     const Results threaded = sweep(paths().back(), p, mu, all(mu.size()), 4);

@@ -33,8 +33,11 @@
 namespace {
 
 // Threads start only for work that pays for them: about this many
-// column-mu pairs each (some tenths of a millisecond).
+// column-mu pairs each (some tenths of a millisecond).  The automatic choice
+// also keeps the work buffers within a budget: each thread streams its own
+// through memory, so beyond it more threads mostly wait on memory.
 constexpr double workPerThread = 262144.0;
+constexpr double bufferBudget = 1073741824.0;  // bytes, all threads
 constexpr int maxThreads = 256;
 
 // Per lane of a batch: mu, and the four sums; three batches at a time.
@@ -175,8 +178,10 @@ int solveManyThreads(std::ptrdiff_t n, std::ptrdiff_t k, int requested)
     std::ptrdiff_t threads = requested;
     if (requested <= 0) {
         const double work = static_cast<double>(n) * static_cast<double>(k);
-        const double paying = std::max(1.0, std::min(static_cast<double>(maxThreads), work / workPerThread));
-        threads = std::min<std::ptrdiff_t>(usableCores(), static_cast<std::ptrdiff_t>(paying));
+        const double perThread = static_cast<double>(threadPart(n)) * sizeof(double);
+        const double paying = std::min({static_cast<double>(maxThreads), work / workPerThread,
+                                        bufferBudget / perThread});
+        threads = std::min<std::ptrdiff_t>(usableCores(), static_cast<std::ptrdiff_t>(std::max(1.0, paying)));
     }
     threads = std::min<std::ptrdiff_t>({threads, batches, maxThreads});
     return static_cast<int>(std::max<std::ptrdiff_t>(threads, 1));

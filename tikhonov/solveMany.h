@@ -63,12 +63,14 @@ struct SweepOutputs {
 };
 
 // The threads a sweep of k values of mu at size n runs on: requested > 0
-// asks for that many, 0 for the automatic choice (the cores this process may
-// run on when the work pays for them, else one).  Never more than there are
-// blocks of mu to share out.
+// asks for that many, 0 for the automatic choice: the cores this process may
+// run on, as far as the work pays for them (about 2^18 column-mu pairs a
+// thread) and their work buffers stay within 1 GiB together; else one.
+// Never more than there are blocks of mu to share out, nor more than 256.
 int solveManyThreads(std::ptrdiff_t n, std::ptrdiff_t k, int requested);
 
-// Doubles of work buffer that a sweep needs on that many threads.
+// Doubles of work buffer that a sweep needs on that many threads: about
+// 100*n per thread (two buffers of 3*n doubles for each of 16 lanes), and k.
 std::size_t solveManyWorkSize(std::ptrdiff_t n, std::ptrdiff_t k, int threads);
 
 // Upper bidiagonal B, n-by-n: B(i,i) = gamma[i], B(i,i+1) = delta[i].
