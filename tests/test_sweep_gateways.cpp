@@ -243,7 +243,7 @@ TEST(SweepGateways, FailedAllocationRaisesAndLeavesNothing)
     const Sweep withY = randomSweep(true, 2000, 64, all);
     const Sweep withoutY = randomSweep(true, 2000, 64, {});
     for (const Sweep* s : {&withY, &withoutY}) {
-        hostFailAllocationsFrom(1000000);
+        hostFailAllocationsFrom(900000);
         Inputs inputs;
         HostCall call = callModule(inputs, *s, 6, 1.0, false);
         hostFailAllocationsFrom(0);

@@ -9,11 +9,11 @@
 //             rows from the last up; y replaces z, 1/g replaces g;
 //   w         w = R^-T*y by forward substitution and its sum of squares.
 //
-// A sweep over the columns runs, in one loop, the w pass of one batch, the
-// forward pass of the batch after next on the same buffer (the w pass a
-// step ahead), and the backward pass of the batch in between on a second
-// buffer: the rotations wait on the divider and the square-root unit, the
-// other two passes mostly on memory, and so they overlap.
+// A sweep over the columns runs, in one loop, the w pass of one batch and
+// the forward pass of the next on the same buffer (the w pass a step
+// ahead): the rotations wait on the divider and the square-root unit, the
+// w pass on memory, and so they overlap.  A sweep may also run the
+// backward pass of a batch on a buffer of its own.
 //
 // The buffer holds, for each column i, a block of 3*lanes doubles: lane l's
 // g (then 1/g) at [l], d = R(i,i+1) at [lanes + l], z (then y) at

@@ -15,9 +15,9 @@
 //   [0, k)   for each mu, the column of Y that receives its solution first,
 //            or -1 (a mu may be asked for in several columns; the others are
 //            copied once every batch is done);
-//   then per thread, at a 64-byte boundary, two batch buffers of
-//   3*n*maxBatchLanes doubles each, the lanes values of the three batches
-//   in flight, and the scratch of a mu run again (finishDerivative).
+//   then per thread, at a 64-byte boundary, the batch buffer of
+//   3*n*maxBatchLanes doubles, the lanes values of the two batches that
+//   share it, and the scratch of a mu run again (finishDerivative).
 #include <algorithm>
 #include <cfenv>
 #include <cstdint>
@@ -40,8 +40,8 @@ constexpr double workPerThread = 262144.0;
 constexpr double bufferBudget = 1073741824.0;  // bytes, all threads
 constexpr int maxThreads = 256;
 
-// Per lane of a batch: mu, and the four sums; three batches at a time.
-constexpr std::ptrdiff_t laneValues = 3 * 5;
+// Per lane of a batch: mu, and the four sums; two batches at a time.
+constexpr std::ptrdiff_t laneValues = 2 * 5;
 
 std::ptrdiff_t batchesOf(std::ptrdiff_t k)
 {
@@ -52,7 +52,7 @@ std::ptrdiff_t batchesOf(std::ptrdiff_t k)
 // room to align it.
 std::size_t threadPart(std::ptrdiff_t n)
 {
-    return static_cast<std::size_t>(2 * 3 * n * maxBatchLanes + laneValues * maxBatchLanes + 8) +
+    return static_cast<std::size_t>(3 * n * maxBatchLanes + laneValues * maxBatchLanes + 8) +
            scratchSize(n);
 }
 
@@ -94,64 +94,60 @@ struct Sweep {
     SweepOutputs out;
 };
 
-// Batches [first, last) of the sweep, with `part` the thread's work.  Batch
-// j uses buffer j%2; sweep s runs the w pass of batch s-2 and the forward
-// pass of batch s on buffer s%2, and the backward pass of batch s-1 on the
-// other.  After the sweep, batch s-1's buffer still holds its 1/g, d and y,
-// from which its norms are finished; batch s-2's derivative is finished
-// from its sums.
+// Batches [first, last) of the sweep, with `part` the thread's work.  For
+// each batch j, one sweep over the buffer runs the w pass of batch j-1 with
+// the forward pass of batch j, a second one the backward pass of batch j.
+// After the second, the buffer holds batch j's 1/g, d and y, from which its
+// norms are finished; batch j-1's derivative is finished from its sums.
+// (A second buffer, to run a backward pass in the same loop as the next
+// forward pass, doubles the memory and gained nothing measurable: the
+// forward pass waits on the divider either way.)
 void runBatches(const Sweep& sweep, std::ptrdiff_t first, std::ptrdiff_t last, double* part)
 {
     const std::ptrdiff_t lanes = sweep.path->lanes;
-    const std::ptrdiff_t bufferSize = 3 * sweep.n * maxBatchLanes;
-    double* values = part + 2 * bufferSize;
+    double* values = part + 3 * sweep.n * maxBatchLanes;
     double* scratch = values + laneValues * maxBatchLanes;
-    double* solution[3][maxBatchLanes];
-    double* laneMu[3];
-    BatchTask tasks[3];
-    for (int t = 0; t < 3; ++t) {
+    double* solution[2][maxBatchLanes];
+    double* laneMu[2];
+    BatchTask tasks[2];
+    for (int t = 0; t < 2; ++t) {
         laneMu[t] = values + t * 5 * maxBatchLanes;
         double* sums = laneMu[t] + lanes;
         tasks[t] = BatchTask{sweep.lower, sweep.n, sweep.gamma, sweep.delta, sweep.b, laneMu[t],
-                             solution[t], nullptr, sums, sums + lanes, sums + 2 * lanes,
+                             solution[t], part, sums, sums + lanes, sums + 2 * lanes,
                              sums + 3 * lanes};
     }
-    const std::ptrdiff_t batches = last - first;
-    auto taskOf = [&](std::ptrdiff_t j) -> BatchTask* {
-        return j >= 0 && j < batches ? &tasks[j % 3] : nullptr;
-    };
-    auto countOf = [&](std::ptrdiff_t j) { return std::min(lanes, sweep.k - (first + j) * lanes); };
-    for (std::ptrdiff_t s = 0; s < batches + 2; ++s) {
-        if (BatchTask* next = taskOf(s)) {
-            const std::ptrdiff_t j0 = (first + s) * lanes;
-            const std::ptrdiff_t count = countOf(s);
-            next->buffer = part + (s % 2) * bufferSize;
+    BatchTask* done = nullptr;
+    for (std::ptrdiff_t batch = first; batch <= last; ++batch) {
+        BatchTask* task = batch < last ? &tasks[batch % 2] : nullptr;
+        const std::ptrdiff_t j0 = batch * lanes;
+        const std::ptrdiff_t count = std::min(lanes, sweep.k - j0);
+        if (task != nullptr) {
             for (std::ptrdiff_t l = 0; l < lanes; ++l) {
                 // Lanes beyond the last mu repeat it; their results are
                 // dropped.
                 const std::ptrdiff_t j = j0 + std::min(l, count - 1);
-                laneMu[s % 3][l] = sweep.mu[j];
+                laneMu[batch % 2][l] = sweep.mu[j];
                 const double column = sweep.firstColumn[j];
-                solution[s % 3][l] = l < count && column >= 0
-                                         ? sweep.out.Y + static_cast<std::ptrdiff_t>(column) * sweep.n
-                                         : nullptr;
+                solution[batch % 2][l] = l < count && column >= 0
+                                             ? sweep.out.Y + static_cast<std::ptrdiff_t>(column) * sweep.n
+                                             : nullptr;
             }
         }
-        BatchTask* solved = taskOf(s - 1);
-        BatchTask* done = taskOf(s - 2);
-        sweep.path->sweep(done, taskOf(s), solved);
-        if (solved != nullptr) {
-            const std::ptrdiff_t j0 = (first + s - 1) * lanes;
-            for (std::ptrdiff_t l = 0; l < countOf(s - 1); ++l) {
-                finishSolution(*solved, lanes, l, j0 + l, sweep.out);
-            }
-        }
+        sweep.path->sweep(done, task, nullptr);
         if (done != nullptr) {
-            const std::ptrdiff_t j0 = (first + s - 2) * lanes;
-            for (std::ptrdiff_t l = 0; l < countOf(s - 2); ++l) {
-                finishDerivative(*done, l, j0 + l, sweep.out, scratch);
+            const std::ptrdiff_t previous = j0 - lanes;
+            for (std::ptrdiff_t l = 0; l < std::min(lanes, sweep.k - previous); ++l) {
+                finishDerivative(*done, l, previous + l, sweep.out, scratch);
             }
         }
+        if (task != nullptr) {
+            sweep.path->sweep(nullptr, nullptr, task);
+            for (std::ptrdiff_t l = 0; l < count; ++l) {
+                finishSolution(*task, lanes, l, j0 + l, sweep.out);
+            }
+        }
+        done = task;
     }
 }
 

@@ -70,7 +70,8 @@ struct SweepOutputs {
 int solveManyThreads(std::ptrdiff_t n, std::ptrdiff_t k, int requested);
 
 // Doubles of work buffer that a sweep needs on that many threads: about
-// 100*n per thread (two buffers of 3*n doubles for each of 16 lanes), and k.
+// 60*n per thread (3*n doubles for each of 16 lanes, and a mu's scratch),
+// and k.
 std::size_t solveManyWorkSize(std::ptrdiff_t n, std::ptrdiff_t k, int threads);
 
 // Upper bidiagonal B, n-by-n: B(i,i) = gamma[i], B(i,i+1) = delta[i].
