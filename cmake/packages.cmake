@@ -1,0 +1,1 @@
+# The self-contained toolbox folder and the Octave package (filled in below).
