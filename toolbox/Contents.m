@@ -27,3 +27,4 @@
 %   bandqr_build     - Compile the modules (run it once, from any folder).
 %   bandqr_test      - Run the toolbox's tests.
 %   bandqr_bench     - Time the chain against what users would use instead.
+%   bandqr_version   - The version of the toolbox.
