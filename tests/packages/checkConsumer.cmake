@@ -4,6 +4,7 @@
 # does not provide is refused.
 #   cmake -DBUILD_DIR=... -DPROJECT_DIR=... -DWORK_DIR=... -DVERSION=...
 #         -DGENERATOR=... -DCXX=... -P checkConsumer.cmake
+cmake_minimum_required(VERSION 3.25)
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
