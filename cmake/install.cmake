@@ -80,7 +80,7 @@ install(FILES ${CMAKE_BINARY_DIR}/bandqrConfig.cmake ${CMAKE_BINARY_DIR}/bandqrC
 
 # The check: install into an empty prefix, then configure, build and run a
 # small program outside the tree against it (tests/packages/consumer).
-if(BANDQR_TESTS AND BANDQR_PACKAGE_TESTS)
+if(BANDQR_PACKAGE_TESTS)
   add_test(NAME package_consumer
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
             -DPROJECT_DIR=${CMAKE_SOURCE_DIR}/tests/packages/consumer

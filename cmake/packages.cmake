@@ -89,7 +89,7 @@ add_custom_command(
   VERBATIM)
 add_custom_target(octave-package DEPENDS ${CMAKE_BINARY_DIR}/${BANDQR_RELEASE}.tar.gz)
 
-if(BANDQR_TESTS AND BANDQR_PACKAGE_TESTS)
+if(BANDQR_PACKAGE_TESTS)
   if(NOT (BANDQR_OCTAVE_CLI AND BANDQR_MKOCTFILE))
     message(FATAL_ERROR "BANDQR_PACKAGE_TESTS needs octave-cli and mkoctfile (Debian: octave, liboctave-dev)")
   endif()
