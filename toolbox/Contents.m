@@ -28,3 +28,5 @@
 %   bandqr_test      - Run the toolbox's tests.
 %   bandqr_bench     - Time the chain against what users would use instead.
 %   bandqr_version   - The version of the toolbox.
+
+% SPDX-License-Identifier: BSD-3-Clause

@@ -45,6 +45,8 @@ function results = bandqr_bench(sizes, plotfile)
 %
 %   See also bandqr_build, lowerBandFactor, lowerBandRotateT, upperBandSubst.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 if nargin < 1 || isempty(sizes)
     sizes = [1e3 1e4 1e5 1e6];
 end

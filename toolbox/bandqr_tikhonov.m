@@ -1,29 +1,37 @@
 function [X, rho, eta] = bandqr_tikhonov(gamma, delta, b, mu, shape)
 %BANDQR_TIKHONOV  Tikhonov solutions of a bidiagonal least-squares problem for many mu.
-%   [X, RHO, ETA] = BANDQR_TIKHONOV(GAMMA, DELTA, B, MU, SHAPE) solves, for
-%   each damping parameter MU(j),
+%   [X, rho, eta] = bandqr_tikhonov(gamma, delta, b, mu, shape) solves, for
+%   each damping parameter mu(j),
 %
-%       minimise ||Bm*x - B||^2 + MU(j)^2*||x||^2,
+%       minimise ||B*x - b||^2 + mu(j)^2*||x||^2,
 %
-%   where Bm is the bidiagonal matrix with diagonal GAMMA and off-diagonal
-%   DELTA: for SHAPE 'upper' the n-by-n upper bidiagonal matrix
-%   (Bm(i,i+1) = DELTA(i)), for SHAPE 'lower' the (n+1)-by-n lower
-%   bidiagonal matrix (Bm(i+1,i) = DELTA(i)) that Golub-Kahan
+%   where B is the bidiagonal matrix with diagonal gamma and off-diagonal
+%   delta, and b the right-hand side: for shape 'upper' B is the n-by-n upper
+%   bidiagonal matrix (B(i,i+1) = delta(i)), for shape 'lower' the
+%   (n+1)-by-n lower bidiagonal matrix (B(i+1,i) = delta(i)) that Golub-Kahan
 %   bidiagonalisation makes.  Each mu costs O(n): one factorization of
-%   [Bm; mu*I], one product with its orthogonal factor and one substitution.
+%   [B; mu*I], one product with its orthogonal factor and one substitution.
 %
 %   Arguments (real double; vectors may be rows or columns):
-%       GAMMA  n entries, n >= 1: the diagonal.
-%       DELTA  n-1 entries ('upper') or n entries ('lower').
-%       B      n entries ('upper') or n+1 entries ('lower').
-%       MU     k >= 1 finite values >= 0 (mu = 0 gives the plain least-squares
+%       gamma  n entries, n >= 1: the diagonal of B.
+%       delta  n-1 entries ('upper') or n entries ('lower'): its off-diagonal.
+%       b      n entries ('upper') or n+1 entries ('lower'): the right-hand side.
+%       mu     k >= 1 finite values >= 0 (mu = 0 gives the plain least-squares
 %              solution, which needs a nonsingular square part).
-%       SHAPE  'upper' or 'lower'.
+%       shape  'upper' or 'lower'.
 %   Outputs:
-%       X      n-by-k: X(:,j) is the solution for MU(j).
-%       RHO    k-by-1: the residual norms ||Bm*X(:,j) - B||.
-%       ETA    k-by-1: the solution norms ||X(:,j)||.
-%   The points (RHO, ETA) on log axes trace the L-curve.
+%       X      n-by-k: X(:,j) is the solution for mu(j).
+%       rho    k-by-1: the residual norms ||B*X(:,j) - b||.
+%       eta    k-by-1: the solution norms ||X(:,j)||.
+%   The points (rho, eta) on log axes trace the L-curve.
+%
+%   After k steps of Golub-Kahan bidiagonalisation of a matrix A started from
+%   a vector r (A*V = U*B, U(:,1) = r/norm(r), B lower (k+1)-by-k), call it
+%   with b = [norm(r); zeros(k, 1)] and 'lower': the solutions of the full
+%   problem, minimise ||A*x - r||^2 + mu(j)^2*||x||^2 over the k-dimensional
+%   subspace that the columns of V span, are x = V*X(:,j) (the solutions over
+%   the whole space once k reaches the rank of A).  While U and V keep
+%   orthonormal columns, rho(j) = ||A*x - r|| and eta(j) = ||x|| for them.
 %
 %   An argument that does not fit raises an error bandqr:tikhonov:<argument>
 %   whose message names the argument and what it must be.
@@ -33,6 +41,8 @@ function [X, rho, eta] = bandqr_tikhonov(gamma, delta, b, mu, shape)
 %
 %   See also lowerBandFactor, lowerBandRotateT, upperBandFactor,
 %   upperBandRotateT, upperBandSubst, bandqr_demo.
+
+% SPDX-License-Identifier: BSD-3-Clause
 
 if nargin ~= 5
     error('bandqr:tikhonov:nargin', 'bandqr_tikhonov requires five input arguments.');
