@@ -4,9 +4,10 @@ function checkOctavePackage(tarball, work, version)
 %   into prefixes under the folder WORK (emptied first), with a package list
 %   of its own, as pkg install -local does for a user; then loads it, checks
 %   its version, the modules and their help, runs bandqr_test (its counts,
-%   not only its error), the demo and a short benchmark from the installed
-%   folder, and uninstalls it, after which nothing may be left under the
-%   prefixes.  Any failure raises an error, so octave-cli exits non-zero.
+%   not only its error), the demo and a short benchmark (whose plot cannot
+%   be written) from the installed folder, and uninstalls it, after which
+%   nothing may be left under the prefixes.  Any failure raises an error, so
+%   octave-cli exits non-zero.
 
 % SPDX-License-Identifier: BSD-3-Clause
 
@@ -53,10 +54,11 @@ cd(work);
 restore = onCleanup(@() cd(here));
 bandqr_demo(fullfile(work, 'lcurve.png'));
 expect(exist(fullfile(work, 'lcurve.png'), 'file') == 2, 'the demo draws its plot');
-r = bandqr_bench([100 1000]);
+% A plot file that cannot be written: the results come back all the same.
+r = bandqr_bench([100 1000], fullfile(work, 'no-such-folder', 'bench.png'));
 expect(isstruct(r) && all(isfinite(r.seconds(:))) && all(r.seconds(:) > 0), ...
-       'bandqr_bench runs from the installed package and returns its results');
-expect(numel(dir(fullfile(work, '*.png'))) == 1, 'bandqr_bench draws nothing unless asked');
+       'bandqr_bench runs from the installed package and returns its results though drawing failed');
+expect(numel(dir(fullfile(work, '*.png'))) == 1, 'bandqr_bench wrote no other file');
 clear restore;
 
 pkg('unload', 'bandqr');
