@@ -94,8 +94,10 @@ if(Matlab_FOUND)
     target_include_directories(${module}_matlab PRIVATE ${bandqr_source_dirs})
     # MATLAB's own headers are not held to our warning flags.
     target_include_directories(${module}_matlab SYSTEM PRIVATE ${Matlab_INCLUDE_DIRS})
+    # A generator expression keeps multi-configuration generators (Visual
+    # Studio, Xcode) from adding a folder per configuration.
     set_target_properties(${module}_matlab PROPERTIES
-      LIBRARY_OUTPUT_DIRECTORY ${BANDQR_MATLAB_DIR} RUNTIME_OUTPUT_DIRECTORY ${BANDQR_MATLAB_DIR})
+      LIBRARY_OUTPUT_DIRECTORY $<1:${BANDQR_MATLAB_DIR}> RUNTIME_OUTPUT_DIRECTORY $<1:${BANDQR_MATLAB_DIR}>)
     list(APPEND targets ${module}_matlab)
   endforeach()
   add_custom_target(bandqr_matlab ALL DEPENDS ${targets})
