@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // Time per column of the eight kernels, on random data and on a bidiagonal
 // from a Golub-Kahan run, and the latency bound of the factor sweeps; time
 // per column and mu of the many-mu sweep on every SIMD path and thread

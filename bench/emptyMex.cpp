@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // A module that does nothing: what a call costs the host alone.
 #include "gateway.h"
 #include "mex.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // A bidiagonal matrix as Golub-Kahan bidiagonalisation produces it, for
 // benchmarks on realistic data.
 #ifndef BANDQR_BENCH_GOLUB_KAHAN_H

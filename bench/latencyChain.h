@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The latency bound of the factor sweeps: their critical path, alone.
 #ifndef BANDQR_BENCH_LATENCY_CHAIN_H
 #define BANDQR_BENCH_LATENCY_CHAIN_H

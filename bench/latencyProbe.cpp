@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // seconds = latencyProbe(n): the time of n columns of the factor sweeps'
 // critical path (latencyChain.h), measured inside the module, so that a
 // benchmark in the host can compare a factor module with the bound.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // throughputBound's probe on AVX2 registers, compiled for that target.
 #include <cstddef>
 

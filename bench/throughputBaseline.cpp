@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // throughputBound for the paths of the baseline target; the AVX2 one is in
 // throughputAvx2.cpp.
 #include <cstring>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The probe of throughputBound.h for one lane type, compiled by each file
 // that includes it for its own target (BANDQR_LANES_TARGET).
 #include <chrono>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The throughput bound of the many-mu sweep: what its divisions and square
 // roots cost when nothing waits for anything.
 #ifndef BANDQR_BENCH_THROUGHPUT_BOUND_H

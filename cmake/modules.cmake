@@ -1,7 +1,8 @@
 # Reads modules.txt into CMake variables:
 #   BANDQR_MODULES               the module names
 #   BANDQR_KERNELS               every module's kernel source
-#   BANDQR_LIBRARY_<lib>         the sources of a shared library
+#   BANDQR_LIBRARIES             the names of the libraries
+#   BANDQR_LIBRARY_<lib>         the sources of a library
 #   BANDQR_USES_<module>         the libraries a module links
 #   BANDQR_KERNEL_<module>       its kernel source
 #   BANDQR_GATEWAY_<module>      its gateway sources
@@ -12,6 +13,7 @@ function(bandqr_read_modules file)
   file(STRINGS ${file} lines)
   set(modules "")
   set(kernels "")
+  set(libraries "")
   foreach(line IN LISTS lines)
     string(STRIP "${line}" line)
     if(line STREQUAL "" OR line MATCHES "^#")
@@ -24,6 +26,7 @@ function(bandqr_read_modules file)
       list(GET fields 2 sources)
       string(REPLACE "," ";" sources "${sources}")
       list(TRANSFORM sources PREPEND ${root}/)
+      list(APPEND libraries ${name})
       set(BANDQR_LIBRARY_${name} ${sources} PARENT_SCOPE)
     elseif(kind STREQUAL "module")
       list(GET fields 2 uses)
@@ -43,4 +46,16 @@ function(bandqr_read_modules file)
   endforeach()
   set(BANDQR_MODULES ${modules} PARENT_SCOPE)
   set(BANDQR_KERNELS ${kernels} PARENT_SCOPE)
+  set(BANDQR_LIBRARIES ${libraries} PARENT_SCOPE)
+endfunction()
+
+# The folders of the files given, each once.
+function(bandqr_folders_of out)
+  set(folders "")
+  foreach(file IN LISTS ARGN)
+    get_filename_component(folder ${file} DIRECTORY)
+    list(APPEND folders ${folder})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  set(${out} ${folders} PARENT_SCOPE)
 endfunction()

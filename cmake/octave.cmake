@@ -9,7 +9,9 @@
 #   BANDQR_OCTAVE_DIR   the folder of the modules built for Octave
 #
 # MATLAB, when found: matlab_add_mex builds the same modules, from the same
-# sources, into ${CMAKE_BINARY_DIR}/matlab (target bandqr_matlab).
+# sources, with the R2018a API, into ${CMAKE_BINARY_DIR}/matlab, each beside
+# a copy of its help file (target bandqr_matlab), and CTest runs bandqr_test
+# there in MATLAB (test matlab_bandqr_test).
 #
 # Both read the module list that modules.cmake read from modules.txt.
 
@@ -86,18 +88,35 @@ elseif(BANDQR_OCTAVE_CLI)
   message(STATUS "octave-cli found but not mkoctfile (liboctave-dev): no Octave build")
 endif()
 
-find_package(Matlab QUIET COMPONENTS MX_LIBRARY)
+find_package(Matlab QUIET OPTIONAL_COMPONENTS MAIN_PROGRAM)
 if(Matlab_FOUND)
   set(BANDQR_MATLAB_DIR ${CMAKE_BINARY_DIR}/matlab)
   set(targets "")
   foreach(module IN LISTS BANDQR_MODULES)
+    # matlab_add_mex lists the help file among the sources, and compilers
+    # take a .m file for Objective-C: it is only copied.
+    set_source_files_properties(${BANDQR_TOOLBOX_DIR}/${module}.m PROPERTIES HEADER_FILE_ONLY ON)
     matlab_add_mex(NAME ${module}_matlab MODULE R2018a OUTPUT_NAME ${module}
-                   SRC ${bandqr_sources_${module}})
+                   SRC ${bandqr_sources_${module}}
+                   NO_IMPLICIT_LINK_TO_MATLAB_LIBRARIES LINK_TO Matlab::mex Matlab::mx
+                   DOCUMENTATION ${BANDQR_TOOLBOX_DIR}/${module}.m)
     target_include_directories(${module}_matlab PRIVATE ${bandqr_source_dirs})
+    # MATLAB's own headers are not held to our warning flags.
     target_include_directories(${module}_matlab SYSTEM PRIVATE ${Matlab_INCLUDE_DIRS})
+    # A generator expression keeps multi-configuration generators (Visual
+    # Studio, Xcode) from adding a folder per configuration.
     set_target_properties(${module}_matlab PROPERTIES
-      LIBRARY_OUTPUT_DIRECTORY ${BANDQR_MATLAB_DIR} RUNTIME_OUTPUT_DIRECTORY ${BANDQR_MATLAB_DIR})
+      LIBRARY_OUTPUT_DIRECTORY $<1:${BANDQR_MATLAB_DIR}> RUNTIME_OUTPUT_DIRECTORY $<1:${BANDQR_MATLAB_DIR}>)
     list(APPEND targets ${module}_matlab)
   endforeach()
   add_custom_target(bandqr_matlab ALL DEPENDS ${targets})
+
+  # The command runs inside try/catch: an error (bandqr_test raises one on
+  # any failed check) exits MATLAB with status 1.
+  if(BANDQR_TESTS AND Matlab_MAIN_PROGRAM)
+    matlab_add_unit_test(NAME matlab_bandqr_test
+      UNITTEST_FILE ${BANDQR_TOOLBOX_DIR}/bandqr_test.m
+      CUSTOM_TEST_COMMAND "bandqr_test('${BANDQR_MATLAB_DIR}')"
+      TIMEOUT 600)
+  endif()
 endif()

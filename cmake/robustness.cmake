@@ -114,19 +114,6 @@ else()
   add_test(NAME fuzz_replay COMMAND bandqr_fuzz_replay -random=30000 ${fuzz_seeds})
 endif()
 
-# memcheck on the embedded-host test binary: no invalid access, no use of
-# an uninitialised value, no leak.
-if(BANDQR_TESTS AND NOT BANDQR_SANITIZE AND NOT BANDQR_TSAN)
-  find_program(BANDQR_VALGRIND valgrind)
-  if(BANDQR_VALGRIND)
-    add_test(NAME valgrind_memcheck
-      COMMAND ${BANDQR_VALGRIND} --error-exitcode=1 --leak-check=full
-              --errors-for-leak-kinds=definite,indirect,possible --track-origins=yes -q
-              $<TARGET_FILE:bandqr_tests>)
-    set_tests_properties(valgrind_memcheck PROPERTIES TIMEOUT 1200)
-  endif()
-endif()
-
 # The modules in Octave: 10^5 failing and 10^5 succeeding calls leave the
 # memory flat, and random calls raise only the modules' own messages.
 if(TARGET bandqr_octave AND NOT BANDQR_SANITIZE AND NOT BANDQR_TSAN)

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The damped least-squares chain through the embedded MEX host.
 //
 // For an upper n-by-n and a lower (n+1)-by-n bidiagonal B, and several

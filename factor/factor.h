@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // Damped bidiagonal QR: [B; mu*I] = Q*[R; 0] by a fixed sequence of plane
 // rotations, R upper bidiagonal n-by-n.
 //

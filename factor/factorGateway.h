@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The gateway that both factor modules run: [Q, g, d] = f(gamma, delta, mu).
 #ifndef BANDQR_FACTOR_GATEWAY_H
 #define BANDQR_FACTOR_GATEWAY_H

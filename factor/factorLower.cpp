@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // factorLower: one sweep down the diagonal of [B; mu*I], B lower bidiagonal
 // (n+1)-by-n.
 //

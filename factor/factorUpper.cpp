@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // factorUpper: one sweep down the diagonal of [B; mu*I], B upper bidiagonal.
 //
 // After column j the stacked matrix, with every rotation applied to whole

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // [Q, g, d] = lowerBandFactor(gamma, delta, mu): [B; mu*I] = Q*[R; 0] for an
 // (n+1)-by-n lower bidiagonal B; Q is the 2n-by-2 rotation table.
 #include "factor.h"

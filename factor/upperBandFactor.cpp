@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // [Q, g, d] = upperBandFactor(gamma, delta, mu): [B; mu*I] = Q*[R; 0] for an
 // n-by-n upper bidiagonal B; Q is the (2n-1)-by-2 rotation table.
 #include "factor.h"

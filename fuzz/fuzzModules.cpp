@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // Coverage-guided fuzzing of the eight modules through the embedded host.
 //
 // Each fuzz input is decoded into one call: a module, the numbers of outputs

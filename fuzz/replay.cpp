@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // Runs the fuzz target without libFuzzer, for compilers that lack it: on
 // every file named on the command line, then on pseudo-random byte strings.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The embedded MEX host: arrays, the error mechanism and the call log.
 //
 // mexErrMsgTxt throws a HostError that only hostCall catches, so an error ends

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The two families of stacked matrices [B; mu*I] and what their gateways check.
 //
 // Upper: B is n-by-n, the stack has 2n rows and its table 2n-1.

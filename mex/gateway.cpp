@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // Gateway helpers; see gateway.h.
 #include "gateway.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // What every gateway shares: the count checks, the vector argument rule, the
 // class check and the error call, over the MEX API.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // y = lowerBandRotateT(Q, x): y = Q'*x for a lower rotation table.
 #include "gateway.h"
 #include "productGateway.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The gateway that all four product modules run: y = f(Q, x).
 #ifndef BANDQR_PRODUCT_GATEWAY_H
 #define BANDQR_PRODUCT_GATEWAY_H

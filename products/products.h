@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // Products with the orthogonal factor of a rotation table:
 //   y = Q'*x applies the table rows 0, 1, ..., K-1 as stored, in the order the
 //            factorization generated them;

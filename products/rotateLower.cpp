@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // rotateLower: y = Q*x for the lower rotation table.
 #include "products.h"
 

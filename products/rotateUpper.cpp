@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // rotateUpper: y = Q*x for the upper rotation table.
 #include "products.h"
 

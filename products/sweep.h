@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The two sweeps shared by all product kernels, and the two table layouts.
 //
 // A layout maps table row k to the ordered pair of vector positions

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // y = upperBandRotateT(Q, x): y = Q'*x for an upper rotation table.
 #include "gateway.h"
 #include "productGateway.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // An independent reference for the damped least-squares problem
 //
 //     minimise ||B*y - b||^2 + mu^2*||y||^2

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // Plane rotations; the convention is documented in rotation.h, and the
 // arithmetic is defined there once, inline.
 #include "rotation.h"

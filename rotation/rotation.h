@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // Plane rotations: the convention every rotation table of the toolbox uses.
 //
 // A rotation is a pair (c, s) that acts on an ordered pair (u, v) as

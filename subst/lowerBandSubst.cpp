@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // y = lowerBandSubst(gamma, delta, b): solves B*y = b for a lower bidiagonal B.
 #include "gateway.h"
 #include "subst.h"

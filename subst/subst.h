@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // Substitution with a square n-by-n bidiagonal matrix: y solves B*y = b.
 //
 // Each step forms the off-diagonal product with the neighbouring solution

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The gateway that both substitution modules run: y = f(gamma, delta, b).
 #ifndef BANDQR_SUBST_GATEWAY_H
 #define BANDQR_SUBST_GATEWAY_H

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // substLower: forward substitution, y[i] = (b[i] - delta[i-1]*y[i-1]) / gamma[i].
 #include "subst.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // substUpper: back substitution, y[i] = (b[i] - delta[i]*y[i+1]) / gamma[i].
 #include "subst.h"
 

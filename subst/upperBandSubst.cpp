@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // y = upperBandSubst(gamma, delta, b): solves B*y = b for an upper bidiagonal B.
 #include "gateway.h"
 #include "subst.h"

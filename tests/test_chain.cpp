@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The damped least-squares chain against an independent reference, and the
 // factorization's identities on random and widely scaled inputs:
 //   Q'*[B; mu*I] = [R; 0] with a backward error of a few units of roundoff,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The modules as MATLAB calls them, through the embedded host: the order and
 // text of every error, that a rejected call creates nothing, and that a
 // successful call fills outputs of the right sizes without touching its

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The special doubles (+-0, subnormals, +-Inf, NaN, +-DBL_MAX) in every
 // position of gamma, delta, mu, Q, x and b: what IEEE arithmetic makes of them
 // in the rotations, the factorizations, the products and the substitutions.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The kernels on the worked examples, exact to the bit, and the
 // order-of-application facts of the products.
 #include <cmath>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // makeRotation and applyRotation, exact to the bit.
 #include <cmath>
 #include <cfloat>

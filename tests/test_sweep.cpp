@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The many-mu sweep against the single-mu kernels and its own reference:
 //   every y is the y of factor -> rotateT on [b; 0] -> substUpper, bit for
 //   bit, on every SIMD path this machine runs, for any number of threads,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // upperBandTikhonov and lowerBandTikhonov as MATLAB calls them: the order
 // and text of every error, nothing created by a rejected call or left by a
 // failed allocation, and outputs that are the kernel's, bit for bit,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // A sweep whose threads cannot start: the kernel reports it and leaves no
 // thread running, the module raises its error and the host keeps nothing.
 // pthread_create is replaced for this program (it is linked with its

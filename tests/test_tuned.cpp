@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The rotations and the factor and product kernels against a plain
 // implementation of the same steps, bit for bit, on millions of random and
 // special inputs.  The kernels are tuned (inline arithmetic, operands

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // Helpers shared by the tests: exact comparison of doubles, and the modules
 // loaded once through the embedded host.
 #ifndef BANDQR_TESTING_H

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // One batch of the sweep: up to `lanes` values of mu carried together through
 // the three passes over the columns, and the SIMD paths that run it.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The choice of the sweep's SIMD path, made once per process at run time.
 //
 // AVX2 needs the processor's flag and the operating system's saving of the

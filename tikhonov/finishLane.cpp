@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The values of one mu from its batch's sums (see sweepDriver.h).  Where a
 // sum of squares cannot be trusted (scaledNorm.h), the vector is made again
 // from the buffer by the same operations as in the batch.

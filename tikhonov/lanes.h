@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The lane types of the sweep: a register of `width` doubles and the
 // operations the sweep applies to every lane at once.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The sweep on four doubles per AVX2 register.  Compiled for that target
 // function by function (the rest of the build stays baseline x86-64) and
 // run only where the processor has AVX2 (dispatch.cpp).  Four registers,

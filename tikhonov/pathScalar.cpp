@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The sweep on one double per lane: any processor.  Four lanes in flight
 // hide the latency of each mu's chain of divisions and square roots.
 #include "batch.h"

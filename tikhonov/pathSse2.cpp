@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The sweep on two doubles per SSE2 register: every x86-64 processor.
 #include "batch.h"
 #include "lanes.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // Norms from sums of squares, and the rescaled sum where the plain one
 // cannot be trusted.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The sweep's driver: the k values of mu in batches of the path's lanes,
 // batches shared out to threads in fixed contiguous ranges, each thread with
 // its own part of the work buffer.

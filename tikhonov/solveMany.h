@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // Tikhonov solutions of one bidiagonal problem for many damping parameters,
 //
 //     minimise ||B*y - b||^2 + mu_j^2*||y||^2,   j = 0 ... k-1,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // solveManyLower: the sweep for a lower bidiagonal (n+1)-by-n B.
 #include "solveMany.h"
 #include "sweepDriver.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The sweep in plain scalar code, one mu after the other: the reference the
 // SIMD paths are tested against bit for bit, and the statement of the order
 // of operations they all follow.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The sweep in plain scalar code, one mu at a time: the test oracle of the
 // SIMD paths, which must match it bit for bit.  Arguments as for
 // solveManyUpper/solveManyLower (solveMany.h); it allocates its own scratch

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // solveManyUpper: the sweep for an upper bidiagonal n-by-n B.
 #include "solveMany.h"
 #include "sweepDriver.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The three passes of a batch, written once for any lane type, and the
 // sweep over the columns that runs passes of three batches together.
 //

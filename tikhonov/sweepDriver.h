@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // What the many-mu kernels share: a sweep on a given SIMD path, the
 // finishing of each mu's values from its batch's sums, and the cores the
 // process may use.  Internal to the sweep; the public interface is

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The gateway both sweep modules run:
 //   [Y, rho, eta, trace, dEta2, residualTrace] =
 //       f(gamma, delta, b, mu, solutions, threads)

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // [Y, rho, eta, trace, dEta2, residualTrace] =
 //     upperBandTikhonov(gamma, delta, b, mu, solutions, threads):
 // Tikhonov solutions and their norms for many mu, B upper bidiagonal n-by-n.

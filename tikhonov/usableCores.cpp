@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The cores this process may run on.  On Linux that is its affinity mask
 // (taskset, cgroups' cpusets): hardware_concurrency() counts every core of
 // the machine.  Elsewhere the standard library's count.

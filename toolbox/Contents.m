@@ -19,11 +19,18 @@
 %   upperBandSubst   - Solve B*y = b, B upper bidiagonal.
 %   lowerBandSubst   - Solve B*y = b, B lower bidiagonal.
 %
+% Many mu in one call
+%   upperBandTikhonov - Solutions and norms for many mu, B upper bidiagonal.
+%   lowerBandTikhonov - Solutions and norms for many mu, B lower bidiagonal.
+%
 % Tikhonov regularisation
-%   bandqr_tikhonov  - Damped solutions and their norms for many mu.
+%   bandqr_tikhonov  - Damped solutions, their norms, GCV and the L-curve's curvature for many mu.
 %   bandqr_demo      - Shaw's problem by Golub-Kahan bidiagonalisation and an L-curve.
 %
 % Building and testing
 %   bandqr_build     - Compile the modules (run it once, from any folder).
 %   bandqr_test      - Run the toolbox's tests.
 %   bandqr_bench     - Time the chain against what users would use instead.
+%   bandqr_version   - The version of the toolbox.
+
+% SPDX-License-Identifier: BSD-3-Clause

@@ -21,9 +21,12 @@ function results = bandqr_bench(sizes, plotfile)
 %   the factorization measured in the same run by a module that runs the
 %   bound's chain of operations.
 %
-%   RESULTS = BANDQR_BENCH(SIZES) uses the sizes n in the vector SIZES.
-%   BANDQR_BENCH(SIZES, PLOTFILE) also draws the time per column against n
-%   into the PNG file PLOTFILE (gnuplot graphics).
+%   RESULTS = BANDQR_BENCH(SIZES) uses the sizes n in the vector SIZES
+%   ([] for the default).  RESULTS = BANDQR_BENCH(SIZES, PLOTFILE) also draws
+%   the time per column against n into the PNG file PLOTFILE (in Octave with
+%   gnuplot and the pngcairo device, as bandqr_demo does); without PLOTFILE
+%   nothing is drawn or written.  If drawing fails, the benchmark says why
+%   and still returns RESULTS.
 %
 %   RESULTS is a struct with the fields sizes, methods, seconds (median
 %   seconds per solve, one row per size, one column per method), maxerror
@@ -36,7 +39,13 @@ function results = bandqr_bench(sizes, plotfile)
 %   The machine is shared and noisy: the figures are medians over
 %   repetitions, and the ratios matter more than the absolute times.
 %
+%   Example (a short run; the default sizes take a few minutes):
+%       r = bandqr_bench([1e3 1e4], 'chain_vs_alternatives.png');
+%       r.seconds(:, 2) ./ r.seconds(:, 1)      % how much faster than backslash
+%
 %   See also bandqr_build, lowerBandFactor, lowerBandRotateT, upperBandSubst.
+
+% SPDX-License-Identifier: BSD-3-Clause
 
 if nargin < 1 || isempty(sizes)
     sizes = [1e3 1e4 1e5 1e6];
@@ -45,8 +54,7 @@ if nargin < 2
     plotfile = '';
 end
 
-toolbox = fileparts(mfilename('fullpath'));
-root = fileparts(toolbox);
+root = bandqr_sources();
 here = pwd();
 if ~isempty(plotfile) && ~isAbsolute(plotfile)
     plotfile = fullfile(here, plotfile);
@@ -135,7 +143,12 @@ results = struct('sizes', sizes, 'methods', {methods}, 'seconds', seconds, ...
                  'boundSeconds', boundSeconds);
 printResults(results);
 if ~isempty(plotfile)
-    plotResults(results, plotfile);
+    try
+        plotResults(results, plotfile);
+        fprintf('plot saved in %s\n', plotfile);
+    catch err
+        fprintf('no plot: %s\n', err.message);
+    end
 end
 end
 
@@ -286,7 +299,21 @@ fprintf('upperBandFactor, n = %d, outputs included: %.2f ns per column, latency 
 end
 
 function plotResults(r, plotfile)
-figure('visible', 'off');
+if exist('OCTAVE_VERSION', 'builtin') ~= 0
+    % octave-cli draws through gnuplot; Octave advises against it for
+    % interactive use, which does not matter for a file.
+    % The pngcairo device needs no Ghostscript.
+    saved = warning();
+    restoreWarnings = onCleanup(@() warning(saved));
+    warning('off', 'Octave:gnuplot-graphics');
+    warning('off', 'print:nogs');
+    graphics_toolkit('gnuplot');
+    device = '-dpngcairo';
+else
+    device = '-dpng';
+end
+figure_ = figure('visible', 'off', 'position', [0 0 900 520]);
+cleanup = onCleanup(@() close(figure_));
 perColumn = 1e9 * r.seconds ./ r.sizes(:);
 loglog(r.sizes, perColumn, '-o', 'linewidth', 1.5);
 hold on;
@@ -298,10 +325,9 @@ xlabel('n (columns of B)');
 ylabel('ns per column, median');
 legend({'chain (modules)', 'sparse backslash on [B; \mu I]', ...
         'normal equations, sparse solve', 'm-file loop', 'latency bound of the factorization'}, ...
-       'location', 'east');
-title('Damped least squares with a lower bidiagonal B, one \mu');
-print(plotfile, '-dpng', '-r100');
-close all;
+       'location', 'eastoutside');
+title('Damped least squares, lower bidiagonal B, one \mu');
+print(figure_, device, '-r100', plotfile);
 end
 
 function absolute = isAbsolute(file)

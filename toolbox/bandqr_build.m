@@ -1,34 +1,52 @@
 function bandqr_build(outdir, names)
 %BANDQR_BUILD  Compile the bandqr modules for MATLAB or GNU Octave.
-%   BANDQR_BUILD compiles the eight modules into the toolbox folder (the
-%   folder of this file), whatever the current folder is.  The modules and
-%   their sources are read from modules.txt at the root of the source tree,
-%   the list that the CMake build reads too.
+%   BANDQR_BUILD compiles every module of modules.txt into the toolbox
+%   folder (the folder of this file), whatever the current folder is.
+%   modules.txt, the list of the modules and their sources that the CMake
+%   build reads too, is looked for in the private folder of the toolbox
+%   folder, where a release folder and the installed Octave package carry
+%   the sources, and then at the root of the source tree around it.
 %
-%   BANDQR_BUILD(OUTDIR) puts the compiled modules, and a copy of their help
-%   files, into OUTDIR instead.
+%   BANDQR_BUILD(OUTDIR) compiles the modules into OUTDIR instead and makes
+%   OUTDIR a toolbox folder of its own: it copies there every m-file of the
+%   toolbox folder (the help files beside the modules, bandqr_tikhonov,
+%   Contents and the rest) and its private folder, with the sources,
+%   modules.txt, VERSION and LICENSE, so that OUTDIR works on the path by
+%   itself and bandqr_build can rebuild it there.
 %   BANDQR_BUILD(OUTDIR, NAMES) compiles only the modules named in the cell
-%   array of strings NAMES; OUTDIR may be '' for the toolbox folder.
+%   array of strings NAMES, and copies only their help files; OUTDIR may be
+%   '' for the toolbox folder.
 %
-%   Every module is compiled as C++17 with floating-point contraction off
-%   (-ffp-contract=off with gcc and clang, /fp:precise with MSVC), so that no
-%   product is fused into a sum and results are the same on every machine,
-%   and with -fno-math-errno (no result changes).  MATLAB builds use the
-%   R2018a API (mex -R2018a).  In Octave the compiler flags are passed
-%   through the CXXFLAGS environment variable, which is restored afterwards.
+%   A compiled module has the extension of its platform (mexext: .mexa64,
+%   .mexmaci64, .mexmaca64, .mexw64; .mex in Octave), so builds for several
+%   platforms can sit side by side in one folder.  Every module is compiled
+%   as C++17 with floating-point contraction off (-ffp-contract=off with gcc
+%   and clang, /fp:precise with MSVC), so that no product is fused into a sum
+%   and results are the same on every machine, and with -fno-math-errno (no
+%   result changes).  MATLAB builds use the R2018a API (mex -R2018a).  In
+%   Octave the compiler flags are passed through the CXXFLAGS environment
+%   variable, which is restored afterwards.
 %
 %   A module that fails to compile raises the error bandqr:buildFailed,
-%   naming the module; the compiler's own messages say why.
+%   naming the module; the compiler's own messages say why.  Without
+%   modules.txt the error is bandqr:build:noModuleList.
 %
 %   Example:
-%       cd toolbox
-%       bandqr_build
+%       bandqr_build          % from any folder
 %       bandqr_test
 %
-%   See also bandqr_test, bandqr_tikhonov, Contents.
+%   See also bandqr_test, bandqr_tikhonov, bandqr_version, Contents.
+
+% SPDX-License-Identifier: BSD-3-Clause
 
 toolbox = fileparts(mfilename('fullpath'));
-root = fileparts(toolbox);
+root = bandqr_sources();
+if isempty(root)
+    error('bandqr:build:noModuleList', ...
+          ['bandqr_build: cannot find modules.txt in %s or %s; the toolbox folder needs the ' ...
+           'module sources, in its private folder (as a release folder has them) or in the ' ...
+           'source tree around it.'], fullfile(toolbox, 'private'), fileparts(toolbox));
+end
 if nargin < 1 || isempty(outdir)
     outdir = toolbox;
 end
@@ -42,8 +60,16 @@ if ~exist(outdir, 'dir')
     end
 end
 outdir = absolutePath(outdir);
+separate = ~strcmp(outdir, absolutePath(toolbox));
 
 [libraries, modules] = readModuleList(fullfile(root, 'modules.txt'));
+% The directories of all listed sources hold every header the sources use.
+allSources = [libraries.sources, {modules.kernel}, modules.gateway];
+folders = unique(cellfun(@fileparts, allSources, 'UniformOutput', false));
+includes = cellfun(@(d) fullfile(root, d), folders, 'UniformOutput', false);
+if nargin < 2 && separate
+    copyToolbox(toolbox, root, allSources, folders, outdir);
+end
 if nargin >= 2
     if ischar(names)
         names = {names};
@@ -58,11 +84,6 @@ if nargin >= 2
     modules = modules(ismember(known, names));
 end
 
-% The directories of all listed sources hold every header the sources use.
-allSources = [libraries.sources, {modules.kernel}, modules.gateway];
-includes = unique(cellfun(@fileparts, allSources, 'UniformOutput', false));
-includes = cellfun(@(d) fullfile(root, d), includes, 'UniformOutput', false);
-
 for k = 1:numel(modules)
     m = modules(k);
     sources = [{m.kernel}, m.gateway];
@@ -71,7 +92,7 @@ for k = 1:numel(modules)
     end
     sources = cellfun(@(s) fullfile(root, s), sources, 'UniformOutput', false);
     fprintf('bandqr_build: %s\n', m.name);
-    if ~strcmp(outdir, absolutePath(toolbox))
+    if separate
         % The help text goes beside the compiled module.
         copyfile(fullfile(toolbox, [m.name '.m']), outdir);
     end
@@ -80,13 +101,54 @@ end
 fprintf('bandqr_build: %d modules in %s\n', numel(modules), outdir);
 end
 
+function copyToolbox(toolbox, root, sources, folders, outdir)
+% outdir becomes a self-contained toolbox folder, laid out as a release
+% folder: the m-files and LICENSE at the top; in private/ the private
+% m-files, modules.txt, VERSION, the listed sources with the headers of
+% their folders, and the sources of the benchmark's extra modules (bench/).
+privateFolder = fullfile(outdir, 'private');
+copyMatching(toolbox, {'*.m'}, outdir);
+copyMatching(fullfile(toolbox, 'private'), {'*.m'}, privateFolder);
+copyMatching(root, {'modules.txt', 'VERSION'}, privateFolder);
+% LICENSE: at the top of a release folder, at the root of the source tree.
+copyMatching(toolbox, {'LICENSE'}, outdir);
+copyMatching(root, {'LICENSE'}, outdir);
+for k = 1:numel(sources)
+    target = fullfile(privateFolder, fileparts(sources{k}));
+    makeFolder(target);
+    copyfile(fullfile(root, sources{k}), target);
+end
+for k = 1:numel(folders)
+    copyMatching(fullfile(root, folders{k}), {'*.h'}, fullfile(privateFolder, folders{k}));
+end
+copyMatching(fullfile(root, 'bench'), {'*.cpp', '*.h'}, fullfile(privateFolder, 'bench'));
+end
+
+function copyMatching(from, patterns, to)
+% The files of folder from that match the patterns, into folder to.
+for p = 1:numel(patterns)
+    files = dir(fullfile(from, patterns{p}));
+    for k = 1:numel(files)
+        if ~files(k).isdir
+            makeFolder(to);
+            copyfile(fullfile(from, files(k).name), to);
+        end
+    end
+end
+end
+
+function makeFolder(folder)
+if ~exist(folder, 'dir')
+    [ok, message] = mkdir(folder);
+    if ~ok
+        error('bandqr:build:outdir', 'bandqr_build: cannot create %s: %s', folder, message);
+    end
+end
+end
+
 function [libraries, modules] = readModuleList(file)
 % libraries(k): name, sources; modules(k): name, uses, kernel, gateway.
-% Sources are relative to the root of the source tree.
-if ~exist(file, 'file')
-    error('bandqr:build:noModuleList', ...
-          'bandqr_build: cannot find %s; the toolbox folder must stay inside the bandqr source tree.', file);
-end
+% Sources are relative to the folder of modules.txt.
 lines = regexp(fileread(file), '\r?\n', 'split');
 libraries = struct('name', {}, 'sources', {});
 modules = struct('name', {}, 'uses', {}, 'kernel', {}, 'gateway', {});

@@ -29,6 +29,8 @@ function bandqr_demo(pngfile)
 %
 %   See also bandqr_tikhonov, lowerBandFactor.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 if nargin < 1
     pngfile = fullfile(pwd(), 'bandqr_lcurve.png');
 end

@@ -17,6 +17,8 @@ function bandqr_test(moddir)
 %
 %   See also bandqr_build, bandqr_tikhonov.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 toolbox = fileparts(mfilename('fullpath'));
 savedPath = path();
 restorePath = onCleanup(@() path(savedPath));

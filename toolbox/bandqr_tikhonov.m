@@ -1,33 +1,39 @@
 function [X, rho, eta, info] = bandqr_tikhonov(gamma, delta, b, mu, shape, varargin)
 %BANDQR_TIKHONOV  Tikhonov solutions of a bidiagonal least-squares problem for many mu.
-%   [X, RHO, ETA] = BANDQR_TIKHONOV(GAMMA, DELTA, B, MU, SHAPE) solves, for
-%   each damping parameter MU(j),
+%   [X, rho, eta] = bandqr_tikhonov(gamma, delta, b, mu, shape) solves, for
+%   each damping parameter mu(j),
 %
-%       minimise ||Bk*x - B||^2 + MU(j)^2*||x||^2,
+%       minimise ||B*x - b||^2 + mu(j)^2*||x||^2,
 %
-%   where Bk is the bidiagonal matrix with diagonal GAMMA and off-diagonal
-%   DELTA and B is the right-hand side: for SHAPE 'upper' Bk is n-by-n upper
-%   bidiagonal (Bk(i,i+1) = DELTA(i)), for SHAPE 'lower' (n+1)-by-n lower
-%   bidiagonal (Bk(i+1,i) = DELTA(i)), the matrix that k = n steps of
-%   Golub-Kahan bidiagonalisation of a matrix A make from A and a vector b,
-%   with B = [norm(b); zeros(n, 1)].  Then x = V*X(:,j) solves the
-%   regularised problem for A projected on the Krylov basis V.
+%   where B is the bidiagonal matrix with diagonal gamma and off-diagonal
+%   delta, and b the right-hand side: for shape 'upper' B is the n-by-n upper
+%   bidiagonal matrix (B(i,i+1) = delta(i)), for shape 'lower' the
+%   (n+1)-by-n lower bidiagonal matrix (B(i+1,i) = delta(i)) that Golub-Kahan
+%   bidiagonalisation makes.
+%
+%   After k steps of Golub-Kahan bidiagonalisation of a matrix A started from
+%   a vector r (A*V = U*B, U(:,1) = r/norm(r), B lower (k+1)-by-k), call it
+%   with b = [norm(r); zeros(k, 1)] and 'lower': the solutions of the full
+%   problem, minimise ||A*x - r||^2 + mu(j)^2*||x||^2 over the k-dimensional
+%   subspace that the columns of V span, are x = V*X(:,j) (the solutions over
+%   the whole space once k reaches the rank of A).  While U and V keep
+%   orthonormal columns, rho(j) = ||A*x - r|| and eta(j) = ||x|| for them.
 %
 %   All mu are solved in one compiled call (upperBandTikhonov or
 %   lowerBandTikhonov), O(n) per mu, several mu at a time in SIMD registers
 %   and on threads, each X(:,j) bit for bit the result of the three-module
-%   chain of factor, product and substitution for MU(j).
+%   chain of factor, product and substitution for mu(j).
 %
-%   [X, RHO, ETA, INFO] = BANDQR_TIKHONOV(...) also returns what chooses mu,
-%   a struct of k-by-1 fields:
-%       trace          t(mu) = trace(Bk*(Bk'*Bk + mu^2*I)^-1*Bk'), the
-%                      trace of the influence matrix;
-%       residualTrace  m - t(mu), m the rows of Bk, formed directly (it is
-%                      not m minus trace: t is close to m where GCV looks);
+%   [X, rho, eta, info] = bandqr_tikhonov(...) also returns what chooses
+%   mu, a struct of k-by-1 fields:
+%       trace          t(mu) = trace(B*(B'*B + mu^2*I)^-1*B'), the trace of
+%                      the influence matrix;
+%       residualTrace  m - t(mu), m the rows of B, formed directly (it is not
+%                      m minus trace: t is close to m where GCV looks);
 %       gcv            the GCV function rho.^2 ./ (m - t(mu)).^2; where
-%                      m - t(mu) = 0 (a square Bk at mu = 0) it is 0/0, NaN;
+%                      m - t(mu) = 0 (a square B at mu = 0) it is 0/0, NaN;
 %       dEta2          d(eta^2)/d(mu) = -4*mu*||R^-T*x||^2, with
-%                      R'*R = Bk'*Bk + mu^2*I;
+%                      R'*R = B'*B + mu^2*I;
 %       curvature      the curvature of the L-curve (log(rho), log(eta)),
 %                      natural logarithms, positive where it bends towards
 %                      the origin (the corner), NaN at mu = 0:
@@ -38,25 +44,26 @@ function [X, rho, eta, info] = bandqr_tikhonov(gamma, delta, b, mu, shape, varar
 %
 %                      which follows from d(rho^2)/d(mu) = -mu^2*dEta2.
 %
-%   BANDQR_TIKHONOV(..., 'solutions', IDX) returns X for selected mu only:
-%   X(:,c) is the solution for MU(IDX(c)), IDX indices into MU in any
-%   order; 'none' gives an n-by-0 X (the norms and INFO are the same), 'all'
-%   is the default.  BANDQR_TIKHONOV(..., 'threads', T) runs on T threads;
-%   0, the default, uses the cores this process may run on when the work
-%   pays for them.  The results do not depend on T.
+%   Options (name-value pairs):
+%       'solutions'  idx: X(:,c) is the solution for mu(idx(c)), idx indices
+%                    into mu in any order; 'none' gives an n-by-0 X (the
+%                    norms and info are the same); 'all' (the default).
+%       'threads'    T: run on T threads; 0, the default, uses the cores
+%                    this process may run on when the work pays for them.
+%                    The results do not depend on T.
 %
 %   Arguments (real double; vectors may be rows or columns):
-%       GAMMA  n entries, n >= 1: the diagonal.
-%       DELTA  n-1 entries ('upper') or n entries ('lower').
-%       B      n entries ('upper') or n+1 entries ('lower').
-%       MU     k >= 1 finite values >= 0 (mu = 0 gives the plain
-%              least-squares solution, which needs a nonsingular R).
-%       SHAPE  'upper' or 'lower'.
+%       gamma  n entries, n >= 1: the diagonal of B.
+%       delta  n-1 entries ('upper') or n entries ('lower'): its off-diagonal.
+%       b      n entries ('upper') or n+1 entries ('lower'): the right-hand side.
+%       mu     k >= 1 finite values >= 0 (mu = 0 gives the plain least-squares
+%              solution, which needs a nonsingular R).
+%       shape  'upper' or 'lower'.
 %   Outputs:
-%       X      n-by-k (or n-by-numel(IDX)): the solutions.
-%       RHO    k-by-1: the residual norms ||Bk*X(:,j) - B||.
-%       ETA    k-by-1: the solution norms ||X(:,j)||.
-%   The points (RHO, ETA) on log axes trace the L-curve.
+%       X      n-by-k (or n-by-numel(idx)): the solutions.
+%       rho    k-by-1: the residual norms ||B*X(:,j) - b||.
+%       eta    k-by-1: the solution norms ||X(:,j)||.
+%   The points (rho, eta) on log axes trace the L-curve.
 %
 %   An argument that does not fit raises an error bandqr:tikhonov:<argument>
 %   whose message names the argument and what it must be; an unknown
@@ -71,6 +78,8 @@ function [X, rho, eta, info] = bandqr_tikhonov(gamma, delta, b, mu, shape, varar
 %
 %   See also lowerBandTikhonov, upperBandTikhonov, lowerBandFactor,
 %   lowerBandRotateT, upperBandSubst, bandqr_demo.
+
+% SPDX-License-Identifier: BSD-3-Clause
 
 if nargin < 5
     error('bandqr:tikhonov:nargin', ...

@@ -18,7 +18,10 @@ function varargout = lowerBandFactor(varargin)
 %       mu     1-by-1: the damping parameter.
 %   Outputs:
 %       Q      2n-by-2 rotation table: row k holds (c, s) of rotation k, for
-%              lowerBandRotate and lowerBandRotateT.
+%              lowerBandRotate and lowerBandRotateT.  Rows of the stacked
+%              matrix numbered from 1 (B's rows 1..n+1, then the damping
+%              rows n+2..2n+1), for j = 1..n row 2j-1 of Q acts on rows
+%              (j, n+1+j) and row 2j on (j, j+1).
 %       g      n-by-1: the diagonal of R.
 %       d      (n-1)-by-1 (0-by-1 when n = 1): the superdiagonal of R.
 %
@@ -43,6 +46,8 @@ function varargout = lowerBandFactor(varargin)
 %
 %   See also lowerBandRotate, lowerBandRotateT, upperBandSubst,
 %   upperBandFactor, bandqr_tikhonov.
+
+% SPDX-License-Identifier: BSD-3-Clause
 
 error('bandqr:notBuilt', 'lowerBandFactor is not compiled yet: run bandqr_build (in the toolbox folder) first.');
 end

@@ -31,5 +31,7 @@ function varargout = lowerBandRotate(varargin)
 %
 %   See also lowerBandFactor, lowerBandRotateT, upperBandSubst, upperBandRotate.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 error('bandqr:notBuilt', 'lowerBandRotate is not compiled yet: run bandqr_build (in the toolbox folder) first.');
 end

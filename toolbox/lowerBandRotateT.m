@@ -3,7 +3,7 @@ function varargout = lowerBandRotateT(varargin)
 %   y = lowerBandRotateT(Q, x) returns y = Q'*x, where Q is the
 %   (2n+1)-by-(2n+1) orthogonal matrix that the rotation table of
 %   lowerBandFactor stands for, so that Q'*[B; mu*I] = [R; 0].  It applies
-%   the rotations as stored, row 0 first.  Positions 1..n+1 of x follow the rows of B,
+%   the rotations as stored, row 1 first.  Positions 1..n+1 of x follow the rows of B,
 %   positions n+2..2n+1 the damping rows of mu*I.
 %
 %   Arguments (real double):
@@ -29,6 +29,8 @@ function varargout = lowerBandRotateT(varargin)
 %       z = lowerBandRotateT(Q, [b; zeros(n, 1)]);  % [-1.7321; 2.3146; 2.1757; 0.7071; -0.6396]
 %
 %   See also lowerBandFactor, lowerBandRotate, upperBandSubst, upperBandRotateT.
+
+% SPDX-License-Identifier: BSD-3-Clause
 
 error('bandqr:notBuilt', 'lowerBandRotateT is not compiled yet: run bandqr_build (in the toolbox folder) first.');
 end

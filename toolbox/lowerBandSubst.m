@@ -30,5 +30,7 @@ function varargout = lowerBandSubst(varargin)
 %
 %   See also upperBandSubst, upperBandFactor, lowerBandFactor, bandqr_tikhonov.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 error('bandqr:notBuilt', 'lowerBandSubst is not compiled yet: run bandqr_build (in the toolbox folder) first.');
 end

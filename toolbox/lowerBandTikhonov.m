@@ -86,5 +86,7 @@ function varargout = lowerBandTikhonov(varargin)
 %   See also bandqr_tikhonov, lowerBandFactor, lowerBandRotateT, upperBandSubst,
 %   upperBandTikhonov.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 error('bandqr:notBuilt', 'lowerBandTikhonov is not compiled yet: run bandqr_build (in the toolbox folder) first.');
 end

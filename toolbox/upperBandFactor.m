@@ -17,7 +17,10 @@ function varargout = upperBandFactor(varargin)
 %       mu     1-by-1: the damping parameter.
 %   Outputs:
 %       Q      (2n-1)-by-2 rotation table: row k holds (c, s) of rotation k,
-%              for upperBandRotate and upperBandRotateT.
+%              for upperBandRotate and upperBandRotateT.  Rows of the
+%              stacked matrix numbered from 1 (B's rows 1..n, then the
+%              damping rows n+1..2n), row 1 of Q acts on rows (1, n+1), and
+%              for j = 2..n row 2j-2 on (n+j, n+j-1), row 2j-1 on (j, n+j).
 %       g      n-by-1: the diagonal of R.
 %       d      (n-1)-by-1 (0-by-1 when n = 1): the superdiagonal of R.
 %
@@ -41,6 +44,8 @@ function varargout = upperBandFactor(varargin)
 %
 %   See also upperBandRotate, upperBandRotateT, upperBandSubst,
 %   lowerBandFactor, bandqr_tikhonov.
+
+% SPDX-License-Identifier: BSD-3-Clause
 
 error('bandqr:notBuilt', 'upperBandFactor is not compiled yet: run bandqr_build (in the toolbox folder) first.');
 end

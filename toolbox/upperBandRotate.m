@@ -29,5 +29,7 @@ function varargout = upperBandRotate(varargin)
 %
 %   See also upperBandFactor, upperBandRotateT, upperBandSubst, lowerBandRotate.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 error('bandqr:notBuilt', 'upperBandRotate is not compiled yet: run bandqr_build (in the toolbox folder) first.');
 end

@@ -2,7 +2,7 @@ function varargout = upperBandRotateT(varargin)
 %UPPERBANDROTATET  Apply the transposed orthogonal factor of upperBandFactor: y = Q'*x.
 %   y = upperBandRotateT(Q, x) returns y = Q'*x, where Q is the 2n-by-2n
 %   orthogonal matrix that the rotation table of upperBandFactor stands for,
-%   so that Q'*[B; mu*I] = [R; 0].  It applies the rotations as stored, row 0 first.
+%   so that Q'*[B; mu*I] = [R; 0].  It applies the rotations as stored, row 1 first.
 %   Positions 1..n of x follow the rows of B, positions n+1..2n the damping
 %   rows of mu*I.
 %
@@ -28,6 +28,8 @@ function varargout = upperBandRotateT(varargin)
 %       z = upperBandRotateT(Q, [b; zeros(n, 1)]);  % [-0.7071; 1.0660; 0.5774; -0.1741]
 %
 %   See also upperBandFactor, upperBandRotate, upperBandSubst, lowerBandRotateT.
+
+% SPDX-License-Identifier: BSD-3-Clause
 
 error('bandqr:notBuilt', 'upperBandRotateT is not compiled yet: run bandqr_build (in the toolbox folder) first.');
 end

@@ -32,5 +32,7 @@ function varargout = upperBandSubst(varargin)
 %
 %   See also lowerBandSubst, upperBandFactor, lowerBandFactor, bandqr_tikhonov.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 error('bandqr:notBuilt', 'upperBandSubst is not compiled yet: run bandqr_build (in the toolbox folder) first.');
 end

@@ -82,5 +82,7 @@ function varargout = upperBandTikhonov(varargin)
 %   See also bandqr_tikhonov, upperBandFactor, upperBandRotateT, upperBandSubst,
 %   lowerBandTikhonov.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 error('bandqr:notBuilt', 'upperBandTikhonov is not compiled yet: run bandqr_build (in the toolbox folder) first.');
 end

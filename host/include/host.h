@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The embedded MEX host's own interface: making arrays of any class, loading
 // a module by file name and calling its mexFunction as MATLAB would.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
 // The embedded MEX host: the part of the MEX API that the gateways use.
 //
 // This header stands in for the host's own mex.h when the modules are built

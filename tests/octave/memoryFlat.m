@@ -3,6 +3,9 @@
 % success path.  Each call's outputs are large enough that a leak of them
 % would show many times over.  Run with the modules on the path; exits with
 % a non-zero status on a failure and prints the figures.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 1;
 
 function kb = residentKb ()

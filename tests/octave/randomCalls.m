@@ -4,6 +4,9 @@
 % raise a message other than the module's own, and a call that succeeds
 % returns real double outputs of the sizes its problem size gives.  Run with
 % the modules on the path; exits with a non-zero status on a failure.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
 1;
 
 % The messages a module may raise, each after its "name: " prefix.

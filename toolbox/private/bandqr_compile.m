@@ -14,6 +14,8 @@ function bandqr_compile(name, sources, includes, outdir)
 %
 %   A failed compile raises bandqr:buildFailed, naming the module.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 includeFlags = strcat('-I', includes);
 if exist('OCTAVE_VERSION', 'builtin') ~= 0
     savedFlags = getenv('CXXFLAGS');

@@ -15,6 +15,8 @@ function opts = bandqr_options(caller, options, spec)
 %   check raises bandqr:<CALLER without bandqr_>:<option> with a message
 %   naming the option and what it must be.
 
+% SPDX-License-Identifier: BSD-3-Clause
+
 short = regexprep(caller, '^bandqr_', '');
 names = spec(:, 1);
 opts = struct();

@@ -1,0 +1,110 @@
+# What MATLAB and Octave users install, made from the tree by one command:
+#
+#   toolbox-folder  ${CMAKE_BINARY_DIR}/bandqr-<version>/ and its .zip: the
+#                   self-contained toolbox folder of a release.  The m-files
+#                   and LICENSE at the top; in private/ the private m-files,
+#                   modules.txt, VERSION, every source of every library and
+#                   module of modules.txt with the headers of their folders,
+#                   and the C++ sources of bench/ (bandqr_bench's extra
+#                   modules).  No compiled module: bandqr_build compiles into
+#                   the folder itself, wherever it has been copied, one file
+#                   per platform (.mexa64, .mexmaci64, .mexmaca64, .mexw64).
+#   octave-package  ${CMAKE_BINARY_DIR}/bandqr-<version>.tar.gz for pkg
+#                   install: DESCRIPTION, COPYING, INDEX, the same folder as
+#                   inst/, and src/Makefile, which builds the modules with
+#                   bandqr_build into inst/ beside their help files.
+#
+# With BANDQR_PACKAGE_TESTS the tests install both as users do (label
+# package; see tests/packages).
+set(BANDQR_RELEASE bandqr-${PROJECT_VERSION})
+
+# The folder's files, as "source|path in the folder" entries.
+file(GLOB toolbox_mfiles CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/toolbox/*.m)
+file(GLOB toolbox_private CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/toolbox/private/*.m)
+file(GLOB bench_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp ${CMAKE_SOURCE_DIR}/bench/*.h)
+set(sources ${BANDQR_KERNELS})
+foreach(lib IN LISTS BANDQR_LIBRARIES)
+  list(APPEND sources ${BANDQR_LIBRARY_${lib}})
+endforeach()
+foreach(module IN LISTS BANDQR_MODULES)
+  list(APPEND sources ${BANDQR_GATEWAY_${module}})
+endforeach()
+bandqr_folders_of(folders ${sources})
+foreach(folder IN LISTS folders)
+  file(GLOB headers CONFIGURE_DEPENDS ${folder}/*.h)
+  list(APPEND sources ${headers})
+endforeach()
+list(APPEND sources ${bench_sources} ${CMAKE_SOURCE_DIR}/modules.txt ${CMAKE_SOURCE_DIR}/VERSION)
+list(REMOVE_DUPLICATES sources)
+
+set(BANDQR_FOLDER_FILES "")
+set(entries "")
+foreach(file IN LISTS toolbox_mfiles ITEMS ${CMAKE_SOURCE_DIR}/LICENSE)
+  get_filename_component(name ${file} NAME)
+  list(APPEND entries "${file}|${name}")
+endforeach()
+foreach(file IN LISTS toolbox_private)
+  get_filename_component(name ${file} NAME)
+  list(APPEND entries "${file}|private/${name}")
+endforeach()
+foreach(file IN LISTS sources)
+  file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${file})
+  list(APPEND entries "${file}|private/${path}")
+endforeach()
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE "\\|.*" "" file "${entry}")
+  list(APPEND BANDQR_FOLDER_FILES ${file})
+endforeach()
+string(REPLACE ";" "\n" manifest "${entries}")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/toolbox-folder.txt CONTENT "${manifest}\n")
+
+# cmake -D... must come before -P.
+set(stage ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/toolbox-folder.txt -DVERSION=${PROJECT_VERSION})
+set(stage_script -P ${CMAKE_SOURCE_DIR}/cmake/stageToolbox.cmake)
+set(stage_depends ${BANDQR_FOLDER_FILES} ${CMAKE_BINARY_DIR}/toolbox-folder.txt
+    ${CMAKE_SOURCE_DIR}/cmake/stageToolbox.cmake)
+
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/${BANDQR_RELEASE}.zip
+  COMMAND ${stage} -DDESTINATION=${CMAKE_BINARY_DIR}/${BANDQR_RELEASE} ${stage_script}
+  COMMAND ${CMAKE_COMMAND} -E tar cf ${BANDQR_RELEASE}.zip --format=zip ${BANDQR_RELEASE}
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  DEPENDS ${stage_depends}
+  COMMENT "Writing the toolbox folder ${BANDQR_RELEASE}/ and ${BANDQR_RELEASE}.zip"
+  VERBATIM)
+add_custom_target(toolbox-folder DEPENDS ${CMAKE_BINARY_DIR}/${BANDQR_RELEASE}.zip)
+
+set(package_dir ${CMAKE_BINARY_DIR}/octave-package/${BANDQR_RELEASE})
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/${BANDQR_RELEASE}.tar.gz
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/octave-package
+  COMMAND ${stage} -DDESTINATION=${package_dir}/inst ${stage_script}
+  COMMAND ${CMAKE_COMMAND} -DPACKAGE_DIR=${package_dir} -DVERSION=${PROJECT_VERSION}
+          "-DMODULES=${BANDQR_MODULES}" -DLICENSE=${CMAKE_SOURCE_DIR}/LICENSE
+          -P ${CMAKE_SOURCE_DIR}/cmake/octavePackage.cmake
+  COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/octave-package
+          ${CMAKE_COMMAND} -E tar czf ${CMAKE_BINARY_DIR}/${BANDQR_RELEASE}.tar.gz ${BANDQR_RELEASE}
+  DEPENDS ${stage_depends} ${CMAKE_SOURCE_DIR}/cmake/octavePackage.cmake
+  COMMENT "Writing the Octave package ${BANDQR_RELEASE}.tar.gz"
+  VERBATIM)
+add_custom_target(octave-package DEPENDS ${CMAKE_BINARY_DIR}/${BANDQR_RELEASE}.tar.gz)
+
+if(BANDQR_PACKAGE_TESTS)
+  if(NOT (BANDQR_OCTAVE_CLI AND BANDQR_MKOCTFILE))
+    message(FATAL_ERROR "BANDQR_PACKAGE_TESTS needs octave-cli and mkoctfile (Debian: octave, liboctave-dev)")
+  endif()
+  # The tests take the files from the build step; the check scripts build
+  # nothing in the tree.
+  add_custom_target(bandqr_packages ALL)
+  add_dependencies(bandqr_packages toolbox-folder octave-package)
+  set(octave ${BANDQR_OCTAVE_CLI} --norc --quiet --eval)
+  set(checks ${CMAKE_SOURCE_DIR}/tests/packages)
+  add_test(NAME package_toolbox_folder
+    COMMAND ${octave} "addpath('${checks}'); checkToolboxFolder('${CMAKE_BINARY_DIR}/${BANDQR_RELEASE}', '${CMAKE_SOURCE_DIR}/toolbox', '${PROJECT_VERSION}')")
+  add_test(NAME package_octave
+    COMMAND ${octave} "addpath('${checks}'); checkOctavePackage('${CMAKE_BINARY_DIR}/${BANDQR_RELEASE}.tar.gz', '${CMAKE_BINARY_DIR}/octave-package-check', '${PROJECT_VERSION}')")
+  # pkg and the toolbox write nothing into the user's home.
+  set_tests_properties(package_toolbox_folder package_octave PROPERTIES
+    LABELS package TIMEOUT 600 ENVIRONMENT HOME=${CMAKE_BINARY_DIR}/package-home)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/package-home)
+endif()

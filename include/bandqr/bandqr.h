@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
+// bandqr: damped least squares on bidiagonal matrices by plane rotations,
+// the kernels for C++.
+//
+//     minimise ||B*y - b||^2 + mu^2*||y||^2,  B upper n-by-n or lower (n+1)-by-n
+//
+// With CMake:  find_package(bandqr REQUIRED)
+//              target_link_libraries(app PRIVATE bandqr::kernels)
+//
+// This is the one header to include; it declares every kernel through the
+// headers below.  The kernels are the MEX modules' arithmetic without the
+// MEX host: the same functions, compiled once into the library.
+//
+// What holds for every kernel
+// ---------------------------
+// Arrays.   Every array is of doubles and owned by the caller.  A table Q
+//           with K rotations is a K-by-2 column-major matrix: rotation k is
+//           (c, s) = (Q[k], Q[K + k]).  The stacked matrix [B; mu*I] has the
+//           rows of B first, then the n damping rows of mu*I (damping row i
+//           is row n+i for an upper B, n+1+i for a lower one); the vectors of
+//           the products are indexed like these rows.  Indices are 0-based.
+// Sizes.    n is a std::ptrdiff_t.  The kernels check nothing: n and the
+//           array lengths below are the caller's promise (n >= 1, and
+//           n >= 0 for the lower products).  The MEX gateways are the
+//           checking layer.
+// Aliasing. Outputs must not overlap inputs or each other, except that a
+//           product's y may be its x itself (x is read only while it is
+//           copied into y, and the rotations then act on y in place).
+// Threads.  Every kernel is a pure function of its arguments: no static
+//           or global state, no locks.  Calls on different outputs may run
+//           at the same time on any threads.
+// Resources. No kernel allocates memory, starts a thread, does I/O or
+//           throws; each runs to completion on the calling thread in O(n)
+//           time.
+// Numbers.  IEEE doubles, no numerical checks: a zero divisor gives an
+//           infinity or a NaN, which the arithmetic carries on.  The library
+//           is compiled with floating-point contraction off (no fused
+//           multiply-add), so the results are the same bits on every
+//           machine, whatever flags the caller's own code is compiled with.
+//           R is not normalised: its diagonal entries may be negative.
+// Linkage.  C++ functions in the global namespace, C++17 library.
+//
+// The damped least-squares solve for an upper B (for a lower B: factorLower,
+// a table of 2n rows, b of n+1 entries, z of 2n+1 and rotateLowerT):
+//
+//     std::vector<double> Q(2 * (2 * n - 1)), g(n), d(n - 1), z(2 * n), y(n);
+//     factorUpper(n, gamma, delta, mu, Q.data(), g.data(), d.data());
+//     std::copy(b, b + n, z.begin());              // z = [b; zeros(n)]
+//     rotateUpperT(n, Q.data(), z.data(), z.data());  // z = Q'*z, in place
+//     substUpper(n, g.data(), d.data(), z.data(), y.data());
+//     // y is the minimiser; the sum of squares of z[n..2n-1] is the minimum.
+//
+// The kernels
+// -----------
+// Factorization, Q'*[B; mu*I] = [R; 0], R upper bidiagonal n-by-n returned
+// as its diagonal g and superdiagonal d (factor.h):
+//
+//   factorUpper(n, gamma, delta, mu, Q, g, d)
+//       B upper n-by-n: B(i,i) = gamma[i] (n), B(i,i+1) = delta[i] (n-1, not
+//       read when n == 1).  Writes Q (2n-1)-by-2, g (n), d (n-1).
+//       Table rows: 0 on (B row 0, damping row 0); 2i-1 on (damping row i,
+//       damping row i-1); 2i on (B row i, damping row i).
+//   factorLower(n, gamma, delta, mu, Q, g, d)
+//       B lower (n+1)-by-n: B(i,i) = gamma[i] (n), B(i+1,i) = delta[i] (n).
+//       Writes Q 2n-by-2, g (n), d (n-1, not written when n == 1).
+//       Table rows: 2i on (B row i, damping row i); 2i+1 on (B row i,
+//       B row i+1).
+//
+// Products with the orthogonal factor of a table (products.h); Q' applies
+// the table rows in the order stored, Q the rows in reverse, transposed:
+//
+//   rotateUpper(n, Q, x, y)    y = Q*x,   Q (2n-1)-by-2, x and y of 2n, n >= 1
+//   rotateUpperT(n, Q, x, y)   y = Q'*x,  the same sizes
+//   rotateLower(n, Q, x, y)    y = Q*x,   Q 2n-by-2, x and y of 2n+1, n >= 0
+//   rotateLowerT(n, Q, x, y)   y = Q'*x,  the same sizes (n == 0: y = x)
+//
+// Substitution with a square bidiagonal matrix, B*y = b, no pivoting
+// (subst.h):
+//
+//   substUpper(n, gamma, delta, b, y)  back substitution, B(i,i+1) = delta[i]
+//   substLower(n, gamma, delta, b, y)  forward substitution, B(i+1,i) = delta[i]
+//       gamma (n), delta (n-1, not read when n == 1), b (n), y (n), n >= 1.
+#ifndef BANDQR_BANDQR_H
+#define BANDQR_BANDQR_H
+
+#include "factor.h"
+#include "products.h"
+#include "subst.h"
+
+// ---------------------------------------------------------------------------
+// Many mu at once (the sweep kernels): this section is still to be written.
+// ---------------------------------------------------------------------------
+
+#endif

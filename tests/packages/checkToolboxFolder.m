@@ -1,0 +1,104 @@
+function checkToolboxFolder(release, toolbox, version)
+%CHECKTOOLBOXFOLDER  Copy the release folder somewhere unrelated and use it there.
+%   CHECKTOOLBOXFOLDER(RELEASE, TOOLBOX, VERSION) copies the toolbox folder
+%   RELEASE (made by the toolbox-folder target) into a fresh temporary
+%   folder, checks that it holds no compiled module, builds it there with
+%   bandqr_build, which must compile into the copy itself, and runs
+%   bandqr_test (its counts, not only its error), bandqr_version, a short
+%   benchmark, and bandqr_build(OUTDIR), whose folder must then work on the
+%   path by itself.  A copy of the source tree's folder TOOLBOX, which has
+%   no sources, must refuse to build with bandqr:build:noModuleList.  Any
+%   failure raises an error, so octave-cli exits non-zero.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
+work = tempname();
+mkdir(work);
+here = pwd();
+cleanup = onCleanup(@() leave(here, work));
+[~, name, ext] = fileparts(release);          % bandqr-0.2.0: ext is '.0'
+copy = fullfile(work, 'elsewhere', [name ext]);
+mkdir(fileparts(copy));
+expect(copyfile(release, copy), ['copied to ' copy]);
+expect(isempty(dir(fullfile(copy, ['*.' mexext()]))), 'the release holds no compiled module');
+cd(work);
+
+saved = path();
+addpath(copy);
+bandqr_build();
+names = moduleNames(fullfile(copy, 'private', 'modules.txt'));
+for k = 1:numel(names)
+    [where, ~, ext] = fileparts(which(names{k}));
+    expect(strcmp(ext, ['.' mexext()]) && strcmp(where, copy), ...
+           sprintf('bandqr_build compiled %s into the copy', names{k}));
+end
+expect(strcmp(bandqr_version(), version), 'bandqr_version');
+contents = fileread(fullfile(copy, 'Contents.m'));
+expect(~isempty(regexp(contents, ['^[^\n]*\n% Version ' regexptranslate('escape', version) '\n'], 'once')), ...
+       'Contents.m gives the version on its second line');
+runTests('bandqr_test from the copy');
+
+% bandqr_build(outdir): a folder that works on the path by itself.
+outdir = fullfile(work, 'built');
+bandqr_build(outdir);
+path(saved);
+addpath(outdir);
+mfiles = dir(fullfile(copy, '*.m'));
+for k = 1:numel(mfiles)
+    expect(exist(fullfile(outdir, mfiles(k).name), 'file') == 2, ['bandqr_build(outdir) copied ' mfiles(k).name]);
+end
+expect(strcmp(fileparts(which('bandqr_tikhonov')), outdir), 'bandqr_tikhonov comes from outdir');
+runTests('bandqr_test from bandqr_build(outdir) alone');
+
+r = bandqr_bench([100 1000], fullfile(work, 'bench.png'));
+expect(isstruct(r) && all(isfinite(r.seconds(:))) && all(r.seconds(:) > 0), ...
+       'bandqr_bench runs from the folder and returns its results');
+expect(exist(fullfile(work, 'bench.png'), 'file') == 2, 'bandqr_bench draws where asked');
+path(saved);
+
+% The source tree's toolbox folder alone has no sources.
+bare = fullfile(work, 'bare');
+copyfile(toolbox, bare);
+addpath(bare);
+identifier = '';
+try
+    bandqr_build();
+catch err
+    identifier = err.identifier;
+    fprintf('%s\n', err.message);
+end
+path(saved);
+expect(strcmp(identifier, 'bandqr:build:noModuleList'), 'a copy without sources refuses to build');
+fprintf('the toolbox folder builds and works where it is copied\n');
+end
+
+function runTests(what)
+output = evalc('bandqr_test()');
+fprintf('%s', output);
+counts = regexp(output, '(\d+) passed, (\d+) failed', 'tokens', 'once');
+expect(~isempty(counts) && str2double(counts{1}) > 0 && str2double(counts{2}) == 0, [what ': passes, none failed']);
+end
+
+function expect(ok, what)
+if ~ok
+    error('checkToolboxFolder:failed', 'FAILED: %s', what);
+end
+fprintf('ok: %s\n', what);
+end
+
+function names = moduleNames(file)
+lines = regexp(fileread(file), '\r?\n', 'split');
+names = {};
+for k = 1:numel(lines)
+    fields = regexp(strtrim(lines{k}), '\s+', 'split');
+    if strcmp(fields{1}, 'module')
+        names{end + 1} = fields{2}; %#ok<AGROW>
+    end
+end
+end
+
+function leave(here, work)
+cd(here);
+confirm_recursive_rmdir(false, 'local');
+rmdir(work, 's');
+end
