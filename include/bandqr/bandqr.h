@@ -30,9 +30,10 @@
 // Threads.  Every kernel is a pure function of its arguments: no static
 //           or global state, no locks.  Calls on different outputs may run
 //           at the same time on any threads.
-// Resources. No kernel allocates memory, starts a thread, does I/O or
-//           throws; each runs to completion on the calling thread in O(n)
-//           time.
+// Resources. No kernel allocates memory, does I/O or throws; each single-mu
+//           kernel runs to completion on the calling thread in O(n) time.
+//           The sweep kernels below take the caller's work buffer and
+//           thread count, and start that many threads less one.
 // Numbers.  IEEE doubles, no numerical checks: a zero divisor gives an
 //           infinity or a NaN, which the arithmetic carries on.  The library
 //           is compiled with floating-point contraction off (no fused
@@ -89,7 +90,48 @@
 #include "subst.h"
 
 // ---------------------------------------------------------------------------
-// Many mu at once (the sweep kernels): this section is still to be written.
+// Many mu at once (solveMany.h)
 // ---------------------------------------------------------------------------
+// For k values mu_j, the solutions y_j and, per mu, rho = ||B*y - b||,
+// eta = ||y||, t(mu) = trace(B*(B'*B + mu^2*I)^-1*B'), d(eta^2)/d(mu) and
+// m - t(mu) (m the rows of B), in one pass per mu over B:
+//
+//   int threads = solveManyThreads(n, k, 0);            // 0: automatic
+//   std::vector<double> work(solveManyWorkSize(n, k, threads));
+//   SweepOutputs out{rho, eta, trace, dEta2, residualTrace, Y};
+//   int status = solveManyLower(n, gamma, delta, b, k, mu,
+//                               solutions, which, out, threads, work.data());
+//
+//   solveManyUpper / solveManyLower(n, gamma, delta, b, k, mu, solutions,
+//                                   which, out, threads, work)
+//       B as for factorUpper / factorLower; b of n (upper) or n+1 (lower)
+//       entries; mu (k >= 1) finite and >= 0.  which holds `solutions`
+//       0-based indices into mu (any order, repeats allowed): column c of Y
+//       (n-by-solutions, column-major) receives the y of mu[which[c]].  out
+//       holds five arrays of k values (residualTrace may be null) and Y (may
+//       be null when solutions == 0).  Every y is bit for bit that of
+//       factorX, rotateXT on [b; 0] and substUpper for the same mu, and no
+//       output depends on the SIMD path, the thread count, the order of mu
+//       or the solutions asked for.
+//       Returns 0, or -1 if a thread could not be started (the outputs are
+//       then not to be used; no thread is left running).
+//   solveManyThreads(n, k, requested)
+//       The threads to use: requested > 0 (at most one per 16 values of
+//       mu, and 256), or for 0 the cores this process may run on, as far as
+//       the work pays for them and the buffers stay within 1 GiB.
+//   solveManyWorkSize(n, k, threads)
+//       Doubles of the caller's work buffer: about 60*n per thread, and k.
+//
+// Aliasing: the outputs, Y and work must not overlap the inputs or each
+// other.  Threads: the kernel starts threads-1 worker threads for the call
+// and joins them before it returns; the workers compute in the caller's
+// floating-point environment (rounding mode, and on x86 flush-to-zero and
+// denormals-are-zero), read the inputs and write their own parts of the
+// outputs and of work, nothing else.  Two calls may run at the same time on
+// different work buffers and outputs.  The SIMD path (AVX2, SSE2 or
+// scalar) is chosen once per process, on the first call: the best this
+// processor runs, or the one the environment variable BANDQR_SIMD names
+// ("scalar", "sse2", "avx2") if this processor runs it.
+#include "solveMany.h"
 
 #endif

@@ -84,6 +84,28 @@ int main()
         rotateUpper(1, Q.data(), x.data(), out.data());
         expect(out == std::vector<double>{-0.6000000000000001, -0.8}, "rotateUpper, n = 1");
     }
+    // The sweep for the same lower B on two threads: its y for mu = 1 is the
+    // chain's bit for bit, and the norms are those of that y.
+    {
+        const std::ptrdiff_t n = 2, k = 40;
+        const double gamma[] = {1, 2};
+        const double delta[] = {1, 1};
+        const double b[] = {1, 2, 3};
+        std::vector<double> mu(k, 0.5), rho(k), eta(k), trace(k), dEta2(k), Y(n);
+        mu[7] = 1.0;
+        const std::ptrdiff_t which[] = {7};
+        const int threads = solveManyThreads(n, k, 2);
+        std::vector<double> work(solveManyWorkSize(n, k, threads));
+        const SweepOutputs out{rho.data(), eta.data(), trace.data(), dEta2.data(), nullptr, Y.data()};
+        const int status = solveManyLower(n, gamma, delta, b, k, mu.data(), 1, which, out, threads, work.data());
+        std::vector<double> Q(4 * n), g(n), d(n - 1), z(2 * n + 1, 0.0), y(n);
+        factorLower(n, gamma, delta, 1.0, Q.data(), g.data(), d.data());
+        std::copy(b, b + n + 1, z.begin());
+        rotateLowerT(n, Q.data(), z.data(), z.data());
+        substUpper(n, g.data(), d.data(), z.data(), y.data());
+        expect(status == 0 && threads == 2 && Y == y, "solveManyLower's y is the chain's, bit for bit");
+        expect(std::fabs(eta[7] - std::hypot(y[0], y[1])) <= 4e-16 * eta[7], "solveManyLower's eta");
+    }
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }
