@@ -46,6 +46,11 @@ struct CallLog {
 CallLog current;
 std::size_t allocationLimit = 0;  // 0: none
 
+// Blocks kept beyond their call, and each loaded module's exit functions.
+std::vector<void*> persistent;
+const void* calling = nullptr;  // the handle of the module being called
+std::vector<std::pair<const void*, void (*)(void)>> exitFunctions;
+
 bool refused(std::size_t bytes)
 {
     return allocationLimit != 0 && bytes >= allocationLimit;
@@ -257,15 +262,50 @@ extern "C" void* mxMalloc(mwSize bytes)
     return block;
 }
 
-extern "C" void mxFree(void* block)
+namespace {
+bool forget(std::vector<void*>& blocks, void* block)
 {
-    for (std::size_t k = 0; k < current.blocks.size(); ++k) {
-        if (current.blocks[k] == block) {
-            current.blocks.erase(current.blocks.begin() + static_cast<std::ptrdiff_t>(k));
-            break;
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        if (blocks[k] == block) {
+            blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(k));
+            return true;
         }
     }
+    return false;
+}
+}  // namespace
+
+extern "C" void mxFree(void* block)
+{
+    if (!forget(current.blocks, block)) {
+        forget(persistent, block);
+    }
     std::free(block);
+}
+
+extern "C" void mexMakeMemoryPersistent(void* block)
+{
+    if (forget(current.blocks, block)) {
+        persistent.push_back(block);
+    }
+}
+
+// As in MATLAB, a module has one exit function: the last registered.
+extern "C" int mexAtExit(void (*exitFunction)(void))
+{
+    for (auto& registered : exitFunctions) {
+        if (registered.first == calling) {
+            registered.second = exitFunction;
+            return 0;
+        }
+    }
+    exitFunctions.emplace_back(calling, exitFunction);
+    return 0;
+}
+
+std::size_t hostPersistentBlocks()
+{
+    return persistent.size();
 }
 
 void hostFailAllocationsFrom(std::size_t bytes)
@@ -302,6 +342,15 @@ HostModule hostLoadModule(const std::string& path, std::string* message)
 void hostUnloadModule(HostModule& module)
 {
     if (module.handle != nullptr) {
+        for (std::size_t k = 0; k < exitFunctions.size();) {
+            if (exitFunctions[k].first == module.handle) {
+                void (*exitFunction)(void) = exitFunctions[k].second;
+                exitFunctions.erase(exitFunctions.begin() + static_cast<std::ptrdiff_t>(k));
+                exitFunction();
+            } else {
+                ++k;
+            }
+        }
         dlclose(module.handle);
     }
     module.handle = nullptr;
@@ -318,6 +367,7 @@ HostCall hostCall(const HostModule& module, int nlhs, const std::vector<const mx
 
     current = CallLog{};
     current.active = true;
+    calling = module.handle;
     try {
         module.entry(nlhs, slots.data(), static_cast<int>(prhs.size()), prhs.data());
     } catch (const HostError& e) {

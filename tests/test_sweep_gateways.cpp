@@ -261,4 +261,35 @@ TEST(SweepGateways, FailedAllocationRaisesAndLeavesNothing)
     hostDestroyOutputs(call);
 }
 
+TEST(SweepGateways, KeepTheirWorkBufferForTheNextCallUntilUnloaded)
+{
+    std::string message;
+    HostModule own = hostLoadModule(std::string(BANDQR_MODULE_DIR) + "/lowerBandTikhonov" +
+                                    BANDQR_MODULE_SUFFIX, &message);
+    ASSERT_NE(own.entry, nullptr) << message;
+    const Sweep big = randomSweep(true, 3000, 40, {0, 39});
+    const std::size_t before = hostPersistentBlocks();
+    std::vector<Vec> first, second;
+    for (std::vector<Vec>* results : {&first, &second}) {
+        Inputs inputs;
+        Vec indices = {1, 40};
+        HostCall call = hostCall(own, 6, {inputs.column(big.gamma), inputs.column(big.delta),
+                                          inputs.column(big.b), inputs.column(big.mu), inputs.row(indices),
+                                          inputs.column({1})});
+        ASSERT_FALSE(call.failed) << call.message;
+        EXPECT_EQ(call.unfreed, 0u);
+        // The first call makes its buffer and the index array; the second
+        // reuses the buffer.
+        EXPECT_EQ(call.blocks, results == &first ? 2u : 1u);
+        for (mxArray* a : call.outputs) {
+            results->push_back(hostValues(a));
+        }
+        hostDestroyOutputs(call);
+    }
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(hostPersistentBlocks(), before + (before == 0 ? 1u : 0u));
+    hostUnloadModule(own);
+    EXPECT_EQ(hostPersistentBlocks(), before == 0 ? 0u : before - 1);
+}
+
 }  // namespace

@@ -31,6 +31,23 @@ bool isIndex(double v, std::ptrdiff_t k)
     return v >= 1.0 && v <= static_cast<double>(k) && v == std::floor(v);
 }
 
+// The work buffer of the last call, kept for the next one up to this size:
+// a fresh block of tens of megabytes costs the page faults of its first
+// touch, as much as the arithmetic of a call on some machines.  Freed when
+// the host unloads the module.  Only a successful call keeps a buffer.
+constexpr std::size_t keptLimit = (std::size_t(256) << 20) / sizeof(double);
+double* kept = nullptr;
+std::size_t keptSize = 0;
+
+void releaseKept()
+{
+    if (kept != nullptr) {
+        mxFree(kept);
+    }
+    kept = nullptr;
+    keptSize = 0;
+}
+
 }  // namespace
 
 void tikhonovGateway(const char* module, const Family& family, SolveManyKernel kernel,
@@ -112,7 +129,9 @@ void tikhonovGateway(const char* module, const Family& family, SolveManyKernel k
     }
     auto* which = static_cast<std::ptrdiff_t*>(
         mxMalloc(static_cast<mwSize>(solutions > 0 ? solutions : 1) * sizeof(std::ptrdiff_t)));
-    auto* work = static_cast<double*>(mxMalloc(static_cast<mwSize>(workSize * sizeof(double))));
+    const bool fresh = kept == nullptr || keptSize < workSize;
+    auto* work = fresh ? static_cast<double*>(mxMalloc(static_cast<mwSize>(workSize * sizeof(double))))
+                       : kept;
     if (which == nullptr || work == nullptr) {
         raiseError("Out of memory.");
         return;
@@ -125,11 +144,25 @@ void tikhonovGateway(const char* module, const Family& family, SolveManyKernel k
     const double* delta = n - 1 + family.extraRow >= 1 ? dataOf(prhs[1]) : nullptr;
     const int status = kernel(n, dataOf(prhs[0]), delta, dataOf(b), k, dataOf(mu), solutions, which,
                               out, threads, work);
-    mxFree(work);
     mxFree(which);
     if (status != 0) {
+        if (fresh) {
+            mxFree(work);
+        }
         char message[128];
         std::snprintf(message, sizeof message, "%s could not start its threads.", module);
         raiseError(message);
+        return;
+    }
+    if (fresh) {
+        if (workSize <= keptLimit) {
+            releaseKept();
+            mexMakeMemoryPersistent(work);
+            kept = work;
+            keptSize = workSize;
+            mexAtExit(releaseKept);  // one exit function a module: this one
+        } else {
+            mxFree(work);
+        }
     }
 }

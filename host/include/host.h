@@ -58,7 +58,8 @@ struct HostModule {
 };
 
 // Opens the shared library at path and finds its mexFunction; on failure the
-// module has no entry and message says why.
+// module has no entry and message says why.  Unloading first runs the
+// functions the module registered with mexAtExit.
 HostModule hostLoadModule(const std::string& path, std::string* message = nullptr);
 void hostUnloadModule(HostModule& module);
 
@@ -87,5 +88,8 @@ void hostDestroyOutputs(HostCall& call);
 // memory."); 0 lifts the limit.  For tests of what a failed allocation
 // leaves behind.
 void hostFailAllocationsFrom(std::size_t bytes);
+
+// mxMalloc blocks made persistent and not yet freed, over all modules.
+std::size_t hostPersistentBlocks();
 
 #endif

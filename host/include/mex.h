@@ -35,6 +35,12 @@ mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);
 void* mxMalloc(mwSize bytes);
 void mxFree(void* block);
 
+// Keeps an mxMalloc block beyond the call, until mxFree.
+void mexMakeMemoryPersistent(void* block);
+
+// Registers a function that the host calls before it unloads the module.
+int mexAtExit(void (*exitFunction)(void));
+
 // Class queries.
 bool mxIsDouble(const mxArray* a);
 bool mxIsComplex(const mxArray* a);
