@@ -89,6 +89,60 @@ if ~ischar(shape) || ~any(strcmp(shape, {'upper', 'lower'}))
     error('bandqr:tikhonov:shape', 'bandqr_tikhonov: shape must be ''upper'' or ''lower''.');
 end
 lower = strcmp(shape, 'lower');
+% The module checks the arguments as it goes; only where it (or the
+% options) fail are they checked here, to raise bandqr:tikhonov:<argument>
+% with what the argument must be.  In Octave each statement of checks
+% costs a microsecond or more, and a sweep over 200 mu at n = 80 takes 100.
+% One case the module passes: an upper B of n = 1 takes any delta, this
+% function an empty one only.
+k = numel(mu);
+solutions = 1:k;
+threads = 0;
+try
+    if numel(delta) ~= numel(gamma) - 1 + lower
+        checkArguments(gamma, delta, b, mu, lower);
+    end
+    if ~isempty(varargin)
+        opts = bandqr_options('bandqr_tikhonov', varargin, {
+            'solutions', 'all', @(v) isSelection(v, k), ...
+                'indices into mu (integers from 1 to numel(mu)), ''all'' or ''none'''
+            'threads', 0, @(v) isnumeric(v) && isreal(v) && isscalar(v) && v >= 0 && v == fix(v) && isfinite(v), ...
+                '0 (automatic) or a positive integer'});
+        if ischar(opts.solutions)
+            if strcmp(opts.solutions, 'none')
+                solutions = zeros(1, 0);
+            end
+        else
+            solutions = double(opts.solutions);
+        end
+        threads = double(opts.threads);
+    end
+    if lower
+        [X, rho, eta, t, dEta2, m_t] = lowerBandTikhonov(gamma, delta, b(:), mu, solutions, threads);
+    else
+        [X, rho, eta, t, dEta2, m_t] = upperBandTikhonov(gamma, delta, b(:), mu, solutions, threads);
+    end
+catch err
+    checkArguments(gamma, delta, b, mu, lower);
+    rethrow(err);
+end
+if nargout > 3
+    mu = mu(:);
+    gcv = rho .^ 2 ./ m_t .^ 2;
+    gcv(m_t == 0) = NaN;
+    % U and V as ratios, so that nothing overflows before it must.
+    a = -mu .* dEta2 / 2;
+    U = a .* (mu ./ rho) .^ 2;
+    V = a ./ eta .^ 2;
+    h = hypot(U, V);
+    curvature = 2 * (U ./ h) .* (V ./ h) .* (1 - U - V) ./ h;
+    info = struct('trace', t, 'residualTrace', m_t, 'gcv', gcv, 'dEta2', dEta2, ...
+                  'curvature', curvature);
+end
+end
+
+function checkArguments(gamma, delta, b, mu, lower)
+% Raises bandqr:tikhonov:<argument> for the first argument that does not fit.
 if lower
     sizes = {'n', 'n+1', 'a lower'};   % delta, b, which B
 else
@@ -114,43 +168,6 @@ end
 if ~isRealDouble(mu) || ~isvector(mu) || ~all(isfinite(mu)) || any(mu < 0)
     error('bandqr:tikhonov:mu', ...
           'bandqr_tikhonov: mu must be a real double vector of finite values >= 0.');
-end
-k = numel(mu);
-solutions = 1:k;
-threads = 0;
-if ~isempty(varargin)
-    opts = bandqr_options('bandqr_tikhonov', varargin, {
-        'solutions', 'all', @(v) isSelection(v, k), ...
-            'indices into mu (integers from 1 to numel(mu)), ''all'' or ''none'''
-        'threads', 0, @(v) isnumeric(v) && isreal(v) && isscalar(v) && v >= 0 && v == fix(v) && isfinite(v), ...
-            '0 (automatic) or a positive integer'});
-    if ischar(opts.solutions)
-        if strcmp(opts.solutions, 'none')
-            solutions = zeros(1, 0);
-        end
-    else
-        solutions = double(opts.solutions);
-    end
-    threads = double(opts.threads);
-end
-
-if lower
-    [X, rho, eta, t, dEta2, m_t] = lowerBandTikhonov(gamma, delta, b(:), mu, solutions, threads);
-else
-    [X, rho, eta, t, dEta2, m_t] = upperBandTikhonov(gamma, delta, b(:), mu, solutions, threads);
-end
-if nargout > 3
-    mu = mu(:);
-    gcv = rho .^ 2 ./ m_t .^ 2;
-    gcv(m_t == 0) = NaN;
-    % U and V as ratios, so that nothing overflows before it must.
-    a = -mu .* dEta2 / 2;
-    U = a .* (mu ./ rho) .^ 2;
-    V = a ./ eta .^ 2;
-    h = hypot(U, V);
-    curvature = 2 * (U ./ h) .* (V ./ h) .* (1 - U - V) ./ h;
-    info = struct('trace', t, 'residualTrace', m_t, 'gcv', gcv, 'dEta2', dEta2, ...
-                  'curvature', curvature);
 end
 end
 

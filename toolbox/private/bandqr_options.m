@@ -17,39 +17,52 @@ function opts = bandqr_options(caller, options, spec)
 
 % SPDX-License-Identifier: BSD-3-Clause
 
-short = regexprep(caller, '^bandqr_', '');
-names = spec(:, 1);
+% Plain loops and scalar compares: Octave takes microseconds for each
+% call of cell2struct or find, and some callers are that fast themselves.
+rows = size(spec, 1);
 opts = struct();
-for k = 1:numel(names)
-    opts.(names{k}) = spec{k, 2};
+for r = 1:rows
+    opts.(spec{r, 1}) = spec{r, 2};
 end
-if mod(numel(options), 2) ~= 0
-    last = options{end};
-    if ischar(last) && any(strcmpi(last, names))
-        error(['bandqr:' short ':' lower(last)], '%s: option ''%s'' needs a value.', caller, last);
-    end
-    error(['bandqr:' short ':options'], '%s: options come as name-value pairs.', caller);
-end
-for k = 1:2:numel(options)
+count = numel(options);
+for k = 1:2:count
     name = options{k};
-    if ~ischar(name) || ~isrow(name)
-        error(['bandqr:' short ':options'], '%s: option names are text; the options are %s.', ...
-              caller, strjoin(names', ', '));
-    end
-    which = find(strcmpi(name, names), 1);
-    if isempty(which)
-        id = lower(name);
-        if isempty(regexp(id, '^[a-z][a-z0-9_]*$', 'once'))
-            id = 'options';
+    which = 0;
+    if ischar(name) && size(name, 1) == 1
+        for r = 1:rows
+            if strcmpi(name, spec{r, 1})
+                which = r;
+                break;
+            end
         end
-        error(['bandqr:' short ':' id], '%s: unknown option ''%s''; the options are %s.', ...
-              caller, name, strjoin(names', ', '));
+    end
+    if which == 0 || k == count
+        fail(caller, options, spec, k);
     end
     value = options{k + 1};
-    check = spec{which, 3};
-    if ~check(value)
-        error(['bandqr:' short ':' names{which}], '%s: %s must be %s.', caller, names{which}, spec{which, 4});
+    if ~spec{which, 3}(value)
+        error(['bandqr:' caller(8:end) ':' spec{which, 1}], '%s: %s must be %s.', caller, ...
+              spec{which, 1}, spec{which, 4});
     end
-    opts.(names{which}) = value;
+    opts.(spec{which, 1}) = value;
 end
+end
+
+function fail(caller, options, spec, k)
+% The error for option k: unknown, not text, or without a value.
+short = caller(8:end);
+names = strjoin(spec(:, 1)', ', ');
+name = options{k};
+if ~ischar(name) || size(name, 1) ~= 1
+    error(['bandqr:' short ':options'], '%s: option names are text; the options are %s.', caller, names);
+end
+known = find(strcmpi(name, spec(:, 1)), 1);
+if isempty(known)
+    id = lower(name);
+    if isempty(regexp(id, '^[a-z][a-z0-9_]*$', 'once'))
+        id = 'options';
+    end
+    error(['bandqr:' short ':' id], '%s: unknown option ''%s''; the options are %s.', caller, name, names);
+end
+error(['bandqr:' short ':' spec{known, 1}], '%s: option ''%s'' needs a value.', caller, name);
 end
