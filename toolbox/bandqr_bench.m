@@ -1,5 +1,5 @@
-function results = bandqr_bench(sizes, plotfile)
-%BANDQR_BENCH  Time the damped least-squares chain against what users would use instead.
+function results = bandqr_bench(sizes, plotfile, sweepSizes, sweepPlotfile)
+%BANDQR_BENCH  Time the damped least-squares chain and the sweep against what users would use instead.
 %   RESULTS = BANDQR_BENCH builds the modules into a scratch folder, then,
 %   for a lower bidiagonal (n+1)-by-n B and n = 10^3 ... 10^6, times one
 %   solve of
@@ -28,13 +28,32 @@ function results = bandqr_bench(sizes, plotfile)
 %   nothing is drawn or written.  If drawing fails, the benchmark says why
 %   and still returns RESULTS.
 %
+%   Then it times a whole sweep, the same B, b and 200 values of mu
+%   log-spaced over five decades, for n = 80, 1000 and 10^5, each method
+%   returning rho = ||B*x - b|| and eta = ||x|| for every mu:
+%       sweep      one bandqr_tikhonov call on one thread (X and info too);
+%       sweepNorms the same with 'solutions', 'none' (the norms and info);
+%       sweepAll   that with the default threads;
+%       loop       the three modules for each mu;
+%       normal     the normal equations for each mu, B'*B formed once;
+%       svd        the SVD of B and the filter factors (n <= 2000 only);
+%   and prints how many times faster the three sweeps are than the fastest
+%   of loop, normal and svd.  BANDQR_BENCH(SIZES, PLOTFILE, SWEEPSIZES)
+%   takes those n from SWEEPSIZES; 0 as SIZES or as SWEEPSIZES leaves that
+%   part out.  BANDQR_BENCH(..., SWEEPPLOTFILE) draws the sweep's seconds
+%   per mu against n into that PNG file.
+%
 %   RESULTS is a struct with the fields sizes, methods, seconds (median
 %   seconds per solve, one row per size, one column per method), maxerror
 %   (the largest relative difference of a method's solution from the
 %   chain's), tinySizes and callSeconds (seconds per call of upperBandFactor
 %   for those n), emptySeconds (per call of the empty module), and
 %   factorSeconds and boundSeconds (upperBandFactor and the latency bound
-%   at the largest size).
+%   at the largest size), and sweep: a struct with sizes, methods, seconds
+%   (median seconds per sweep of 200 mu, NaN where not run), speedup (the
+%   fastest of loop, normal and svd over each of the three sweeps), and
+%   maxdifference (the largest relative difference of each method's rho
+%   and eta from the sweep's).
 %
 %   The machine is shared and noisy: the figures are medians over
 %   repetitions, and the ratios matter more than the absolute times.
@@ -53,11 +72,22 @@ end
 if nargin < 2
     plotfile = '';
 end
+if nargin < 3 || isempty(sweepSizes)
+    sweepSizes = [80 1000 1e5];
+end
+if nargin < 4
+    sweepPlotfile = '';
+end
+sizes = sizes(sizes > 0);
+sweepSizes = sweepSizes(sweepSizes > 0);
 
 root = bandqr_sources();
 here = pwd();
 if ~isempty(plotfile) && ~isAbsolute(plotfile)
     plotfile = fullfile(here, plotfile);
+end
+if ~isempty(sweepPlotfile) && ~isAbsolute(sweepPlotfile)
+    sweepPlotfile = fullfile(here, sweepPlotfile);
 end
 folder = tempname();
 mkdir(folder);
@@ -69,86 +99,243 @@ buildBenchModules(fullfile(root, 'bench'), folder);
 % the folder of the modules.
 cd(folder);
 
-methods = {'chain', 'backslash', 'normal', 'mloop'};
-seconds = nan(numel(sizes), numel(methods));
-maxerror = zeros(numel(sizes), numel(methods));
-mu = 0.1;
-rand('seed', 42); %#ok<RAND>
-randn('seed', 42); %#ok<RAND>
+results = struct();
+if ~isempty(sizes)
+    methods = {'chain', 'backslash', 'normal', 'mloop'};
+    seconds = nan(numel(sizes), numel(methods));
+    maxerror = zeros(numel(sizes), numel(methods));
+    mu = 0.1;
+    rand('seed', 42); %#ok<RAND>
+    randn('seed', 42); %#ok<RAND>
 
-for k = 1:numel(sizes)
-    n = sizes(k);
+    for k = 1:numel(sizes)
+        n = sizes(k);
+        gamma = 0.5 + rand(n, 1);
+        delta = rand(n, 1);
+        b = randn(n + 1, 1);
+        B = sparse([1:n, 2:n + 1], [1:n, 1:n], [gamma; delta], n + 1, n);
+        BtB = B' * B;
+        Btb = B' * b;
+        rhs = [b; zeros(n, 1)];
+        I = speye(n);
+
+        solvers = {
+            @() chainSolve(gamma, delta, rhs, mu, n)
+            @() [B; mu * I] \ rhs
+            @() (BtB + mu^2 * I) \ Btb
+            @() mloopSolve(gamma, delta, b, mu)
+        };
+        reference = [];
+        for j = 1:numel(methods)
+            repetitions = 7;
+            if strcmp(methods{j}, 'mloop')
+                repetitions = max(1, min(5, round(2e5 / n)));  % the loop is slow
+            end
+            [seconds(k, j), y] = medianTime(solvers{j}, repetitions);
+            if j == 1
+                reference = y;
+            else
+                maxerror(k, j) = norm(y - reference, inf) / norm(reference, inf);
+            end
+        end
+        fprintf('n = %7d:', n);
+        for j = 1:numel(methods)
+            fprintf('  %s %.3g s', methods{j}, seconds(k, j));
+        end
+        fprintf('\n');
+    end
+
+    % One call for tiny n, against the host's own cost of a call.
+    calls = 20000;
+    tiny = [1 10];
+    callSeconds = zeros(size(tiny));
+    for k = 1:numel(tiny)
+        n = tiny(k);
+        gamma = 0.5 + rand(n, 1);
+        delta = rand(n - 1, 1);
+        callSeconds(k) = medianTime(@() repeatFactor(gamma, delta, mu, calls), 5) / calls;
+    end
+    emptySeconds = medianTime(@() repeatEmpty(gamma, delta, mu, calls), 5) / calls;
+
+    % upperBandFactor alone at the largest size, outputs included, against the
+    % latency bound measured by the probe module in the same run.
+    n = max(sizes);
+    gamma = 2 * rand(n, 1) - 1;
+    delta = 2 * rand(n - 1, 1) - 1;
+    factorSeconds = medianTime(@() upperFactorOnly(gamma, delta, 0.5), 7);
+    bounds = zeros(1, 7);
+    for r = 1:numel(bounds)
+        bounds(r) = latencyProbe(n);
+    end
+    boundSeconds = median(bounds);
+
+    results = struct('sizes', sizes, 'methods', {methods}, 'seconds', seconds, ...
+                     'maxerror', maxerror, 'callSeconds', callSeconds, 'tinySizes', tiny, ...
+                     'emptySeconds', emptySeconds, 'factorSeconds', factorSeconds, ...
+                     'boundSeconds', boundSeconds);
+    printResults(results);
+    if ~isempty(plotfile)
+        try
+            plotResults(results, plotfile);
+            fprintf('plot saved in %s\n', plotfile);
+        catch err
+            fprintf('no plot: %s\n', err.message);
+        end
+    end
+end
+if ~isempty(sweepSizes)
+    results.sweep = sweepBench(sweepSizes, 200);
+    printSweep(results.sweep);
+    if ~isempty(sweepPlotfile)
+        try
+            plotSweep(results.sweep, sweepPlotfile);
+            fprintf('plot saved in %s\n', sweepPlotfile);
+        catch err
+            fprintf('no plot: %s\n', err.message);
+        end
+    end
+end
+end
+function r = sweepBench(sizes, k)
+% Seconds of a sweep of k values of mu by each method, at each n.
+methods = {'sweep', 'sweepNorms', 'sweepAll', 'loop', 'normal', 'svd'};
+seconds = nan(numel(sizes), numel(methods));
+maxdifference = zeros(numel(sizes), numel(methods));
+rand('seed', 7); %#ok<RAND>
+randn('seed', 7); %#ok<RAND>
+for q = 1:numel(sizes)
+    n = sizes(q);
     gamma = 0.5 + rand(n, 1);
     delta = rand(n, 1);
     b = randn(n + 1, 1);
-    B = sparse([1:n, 2:n + 1], [1:n, 1:n], [gamma; delta], n + 1, n);
-    BtB = B' * B;
-    Btb = B' * b;
-    rhs = [b; zeros(n, 1)];
-    I = speye(n);
-
+    mu = logspace(-4, 1, k);
     solvers = {
-        @() chainSolve(gamma, delta, rhs, mu, n)
-        @() [B; mu * I] \ rhs
-        @() (BtB + mu^2 * I) \ Btb
-        @() mloopSolve(gamma, delta, b, mu)
+        @() sweepOneThread(gamma, delta, b, mu, 'all', 1)
+        @() sweepOneThread(gamma, delta, b, mu, 'none', 1)
+        @() sweepOneThread(gamma, delta, b, mu, 'none', 0)
+        @() moduleLoop(gamma, delta, b, mu)
+        @() normalEquations(gamma, delta, b, mu)
+        @() svdFilter(gamma, delta, b, mu)
     };
+    repetitions = 7;
+    if n > 20000
+        repetitions = 3;
+    end
     reference = [];
     for j = 1:numel(methods)
-        repetitions = 7;
-        if strcmp(methods{j}, 'mloop')
-            repetitions = max(1, min(5, round(2e5 / n)));  % the loop is slow
+        if strcmp(methods{j}, 'svd') && n > 2000
+            continue;
         end
-        [seconds(k, j), y] = medianTime(solvers{j}, repetitions);
+        [seconds(q, j), norms] = medianTime(solvers{j}, repetitions);
         if j == 1
-            reference = y;
+            reference = norms;
         else
-            maxerror(k, j) = norm(y - reference, inf) / norm(reference, inf);
+            maxdifference(q, j) = max(abs(norms(:) - reference(:)) ./ abs(reference(:)));
         end
     end
-    fprintf('n = %7d:', n);
-    for j = 1:numel(methods)
-        fprintf('  %s %.3g s', methods{j}, seconds(k, j));
-    end
+    fprintf('sweep of %d mu, n = %6d:', k, n);
+    shown = [methods; num2cell(seconds(q, :))];
+    fprintf('  %s %.3g s', shown{:});
     fprintf('\n');
 end
-
-% One call for tiny n, against the host's own cost of a call.
-calls = 20000;
-tiny = [1 10];
-callSeconds = zeros(size(tiny));
-for k = 1:numel(tiny)
-    n = tiny(k);
-    gamma = 0.5 + rand(n, 1);
-    delta = rand(n - 1, 1);
-    callSeconds(k) = medianTime(@() repeatFactor(gamma, delta, mu, calls), 5) / calls;
+alternatives = min(seconds(:, 4:6), [], 2);
+r = struct('sizes', sizes, 'mu', k, 'methods', {methods}, 'seconds', seconds, ...
+           'speedup', alternatives ./ seconds(:, 1:3), 'maxdifference', maxdifference);
 end
-emptySeconds = medianTime(@() repeatEmpty(gamma, delta, mu, calls), 5) / calls;
 
-% upperBandFactor alone at the largest size, outputs included, against the
-% latency bound measured by the probe module in the same run.
-n = max(sizes);
-gamma = 2 * rand(n, 1) - 1;
-delta = 2 * rand(n - 1, 1) - 1;
-factorSeconds = medianTime(@() upperFactorOnly(gamma, delta, 0.5), 7);
-bounds = zeros(1, 7);
-for r = 1:numel(bounds)
-    bounds(r) = latencyProbe(n);
+function norms = sweepOneThread(gamma, delta, b, mu, solutions, threads)
+[X, rho, eta, info] = bandqr_tikhonov(gamma, delta, b, mu, 'lower', 'solutions', solutions, ...
+                                      'threads', threads); %#ok<ASGLU>
+norms = [rho, eta];
 end
-boundSeconds = median(bounds);
 
-results = struct('sizes', sizes, 'methods', {methods}, 'seconds', seconds, ...
-                 'maxerror', maxerror, 'callSeconds', callSeconds, 'tinySizes', tiny, ...
-                 'emptySeconds', emptySeconds, 'factorSeconds', factorSeconds, ...
-                 'boundSeconds', boundSeconds);
-printResults(results);
-if ~isempty(plotfile)
-    try
-        plotResults(results, plotfile);
-        fprintf('plot saved in %s\n', plotfile);
-    catch err
-        fprintf('no plot: %s\n', err.message);
-    end
+function norms = moduleLoop(gamma, delta, b, mu)
+n = numel(gamma);
+rhs = [b; zeros(n, 1)];
+norms = zeros(numel(mu), 2);
+for j = 1:numel(mu)
+    [Q, g, d] = lowerBandFactor(gamma, delta, mu(j));
+    z = lowerBandRotateT(Q, rhs);
+    x = upperBandSubst(g, d, z(1:n));
+    r = [gamma .* x; 0];
+    r(2:end) = r(2:end) + delta .* x;
+    norms(j, :) = [norm(r - b), norm(x)];
+end
+end
+
+function norms = normalEquations(gamma, delta, b, mu)
+n = numel(gamma);
+B = sparse([1:n, 2:n + 1], [1:n, 1:n], [gamma; delta], n + 1, n);
+BtB = B' * B;
+Btb = B' * b;
+I = speye(n);
+norms = zeros(numel(mu), 2);
+for j = 1:numel(mu)
+    x = (BtB + mu(j)^2 * I) \ Btb;
+    norms(j, :) = [norm(B * x - b), norm(x)];
+end
+end
+
+function norms = svdFilter(gamma, delta, b, mu)
+% B = U*S*V', the solutions V*(f.*beta./s) with the filter factors
+% f = s.^2./(s.^2 + mu^2), and their norms.
+n = numel(gamma);
+B = full(sparse([1:n, 2:n + 1], [1:n, 1:n], [gamma; delta], n + 1, n));
+[U, S, V] = svd(B, 0);
+s = diag(S);
+beta = U' * b;
+F = s .^ 2 ./ (s .^ 2 + mu .^ 2);
+X = V * (F .* (beta ./ s));
+outside = norm(b)^2 - norm(beta)^2;
+norms = [sqrt(sum(((1 - F) .* beta) .^ 2, 1)' + max(outside, 0)), sqrt(sum(X .^ 2, 1))'];
+end
+
+function printSweep(r)
+fprintf('\nmedian seconds per sweep of %d mu (lower bidiagonal (n+1)-by-n B)\n', r.mu);
+fprintf('%10s', 'n');
+fprintf(' %10s', r.methods{:});
+fprintf('\n');
+for q = 1:numel(r.sizes)
+    fprintf('%10d', r.sizes(q));
+    fprintf(' %10.4g', r.seconds(q, :));
+    fprintf('\n');
+end
+fprintf('\nhow many times faster than the fastest of loop, normal and svd\n');
+fprintf('%10s %10s %10s %10s\n', 'n', r.methods{1:3});
+for q = 1:numel(r.sizes)
+    fprintf('%10d %9.1fx %9.1fx %9.1fx\n', r.sizes(q), r.speedup(q, :));
+end
+fprintf('largest relative difference of rho and eta from the sweep''s:');
+shown = [r.methods(2:end); num2cell(max(r.maxdifference(:, 2:end), [], 1))];
+fprintf(' %s %.1e', shown{:});
+fprintf('\n');
+end
+
+function plotSweep(r, plotfile)
+device = startPlot();
+figure_ = figure('visible', 'off', 'position', [0 0 900 520]);
+cleanup = onCleanup(@() close(figure_));
+loglog(r.sizes, r.seconds / r.mu, '-o', 'linewidth', 1.5);
+grid on;
+xlabel('n (columns of B)');
+ylabel('seconds per \mu, median');
+legend({'one bandqr\_tikhonov call, 1 thread', 'the same, norms only', ...
+        'the same, default threads', ...
+        'module loop', 'normal equations', 'SVD and filter factors'}, 'location', 'eastoutside');
+title(sprintf('A sweep of %d values of \\mu, lower bidiagonal B', r.mu));
+print(figure_, device, '-r100', plotfile);
+end
+
+function device = startPlot()
+% The device for a PNG file: in Octave gnuplot's pngcairo, which needs no
+% Ghostscript.
+if exist('OCTAVE_VERSION', 'builtin') ~= 0
+    warning('off', 'Octave:gnuplot-graphics');
+    warning('off', 'print:nogs');
+    graphics_toolkit('gnuplot');
+    device = '-dpngcairo';
+else
+    device = '-dpng';
 end
 end
 
