@@ -50,10 +50,12 @@ end
 expect(strcmp(fileparts(which('bandqr_tikhonov')), outdir), 'bandqr_tikhonov comes from outdir');
 runTests('bandqr_test from bandqr_build(outdir) alone');
 
-r = bandqr_bench([100 1000], fullfile(work, 'bench.png'));
-expect(isstruct(r) && all(isfinite(r.seconds(:))) && all(r.seconds(:) > 0), ...
+r = bandqr_bench([100 1000], fullfile(work, 'bench.png'), [20 80], fullfile(work, 'sweep.png'));
+expect(isstruct(r) && all(isfinite(r.seconds(:))) && all(r.seconds(:) > 0) && ...
+       all(isfinite(r.sweep.speedup(:))), ...
        'bandqr_bench runs from the folder and returns its results');
-expect(exist(fullfile(work, 'bench.png'), 'file') == 2, 'bandqr_bench draws where asked');
+expect(exist(fullfile(work, 'bench.png'), 'file') == 2 && exist(fullfile(work, 'sweep.png'), 'file') == 2, ...
+       'bandqr_bench draws where asked');
 path(saved);
 
 % The source tree's toolbox folder alone has no sources.
