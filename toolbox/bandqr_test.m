@@ -281,20 +281,16 @@ cases = {
     'upperBandSubst', 1, {2, [], [1 2]},       'b must be an n-by-1 matrix.'
     'lowerBandSubst', 1, {g3, [1 1 1], [1 2]}, 'delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.'
 };
-% Both count checks, for every module: the input count comes first.
-[names, inputs, outputs, words] = moduleNames();
+% Both count checks, for every module: the input count comes first, and a
+% count one below the fewest or one above the most outputs is refused.
+[names, inputs, outputs, most] = moduleNames();
 for k = 1:numel(names)
+    [inputMessage, outputMessage] = countMessages(names{k});
     valid = repmat({1}, 1, inputs(k));
-    cases(end + 1, :) = {names{k}, outputs(k), [valid, {1}], ...
-                         sprintf('%s requires %s input arguments.', names{k}, words{inputs(k)})}; %#ok<AGROW>
-    cases(end + 1, :) = {names{k}, outputs(k) + 1, valid(2:end), ...
-                         sprintf('%s requires %s input arguments.', names{k}, words{inputs(k)})}; %#ok<AGROW>
-    if outputs(k) == 1
-        word = 'one output argument.';
-    else
-        word = 'three output arguments.';
-    end
-    cases(end + 1, :) = {names{k}, outputs(k) + 1, valid, sprintf('%s requires %s', names{k}, word)}; %#ok<AGROW>
+    cases(end + 1, :) = {names{k}, outputs(k), [valid, {1}], inputMessage}; %#ok<AGROW>
+    cases(end + 1, :) = {names{k}, most(k) + 1, valid(2:end), inputMessage}; %#ok<AGROW>
+    cases(end + 1, :) = {names{k}, outputs(k) - 1, valid, outputMessage}; %#ok<AGROW>
+    cases(end + 1, :) = {names{k}, most(k) + 1, valid, outputMessage}; %#ok<AGROW>
 end
 t = checkFailures(t, cases, 'error');
 end
@@ -527,7 +523,7 @@ for k = 1:numel(names)
             ok = numel(outs) == nout && expectedSizes(names{k}, args, outs);
         else
             bad = bad + 1;
-            ok = ~leftover && any(strcmp(message, messagesOf(names{k}, inputs(k), outputs(k))));
+            ok = ~leftover && any(strcmp(message, messagesOf(names{k})));
         end
         if ~ok
             t = check(t, false, sprintf('random call %d of %s: %s', trial, names{k}, message));
@@ -601,25 +597,32 @@ end
 
 function t = testHelp(t, toolbox)
 % help prints each module's text: its H1 line, its errors and an example.
-[names, inputs, outputs] = moduleNames();
+names = moduleNames();
 for k = 1:numel(names)
     text = evalc(['help ' names{k}]);
-    messages = messagesOf(names{k}, inputs(k), outputs(k));
+    messages = messagesOf(names{k});
     % MATLAB shows the H1 line's name in the function's own case.
     ok = ~isempty(strfind(lower(text), lower(names{k}))) && ~isempty(strfind(text, 'Example'));
     for m = 1:numel(messages)
         ok = ok && ~isempty(strfind(text, messages{m}));
     end
     t = check(t, ok, ['help of ' names{k}]);
+    % MATLAB takes one '%' off each line of the help block: a line that
+    % starts '%%' shows as a comment, and a line of code in the example
+    % would not run.
+    lines = regexp(fileread(fullfile(toolbox, [names{k} '.m'])), '\r?\n', 'split');
+    first = find(strncmp(lines, '%', 1), 1);
+    last = first - 1 + find(~strncmp(lines(first:end), '%', 1), 1) - 1;
+    t = check(t, ~any(strncmp(lines(first:last), '%%', 2)), ['help block of ' names{k} ', one % a line']);
 end
 t = check(t, ~isempty(strfind(lower(evalc('help bandqr_tikhonov')), 'tikhonov solutions')), ...
           'help of bandqr_tikhonov');
 contents = fileread(fullfile(toolbox, 'Contents.m'));
-ok = true;
+listed = false(size(names));
 for k = 1:numel(names)
-    ok = ok && ~isempty(strfind(contents, names{k}));
+    listed(k) = ~isempty(strfind(contents, names{k}));
 end
-t = check(t, ok, 'Contents.m lists every module');
+t = check(t, all(listed), ['Contents.m lists every module' sprintf(', not %s', names{~listed})]);
 end
 
 function t = testStubs(t, toolbox)
@@ -653,31 +656,52 @@ end
 % ---------------------------------------------------------------------------
 % Helpers.
 
-function [names, inputs, outputs, words] = moduleNames()
+function [names, inputs, outputs, most] = moduleNames()
+% The modules, their input counts, and the fewest and most outputs each takes.
 names = {'upperBandFactor', 'lowerBandFactor', 'upperBandRotate', 'upperBandRotateT', ...
-         'lowerBandRotate', 'lowerBandRotateT', 'upperBandSubst', 'lowerBandSubst'};
-inputs = [3 3 2 2 2 2 3 3];
-outputs = [3 3 1 1 1 1 1 1];
-words = {'one', 'two', 'three'};
+         'lowerBandRotate', 'lowerBandRotateT', 'upperBandSubst', 'lowerBandSubst', ...
+         'upperBandTikhonov', 'lowerBandTikhonov'};
+inputs = [3 3 2 2 2 2 3 3 6 6];
+outputs = [3 3 1 1 1 1 1 1 5 5];
+most = [3 3 1 1 1 1 1 1 6 6];
 end
 
-function messages = messagesOf(name, inputs, outputs)
-% Every message a module can raise.
-words = {'one', 'two', 'three'};
-if outputs == 1
-    outputWord = 'one output argument.';
+function [inputMessage, outputMessage] = countMessages(name)
+% The two count messages of a module.
+[names, inputs, outputs, most] = moduleNames();
+k = find(strcmp(name, names));
+words = {'one', 'two', 'three', 'four', 'five', 'six'};
+inputMessage = sprintf('%s requires %s input arguments.', name, words{inputs(k)});
+if most(k) > outputs(k)
+    outputWords = sprintf('%s or %s output arguments.', words{outputs(k)}, words{most(k)});
+elseif outputs(k) == 1
+    outputWords = 'one output argument.';
 else
-    outputWord = 'three output arguments.';
+    outputWords = sprintf('%s output arguments.', words{outputs(k)});
 end
-messages = {sprintf('%s requires %s input arguments.', name, words{inputs}), ...
-            sprintf('%s requires %s', name, outputWord)};
+outputMessage = sprintf('%s requires %s', name, outputWords);
+end
+
+function messages = messagesOf(name)
+% Every message a module can raise.
+[inputMessage, outputMessage] = countMessages(name);
+messages = {inputMessage, outputMessage};
+upper = strncmp(name, 'upper', 5);
 if ~isempty(strfind(name, 'Rotate'))
-    if strncmp(name, 'upper', 5)
+    if upper
         sizes = {'x must be an (2*n)-by-1 matrix.', 'Q must be an (2*n-1)-by-2 matrix.'};
     else
         sizes = {'x must be an (2*n+1)-by-1 matrix.', 'Q must be an (2*n)-by-2 matrix.'};
     end
     classes = {'x', 'Q'};
+elseif ~isempty(strfind(name, 'Tikhonov'))
+    [deltaMessage, bMessage] = sweepSizeMessages(name);
+    sizes = {'gamma must be an n-by-1 or a 1-by-n matrix.', deltaMessage, bMessage, ...
+             'mu must be a k-by-1 or a 1-by-k matrix.', 'mu must hold finite values >= 0.', ...
+             'solutions must be a vector or empty.', 'solutions must hold integers from 1 to numel(mu).', ...
+             'threads must be a scalar.', 'threads must be 0 (automatic) or a positive integer.', ...
+             'Out of memory.', [name ' could not start its threads.']};
+    classes = {'gamma', 'delta', 'b', 'mu', 'solutions', 'threads'};
 else
     if strcmp(name, 'lowerBandFactor')
         deltaMessage = 'delta must be an n-by-1 or a 1-by-n matrix.';
@@ -695,6 +719,17 @@ end
 messages = [messages, sizes, strcat(classes, {' must be a real double matrix.'})];
 end
 
+function [deltaMessage, bMessage] = sweepSizeMessages(name)
+% The size messages of delta and b of a sweep module, by its family.
+if strncmp(name, 'upper', 5)
+    deltaMessage = 'delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.';
+    bMessage = 'b must be an n-by-1 matrix.';
+else
+    deltaMessage = 'delta must be an n-by-1 or a 1-by-n matrix.';
+    bMessage = 'b must be an (n+1)-by-1 matrix.';
+end
+end
+
 function t = check(t, ok, label)
 if ok
     t.passed = t.passed + 1;
@@ -705,26 +740,32 @@ end
 end
 
 function t = checkFailures(t, cases, what)
-% Each row: function, outputs requested, inputs, the expected message.
-% The call must fail with exactly that message and leave no output.
+% Each row: function, outputs requested, inputs, the expected message, and
+% optionally the expected identifier.  The call must fail with exactly that
+% message (and identifier) and leave no output.
 for k = 1:size(cases, 1)
-    [name, nout, args, expected] = cases{k, :};
-    [~, message, leftover] = tryCall(name, args, nout);
+    [name, nout, args, expected] = cases{k, 1:4};
+    [~, message, leftover, identifier] = tryCall(name, args, nout);
     ok = strcmp(message, expected) && ~leftover;
+    if size(cases, 2) > 4
+        ok = ok && strcmp(identifier, cases{k, 5});
+    end
     if ~ok
-        fprintf('  %s: expected "%s", got "%s"\n', name, expected, message);
+        fprintf('  %s: expected "%s", got "%s" (%s)\n', name, expected, message, identifier);
     end
     t = check(t, ok, sprintf('%s %d, %s', what, k, name));
 end
 end
 
-function [outs, message, leftover] = tryCall(name, args, nout)
+function [outs, message, leftover, identifier] = tryCall(name, args, nout)
 % Calls name(args{:}) with nout named outputs.  On failure message holds the
-% error text without Octave's "name: " prefix, and leftover tells whether
-% any output variable was assigned all the same.
+% error text without Octave's "name: " prefix, identifier the error's
+% identifier, and leftover tells whether any output variable was assigned
+% all the same.
 f = str2func(name);
 outs = {};
 message = '';
+identifier = '';
 leftover = false;
 switch nout
     case 0
@@ -732,6 +773,7 @@ switch nout
             f(args{:});
         catch err
             message = err.message;
+            identifier = err.identifier;
         end
     case 1
         try
@@ -739,6 +781,7 @@ switch nout
             outs = {y1};
         catch err
             message = err.message;
+            identifier = err.identifier;
             leftover = exist('y1', 'var') == 1;
         end
     case 2
@@ -747,6 +790,7 @@ switch nout
             outs = {y1, y2};
         catch err
             message = err.message;
+            identifier = err.identifier;
             leftover = exist('y1', 'var') == 1 || exist('y2', 'var') == 1;
         end
     case 3
@@ -755,16 +799,19 @@ switch nout
             outs = {y1, y2, y3};
         catch err
             message = err.message;
+            identifier = err.identifier;
             leftover = exist('y1', 'var') == 1 || exist('y2', 'var') == 1 || exist('y3', 'var') == 1;
         end
     otherwise
+        % y does not exist before the call: it exists after it only if some
+        % output was assigned.
         try
-            [y1, y2, y3, y4] = f(args{:}); %#ok<ASGLU>
-            outs = {y1, y2, y3, y4};
+            [y{1:nout}] = f(args{:});
+            outs = y;
         catch err
             message = err.message;
-            leftover = exist('y1', 'var') == 1 || exist('y2', 'var') == 1 || ...
-                       exist('y3', 'var') == 1 || exist('y4', 'var') == 1;
+            identifier = err.identifier;
+            leftover = exist('y', 'var') == 1;
         end
 end
 prefix = [name ': '];
@@ -894,6 +941,8 @@ if ~isempty(strfind(name, 'Rotate'))
     args = {ones(2 * n - 1 + lower, 2) / 2, (1:2 * n + lower)'};
 elseif ~isempty(strfind(name, 'Factor'))
     args = {1:n, 1:n - 1 + lower, 0.5};
+elseif ~isempty(strfind(name, 'Tikhonov'))
+    args = {1:n, 1:n - 1 + lower, (1:n + lower)', [0.5 1 2], [3 1], 0};
 else
     args = {1:n, 1:n - 1, (1:n)'};
 end
@@ -938,6 +987,11 @@ switch name
              isequal(size(outs{3}), [n - 1, 1]);
     case {'upperBandSubst', 'lowerBandSubst'}
         ok = isequal(size(outs{1}), [numel(args{1}), 1]);
+    case {'upperBandTikhonov', 'lowerBandTikhonov'}
+        ok = isequal(size(outs{1}), [numel(args{1}), numel(args{5})]);
+        for k = 2:numel(outs)
+            ok = ok && isequal(size(outs{k}), [numel(args{4}), 1]);
+        end
     otherwise
         ok = isequal(size(outs{1}), size(args{2}));
 end
