@@ -610,9 +610,10 @@ end
 function t = testSweepChain(t)
 % Every column of Y is bit for bit the y of the three-module chain for the
 % same mu, on random, graded (as Golub-Kahan makes them), widely scaled and
-% special-value problems, mu = 0 among them.  Where B, b and mu are finite,
-% rho and eta are the norms of the residual B*y - b and of y to a few units
-% in the last place.
+% special-value problems, mu = 0 among them.  Where B, b and mu are finite
+% and y holds no NaN, rho and eta are the norms of the residual B*y - b and
+% of y to a few units in the last place (where y holds a NaN, the hosts'
+% norm functions differ: Octave's gives Inf if y also holds an infinity).
 problems = sweepProblems();
 for p = 1:size(problems, 1)
     [label, shape, gamma, delta, b, mu] = problems{p, :};
@@ -627,12 +628,12 @@ for p = 1:size(problems, 1)
         if ~sameDoubles(Y(:, j), y)
             bad(end + 1) = j; %#ok<AGROW>
         end
-        if all(isfinite([gamma(:); delta(:); b(:); mu(:)]))
-            worst = max([worst, ulpsApart(rho(j), norm(B * y - b)), ulpsApart(eta(j), norm(y))]);
+        if all(isfinite([gamma(:); delta(:); b(:); mu(:)])) && ~any(isnan(y))
+            worst = max([worst, ulpsApart(rho(j), accurateNorm(B * y - b)), ulpsApart(eta(j), accurateNorm(y))]);
         end
     end
     t = check(t, isempty(bad), sprintf('sweep = chain, %s %s%s', shape, label, sprintf(', not for mu(%d)', bad)));
-    t = check(t, worst <= 4, sprintf('sweep rho and eta, %s %s (%g ulps)', shape, label, worst));
+    t = check(t, worst <= 2, sprintf('sweep rho and eta, %s %s (%g ulps)', shape, label, worst));
 end
 end
 
@@ -778,7 +779,7 @@ for shape = {'upper', 'lower'}
     [~, outputMessage] = countMessages(name);
     for r = 1:size(rows, 1)
         [nout, positions, values, message] = rows{r, :};
-        if ~iscell(values) || numel(positions) == 1 && isempty(values)
+        if ~iscell(values) || (numel(positions) == 1 && isempty(values))
             values = {values};
         end
         args = valid;
@@ -1378,10 +1379,43 @@ q.dEta2 = -4 * mu(:) .* sum(bsxfun(@rdivide, s .^ 2 .* beta(1:n) .^ 2, d .^ 3), 
 q.gcv = q.rho .^ 2 ./ q.residualTrace .^ 2;
 end
 
+function r = accurateNorm(v)
+% ||v|| to about half a unit in the last place: v scaled by a power of two
+% (exactly), each square split into its rounded value and its error
+% (Dekker), and the sum compensated (Neumaier).
+v = v(:);
+biggest = max(abs(v));
+if isempty(v) || ~isfinite(biggest) || biggest == 0
+    r = norm(v);
+    return;
+end
+[~, e] = log2(biggest);
+v = pow2(v, -e);
+c = 134217729 * v;                               % 2^27 + 1
+high = c - (c - v);
+low = v - high;
+square = v .* v;
+terms = [square; ((high .* high - square) + 2 * high .* low) + low .* low];
+total = 0;
+carry = 0;
+for k = 1:numel(terms)
+    next = total + terms(k);
+    if abs(total) >= abs(terms(k))
+        carry = carry + ((total - next) + terms(k));
+    else
+        carry = carry + ((terms(k) - next) + total);
+    end
+    total = next;
+end
+r = pow2(sqrt(total + carry), e);
+end
+
 function u = ulpsApart(a, b)
 % How many units in the last place of the larger a and b lie between them.
 if a == b || (isnan(a) && isnan(b))
     u = 0;
+elseif ~isfinite(a) || ~isfinite(b)
+    u = Inf;
 else
     u = abs(a - b) / eps(max(abs(a), abs(b)));
 end
