@@ -9,8 +9,11 @@ function bandqr_test(moddir)
 %   and the order of the checks, that a failed call creates no output,
 %   inputs of the wrong class, the order in which the products spread a NaN,
 %   the damped least-squares chain and bandqr_tikhonov against backslash on
-%   [B; mu*I], identities on random and widely scaled inputs, random calls,
-%   the help text and the stubs of modules not compiled.
+%   [B; mu*I], identities on random and widely scaled inputs, the sweep
+%   modules bit for bit against the chain and the same bits for any threads,
+%   order of mu and choice of solutions, bandqr_tikhonov's info against the
+%   dense SVD of B and finite differences, its options, random calls, the
+%   help text and the stubs of modules not compiled.
 %
 %   The last line printed is "N passed, N failed"; any failure raises the
 %   error bandqr:testFailed after it.
@@ -688,6 +691,27 @@ for p = find(strcmp(problems(:, 1), 'many mu') | strcmp(problems(:, 1), 'special
         end
     end
     t = check(t, ok && isequal(size(reference{1}), [n, k]), sprintf('sweep %s %s, rows or columns', shape, label));
+end
+% B and mu scaled by c = 2^e: the rotations are the same, so rho, t(mu) and
+% m - t(mu) are the same bits, and Y, eta and dEta2 scale exactly by 1/c,
+% 1/c and 1/c^3, far past where a plain sum of squares would overflow or
+% underflow.
+[gamma, ~, delta] = randomBidiagonal(12, 8);
+mu = [0 0.01 1 100];
+for shape = {'upper', 'lower'}
+    lower = strcmp(shape{1}, 'lower');
+    family = delta(1:end - 1 + lower);
+    b = sin(3 + (1:12 + lower))';
+    reference = sweepCall(shape{1}, {gamma, family, b, mu, 1:4, 0}, 6);
+    powers = [-1 0 -1 0 -3 0];                   % of c in each output
+    for e = [-1000 -900 -300 -1 1 300 900 1000]
+        outs = sweepCall(shape{1}, {pow2(gamma, e), pow2(family, e), b, pow2(mu, e), 1:4, 0}, 6);
+        ok = true;
+        for o = 1:6
+            ok = ok && sameDoubles(outs{o}, pow2(reference{o}, powers(o) * e));
+        end
+        t = check(t, ok, sprintf('sweep %s, B and mu scaled by 2^%d', shape{1}, e));
+    end
 end
 % Work that pays for several threads when the choice is automatic.
 [gamma, deltaUpper] = randomBidiagonal(2000, 77);
