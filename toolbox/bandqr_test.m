@@ -614,9 +614,10 @@ function t = testSweepChain(t)
 % Every column of Y is bit for bit the y of the three-module chain for the
 % same mu, on random, graded (as Golub-Kahan makes them), widely scaled and
 % special-value problems, mu = 0 among them.  Where B, b and mu are finite
-% and y holds no NaN, rho and eta are the norms of the residual B*y - b and
-% of y to a few units in the last place (where y holds a NaN, the hosts'
-% norm functions differ: Octave's gives Inf if y also holds an infinity).
+% and y holds no NaN, rho and eta are within two units in the last place of
+% the norms of the residual B*y - b and of y, summed here to half a unit
+% (where y holds a NaN the hosts' norm functions differ: Octave's gives Inf
+% if y also holds an infinity).
 problems = sweepProblems();
 for p = 1:size(problems, 1)
     [label, shape, gamma, delta, b, mu] = problems{p, :};
