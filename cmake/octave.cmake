@@ -63,6 +63,15 @@ if(BANDQR_OCTAVE_CLI AND BANDQR_MKOCTFILE)
       COMMAND ${octave} --eval
               "addpath('${BANDQR_TOOLBOX_DIR}'); bandqr_test('${BANDQR_OCTAVE_DIR}')")
     set_tests_properties(octave_bandqr_test PROPERTIES TIMEOUT 300)
+    # The sweep modules choose their SIMD path once per process, from
+    # BANDQR_SIMD where it is set: the same suite on the baseline paths.
+    foreach(path sse2 scalar)
+      add_test(NAME octave_bandqr_test_${path}
+        COMMAND ${octave} --eval
+                "addpath('${BANDQR_TOOLBOX_DIR}'); bandqr_test('${BANDQR_OCTAVE_DIR}')")
+      set_tests_properties(octave_bandqr_test_${path} PROPERTIES TIMEOUT 300
+        ENVIRONMENT BANDQR_SIMD=${path})
+    endforeach()
     # The toolbox build hides every symbol but mexFunction.
     add_test(NAME octave_module_exports
       COMMAND ${CMAKE_COMMAND} -DMODULE_DIR=${BANDQR_OCTAVE_DIR} -DSUFFIX=.mex

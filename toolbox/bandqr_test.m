@@ -9,8 +9,11 @@ function bandqr_test(moddir)
 %   and the order of the checks, that a failed call creates no output,
 %   inputs of the wrong class, the order in which the products spread a NaN,
 %   the damped least-squares chain and bandqr_tikhonov against backslash on
-%   [B; mu*I], identities on random and widely scaled inputs, random calls,
-%   the help text and the stubs of modules not compiled.
+%   [B; mu*I], identities on random and widely scaled inputs, the sweep
+%   modules bit for bit against the chain and the same bits for any threads,
+%   order of mu and choice of solutions, bandqr_tikhonov's info against the
+%   dense SVD of B and finite differences, its options, random calls, the
+%   help text and the stubs of modules not compiled.
 %
 %   The last line printed is "N passed, N failed"; any failure raises the
 %   error bandqr:testFailed after it.
@@ -51,6 +54,11 @@ t = testPowerOfTwoScaling(t);
 t = testWideRange(t);
 t = testRandomCalls(t);
 t = testTikhonov(t);
+t = testSweepChain(t);
+t = testSweepInvariance(t);
+t = testSweepErrors(t);
+t = testTikhonovInfo(t);
+t = testTikhonovOptions(t);
 t = testHelp(t, toolbox);
 t = testStubs(t, toolbox);
 
@@ -283,20 +291,16 @@ cases = {
     'upperBandSubst', 1, {2, [], [1 2]},       'b must be an n-by-1 matrix.'
     'lowerBandSubst', 1, {g3, [1 1 1], [1 2]}, 'delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.'
 };
-% Both count checks, for every module: the input count comes first.
-[names, inputs, outputs, words] = moduleNames();
+% Both count checks, for every module: the input count comes first, and a
+% count one below the fewest or one above the most outputs is refused.
+[names, inputs, outputs, most] = moduleNames();
 for k = 1:numel(names)
+    [inputMessage, outputMessage] = countMessages(names{k});
     valid = repmat({1}, 1, inputs(k));
-    cases(end + 1, :) = {names{k}, outputs(k), [valid, {1}], ...
-                         sprintf('%s requires %s input arguments.', names{k}, words{inputs(k)})}; %#ok<AGROW>
-    cases(end + 1, :) = {names{k}, outputs(k) + 1, valid(2:end), ...
-                         sprintf('%s requires %s input arguments.', names{k}, words{inputs(k)})}; %#ok<AGROW>
-    if outputs(k) == 1
-        word = 'one output argument.';
-    else
-        word = 'three output arguments.';
-    end
-    cases(end + 1, :) = {names{k}, outputs(k) + 1, valid, sprintf('%s requires %s', names{k}, word)}; %#ok<AGROW>
+    cases(end + 1, :) = {names{k}, outputs(k), [valid, {1}], inputMessage}; %#ok<AGROW>
+    cases(end + 1, :) = {names{k}, most(k) + 1, valid(2:end), inputMessage}; %#ok<AGROW>
+    cases(end + 1, :) = {names{k}, outputs(k) - 1, valid, outputMessage}; %#ok<AGROW>
+    cases(end + 1, :) = {names{k}, most(k) + 1, valid, outputMessage}; %#ok<AGROW>
 end
 t = checkFailures(t, cases, 'error');
 end
@@ -310,6 +314,9 @@ factorMessages = @(delta) {'gamma must be an n-by-1 or a 1-by-n matrix.', delta,
 substMessages = {'gamma must be an n-by-1 or a 1-by-n matrix.', deltaSquare, 'b must be an n-by-1 matrix.'};
 upperProduct = {'x must be an (2*n)-by-1 matrix.', 'Q must be an (2*n-1)-by-2 matrix.'};
 lowerProduct = {'x must be an (2*n+1)-by-1 matrix.', 'Q must be an (2*n)-by-2 matrix.'};
+sweepNames = {'gamma', 'delta', 'b', 'mu', 'solutions', 'threads'};
+sweepMessages = @(delta, b) {'gamma must be an n-by-1 or a 1-by-n matrix.', delta, b, ...
+    'mu must be a k-by-1 or a 1-by-k matrix.', 'solutions must be a vector or empty.', 'threads must be a scalar.'};
 bad = {
     'single',  @(v) single(v)
     'int32',   @(v) int32(v)
@@ -332,6 +339,10 @@ calls = {
     'lowerBandRotateT', 1, {ones(4, 2), [1; 2; 3; 4; 5]}, [2 1],  {'x', 'Q'}, lowerProduct
     'upperBandSubst',   1, {[1 2 3], [4 5], [6; 7; 8]},  [1 2 3], {'gamma', 'delta', 'b'}, substMessages
     'lowerBandSubst',   1, {[1 2 3], [4 5], [6; 7; 8]},  [1 2 3], {'gamma', 'delta', 'b'}, substMessages
+    'upperBandTikhonov', 5, {[1 2 3], [4 5], [6; 7; 8], [0.5 1 2], [1 3], 0}, 1:6, sweepNames, ...
+        sweepMessages(deltaSquare, 'b must be an n-by-1 matrix.')
+    'lowerBandTikhonov', 5, {[1 2 3], [4 5 6], [6; 7; 8; 9], [0.5 1 2], [1 3], 0}, 1:6, sweepNames, ...
+        sweepMessages(deltaTall, 'b must be an (n+1)-by-1 matrix.')
 };
 cases = cell(0, 4);
 for c = 1:size(calls, 1)
@@ -529,7 +540,7 @@ for k = 1:numel(names)
             ok = numel(outs) == nout && expectedSizes(names{k}, args, outs);
         else
             bad = bad + 1;
-            ok = ~leftover && any(strcmp(message, messagesOf(names{k}, inputs(k), outputs(k))));
+            ok = ~leftover && any(strcmp(message, messagesOf(names{k})));
         end
         if ~ok
             t = check(t, false, sprintf('random call %d of %s: %s', trial, names{k}, message));
@@ -601,27 +612,426 @@ t = checkFailures(t, cases, 'bandqr_tikhonov error');
 t = check(t, sameDoubles(x, 2) && sameDoubles(rho, 0), 'bandqr_tikhonov, n = 1');
 end
 
+function t = testSweepChain(t)
+% Every column of Y is bit for bit the y of the three-module chain for the
+% same mu, on random, graded (as Golub-Kahan makes them), widely scaled and
+% special-value problems, mu = 0 among them.  Where B, b and mu are finite
+% and y holds no NaN, rho and eta are within two units in the last place of
+% the norms of the residual B*y - b and of y, summed here to half a unit
+% (where y holds a NaN the hosts' norm functions differ: Octave's gives Inf
+% if y also holds an infinity).
+problems = sweepProblems();
+for p = 1:size(problems, 1)
+    [label, shape, gamma, delta, b, mu] = problems{p, :};
+    k = numel(mu);
+    outs = sweepCall(shape, {gamma, delta, b, mu, 1:k, 0}, 5);
+    [Y, rho, eta] = outs{1:3};
+    B = bidiagonal(shape, gamma, delta);
+    bad = [];
+    worst = 0;
+    for j = 1:k
+        y = dampedSolve(shape, gamma, delta, mu(j), b);
+        if ~sameDoubles(Y(:, j), y)
+            bad(end + 1) = j; %#ok<AGROW>
+        end
+        if all(isfinite([gamma(:); delta(:); b(:); mu(:)])) && ~any(isnan(y))
+            worst = max([worst, ulpsApart(rho(j), accurateNorm(B * y - b)), ulpsApart(eta(j), accurateNorm(y))]);
+        end
+    end
+    t = check(t, isempty(bad), sprintf('sweep = chain, %s %s%s', shape, label, sprintf(', not for mu(%d)', bad)));
+    t = check(t, worst <= 2, sprintf('sweep rho and eta, %s %s (%g ulps)', shape, label, worst));
+end
+end
+
+function t = testSweepInvariance(t)
+% Every output is the same bits whatever the number of threads, the order
+% of mu and the solutions asked for; five outputs are the first five of
+% six; gamma, delta, mu and solutions may be rows or columns.
+problems = sweepProblems();
+state = 4242;
+for p = find(strcmp(problems(:, 1), 'many mu') | strcmp(problems(:, 1), 'special 1'))'
+    [label, shape, gamma, delta, b, mu] = problems{p, :};
+    k = numel(mu);
+    n = numel(gamma);
+    reference = sweepCall(shape, {gamma, delta, b, mu, 1:k, 1}, 6);
+    [~, shuffle] = sort(uniforms(k, state));
+    shuffle = shuffle(:)';
+    variants = {
+        % what, order of mu, solutions, threads, outputs
+        'threads 0',            1:k,      1:k,                 0,   6
+        'threads 2',            1:k,      1:k,                 2,   6
+        'threads 7',            1:k,      1:k,                 7,   6
+        'threads 1e9',          1:k,      1:k,                 1e9, 6
+        'mu reversed',          k:-1:1,   1:k,                 0,   6
+        'mu shuffled',          shuffle,  1:k,                 3,   6
+        'subset with repeats',  1:k,      [5; 1; k; 5; 5],     2,   6
+        'shuffled, subset',     shuffle,  [2 2 1 k],           7,   6
+        'no solutions, []',     1:k,      [],                  7,   6
+        'no solutions, 0-by-3', 1:k,      zeros(0, 3),         0,   6
+        'no solutions, 1-by-0', k:-1:1,   zeros(1, 0),         1,   6
+        'five outputs',         1:k,      1:k,                 0,   5
+    };
+    for v = 1:size(variants, 1)
+        [what, order, solutions, threads, nout] = variants{v, :};
+        outs = sweepCall(shape, {gamma, delta, b, mu(order), solutions, threads}, nout);
+        ok = sameDoubles(outs{1}, reference{1}(:, order(solutions(:)')));
+        for o = 2:nout
+            ok = ok && sameDoubles(outs{o}, reference{o}(order));
+        end
+        t = check(t, ok, sprintf('sweep %s %s, %s', shape, label, what));
+    end
+    % Rows or columns for gamma, delta, mu and solutions: the same bits.
+    ok = true;
+    for flips = 1:15
+        args = {gamma, delta, b, mu, 1:k, 0};
+        for a = find(bitget(flips, 1:4))
+            position = [1 2 4 5];
+            args{position(a)} = args{position(a)}.';
+        end
+        outs = sweepCall(shape, args, 6);
+        for o = 1:6
+            ok = ok && sameDoubles(outs{o}, reference{o});
+        end
+    end
+    t = check(t, ok && isequal(size(reference{1}), [n, k]), sprintf('sweep %s %s, rows or columns', shape, label));
+end
+% B and mu scaled by c = 2^e: the rotations are the same, so rho, t(mu) and
+% m - t(mu) are the same bits, and Y, eta and dEta2 scale exactly by 1/c,
+% 1/c and 1/c^3, far past where a plain sum of squares would overflow or
+% underflow.
+[gamma, ~, delta] = randomBidiagonal(12, 8);
+mu = [0 0.01 1 100];
+for shape = {'upper', 'lower'}
+    lower = strcmp(shape{1}, 'lower');
+    family = delta(1:end - 1 + lower);
+    b = sin(3 + (1:12 + lower))';
+    reference = sweepCall(shape{1}, {gamma, family, b, mu, 1:4, 0}, 6);
+    powers = [-1 0 -1 0 -3 0];                   % of c in each output
+    for e = [-1000 -900 -300 -1 1 300 900 1000]
+        outs = sweepCall(shape{1}, {pow2(gamma, e), pow2(family, e), b, pow2(mu, e), 1:4, 0}, 6);
+        ok = true;
+        for o = 1:6
+            ok = ok && sameDoubles(outs{o}, pow2(reference{o}, powers(o) * e));
+        end
+        t = check(t, ok, sprintf('sweep %s, B and mu scaled by 2^%d', shape{1}, e));
+    end
+end
+% Work that pays for several threads when the choice is automatic.
+[gamma, deltaUpper] = randomBidiagonal(2000, 77);
+mu = logspace(-3, 2, 300);
+b = cos(1:2000)';
+reference = sweepCall('upper', {gamma, deltaUpper, b, mu, [1 150 300], 1}, 6);
+ok = true;
+for threads = [0 5]
+    outs = sweepCall('upper', {gamma, deltaUpper, b, mu, [1 150 300], threads}, 6);
+    for o = 1:6
+        ok = ok && sameDoubles(outs{o}, reference{o});
+    end
+end
+t = check(t, ok, 'sweep n=2000, 300 mu, threads 1, 0 and 5');
+% n = 1 with an upper B: delta is neither examined nor read.
+mu = [0 0.5 3];
+reference = sweepCall('upper', {-2, [], 3, mu, [3 1 2], 0}, 6);
+ok = true;
+for delta = {7, magic(3), 'abc', {}}
+    outs = sweepCall('upper', {-2, delta{1}, 3, mu, [3 1 2], 0}, 6);
+    for o = 1:6
+        ok = ok && sameDoubles(outs{o}, reference{o});
+    end
+end
+for c = 1:3
+    ok = ok && sameDoubles(reference{1}(:, c), dampedSolve('upper', -2, [], mu(mod(c + 1, 3) + 1), 3));
+end
+t = check(t, ok, 'sweep upper n=1, delta not read');
+end
+
+function t = testSweepErrors(t)
+% Every message of the two modules in the order the arguments are checked;
+% a failed call creates no output.  A row: outputs, the arguments changed
+% (positions), their values (a function handle is applied to the valid
+% value), the message ('<delta>' and '<b>' stand for the family's).
+rows = {
+    5, 1, [],               'gamma must be an n-by-1 or a 1-by-n matrix.'
+    5, 1, ones(3, 2),       'gamma must be an n-by-1 or a 1-by-n matrix.'
+    5, 1, zeros(1, 0),      'gamma must be an n-by-1 or a 1-by-n matrix.'
+    5, 2, @(v) [v, 1],      '<delta>'
+    5, 2, @(v) v(2:end),    '<delta>'
+    5, 2, [],               '<delta>'
+    5, 2, ones(2, 2),       '<delta>'
+    5, 3, @(v) v.',         '<b>'
+    5, 3, @(v) [v; 1],      '<b>'
+    5, 3, @(v) v(2:end),    '<b>'
+    5, 3, [],               '<b>'
+    5, 4, [],               'mu must be a k-by-1 or a 1-by-k matrix.'
+    5, 4, ones(2, 2),       'mu must be a k-by-1 or a 1-by-k matrix.'
+    5, 4, zeros(1, 0),      'mu must be a k-by-1 or a 1-by-k matrix.'
+    5, 4, [1 -1 2],         'mu must hold finite values >= 0.'
+    5, 4, [1 2 NaN],        'mu must hold finite values >= 0.'
+    5, 4, [Inf 1 2],        'mu must hold finite values >= 0.'
+    5, 4, -Inf,             'mu must hold finite values >= 0.'
+    6, 4, -realmin * eps,   'mu must hold finite values >= 0.'
+    5, 4, single(-1),       'mu must be a real double matrix.'
+    5, 5, ones(2, 2),       'solutions must be a vector or empty.'
+    5, 5, 0,                'solutions must hold integers from 1 to numel(mu).'
+    5, 5, 4,                'solutions must hold integers from 1 to numel(mu).'
+    5, 5, [1 2 1.5],        'solutions must hold integers from 1 to numel(mu).'
+    5, 5, [NaN 1],          'solutions must hold integers from 1 to numel(mu).'
+    5, 5, -1,               'solutions must hold integers from 1 to numel(mu).'
+    6, 5, Inf,              'solutions must hold integers from 1 to numel(mu).'
+    5, 5, int8(0),          'solutions must be a real double matrix.'
+    5, 5, {},               'solutions must be a real double matrix.'
+    5, 5, '',               'solutions must be a real double matrix.'
+    5, 6, [],               'threads must be a scalar.'
+    5, 6, [0 0],            'threads must be a scalar.'
+    5, 6, -1,               'threads must be 0 (automatic) or a positive integer.'
+    5, 6, 0.5,              'threads must be 0 (automatic) or a positive integer.'
+    5, 6, NaN,              'threads must be 0 (automatic) or a positive integer.'
+    5, 6, Inf,              'threads must be 0 (automatic) or a positive integer.'
+    6, 6, -Inf,             'threads must be 0 (automatic) or a positive integer.'
+    5, 6, single(-1),       'threads must be a real double matrix.'
+    % Several wrong: the first checked wins.
+    4, 1, [],                                  '<outputs>'
+    5, 1:6, {[], [], [], [], 0, []},           'gamma must be an n-by-1 or a 1-by-n matrix.'
+    5, 2:6, {ones(2, 2), [], -1, 0, []},       '<delta>'
+    5, 3:6, {[], -1, 0, []},                   '<b>'
+    5, 4:6, {[1 NaN], 0, []},                  'mu must hold finite values >= 0.'
+    5, 5:6, {0, []},                           'solutions must hold integers from 1 to numel(mu).'
+};
+cases = cell(0, 4);
+for shape = {'upper', 'lower'}
+    name = [shape{1} 'BandTikhonov'];
+    extra = double(strcmp(shape{1}, 'lower'));
+    valid = {[1 2 3], ones(1, 2 + extra), (1:3 + extra)', [0.5 1 2], [1 3], 0};
+    [deltaMessage, bMessage] = sweepSizeMessages(name);
+    [~, outputMessage] = countMessages(name);
+    for r = 1:size(rows, 1)
+        [nout, positions, values, message] = rows{r, :};
+        if ~iscell(values) || (numel(positions) == 1 && isempty(values))
+            values = {values};
+        end
+        args = valid;
+        for a = 1:numel(positions)
+            value = values{a};
+            if isa(value, 'function_handle')
+                value = value(valid{positions(a)});
+            end
+            args{positions(a)} = value;
+        end
+        message = strrep(strrep(strrep(message, '<delta>', deltaMessage), '<b>', bMessage), ...
+                         '<outputs>', outputMessage);
+        cases(end + 1, :) = {name, nout, args, message}; %#ok<AGROW>
+    end
+    if extra
+        % n = 1 with a lower B: delta has one entry.
+        cases(end + 1, :) = {name, 5, {2, [], [1; 2], 1, 1, 0}, deltaMessage}; %#ok<AGROW>
+    end
+end
+t = checkFailures(t, cases, 'sweep error');
+end
+
+function t = testTikhonovInfo(t)
+% bandqr_tikhonov's norms and info against the dense SVD of B on problems
+% made here: with B = U*S*V', beta = U'*b and f = s.^2./(s.^2 + mu^2),
+%   t(mu) = sum(f),  m - t(mu) = (m - n) + sum(mu^2./(s.^2 + mu^2)),
+%   rho^2 = sum((1 - f).^2.*beta(1:n).^2) + sum(beta(n+1:m).^2),
+%   eta^2 = sum((s.*beta(1:n)./(s.^2 + mu^2)).^2),
+%   d(eta^2)/d(mu) = -4*mu*sum(s.^2.*beta(1:n).^2./(s.^2 + mu^2).^3),
+% the GCV function rho^2/(m - t)^2, and the L-curve's curvature against
+% central differences in log(mu) of (log rho, log eta) from these formulas.
+% rho is the norm of the residual of the computed solution, so its error
+% is a rounding of b, not of rho; the GCV function inherits it.  X is bit
+% for bit the chain's.
+mu = [0, logspace(-6, 1, 18)];
+k = numel(mu);
+problems = {
+    % shape, n, decay of the entries (1: none), b: 'random', or 'picard'
+    % (beta decays like s^1.5 under noise of 1e-4: an L-curve with a corner)
+    'upper', 8,  1,   'random'
+    'lower', 8,  1,   'random'
+    'lower', 12, 0.3, 'picard'
+    'upper', 10, 0.3, 'picard'
+};
+for p = 1:size(problems, 1)
+    [shape, n, decay, rhs] = problems{p, :};
+    [gamma, deltaUpper, deltaLower] = randomBidiagonal(n, 30 + p);
+    gamma = gamma .* decay .^ (0:n - 1);
+    delta = deltaUpper .* decay .^ (0:n - 2);
+    if strcmp(shape, 'lower')
+        delta = deltaLower .* decay .^ (0:n - 1);
+    end
+    B = full(bidiagonal(shape, gamma, delta));
+    m = size(B, 1);
+    [U, S] = svd(B);
+    s = diag(S);
+    if strcmp(rhs, 'picard')
+        u = uniforms(m + n, 99 + p);
+        b = U * ([s .^ 1.5 .* (1 + u(1:n)); zeros(m - n, 1)] + 1e-4 * (2 * u(n + 1:end) - 1));
+    else
+        b = sin(p + (1:m)');
+    end
+    label = sprintf('bandqr_tikhonov info, %s n=%d %s', shape, n, rhs);
+    [X, rho, eta, info] = bandqr_tikhonov(gamma, delta, b, mu, shape);
+    [X3, rho3, eta3] = bandqr_tikhonov(gamma, delta, b, mu, shape);
+    fields = {'trace', 'residualTrace', 'gcv', 'dEta2', 'curvature'};
+    ok = sameDoubles(X3, X) && sameDoubles(rho3, rho) && sameDoubles(eta3, eta) && ...
+         isequal(sort(fieldnames(info)), sort(fields(:)));
+    for f = 1:numel(fields)
+        ok = ok && isequal(size(info.(fields{f})), [k, 1]);
+    end
+    for j = 1:k
+        ok = ok && sameDoubles(X(:, j), dampedSolve(shape, gamma, delta, mu(j), b));
+    end
+    t = check(t, ok, [label ', X = chain, sizes, fields']);
+
+    reference = svdFormulas(s, U' * b, m, mu);
+    direct = zeros(k, 2);
+    for j = 1:k
+        direct(j, :) = [norm(B * X(:, j) - b), norm(X(:, j))];
+    end
+    rhoError = 1e-13 * norm(b);
+    t = check(t, all(abs(rho - direct(:, 1)) <= rhoError) && ...
+              all(relativeError(eta, direct(:, 2)) <= 1e-14), [label ', rho and eta, direct']);
+    t = check(t, all(abs(rho - reference.rho) <= rhoError) && ...
+              all(relativeError(eta, reference.eta) <= 1e-13), [label ', rho and eta, SVD']);
+    t = check(t, all(abs(info.trace - reference.trace) <= 1e-13 * n), [label ', trace']);
+    t = check(t, all(relativeError(info.residualTrace, reference.residualTrace) <= 1e-13), ...
+              [label ', residualTrace']);
+    t = check(t, all(relativeError(info.dEta2, reference.dEta2) <= 1e-12), [label ', dEta2']);
+    square = m == n;
+    t = check(t, isnan(info.gcv(1)) == square && isnan(info.curvature(1)) && ...
+              (info.residualTrace(1) == 0) == square, [label ', mu = 0']);
+    gcvError = relativeError(info.gcv, reference.gcv) ./ (1e-12 + 2 * rhoError ./ reference.rho);
+    t = check(t, all(gcvError(2:end) <= 1) && (square || gcvError(1) <= 1), [label ', gcv']);
+    % Central differences in log(mu), step h: truncation error O(h^2),
+    % rounding error about eps*|log rho|/h^2 in the second derivatives,
+    % which swamps the curvature where the point (log rho, log eta) barely
+    % moves (as mu -> 0 for a lower B); compared where it moves at speed
+    % 0.01 or more.
+    h = 2e-3;
+    around = svdFormulas(s, U' * b, m, [mu(2:end) * exp(-h); mu(2:end); mu(2:end) * exp(h)]);
+    x = reshape(log(around.rho), 3, k - 1);
+    y = reshape(log(around.eta), 3, k - 1);
+    dx = (x(3, :) - x(1, :)) / (2 * h);
+    dy = (y(3, :) - y(1, :)) / (2 * h);
+    ddx = (x(3, :) - 2 * x(2, :) + x(1, :)) / h^2;
+    ddy = (y(3, :) - 2 * y(2, :) + y(1, :)) / h^2;
+    kappa = ((dx .* ddy - dy .* ddx) ./ (dx .^ 2 + dy .^ 2) .^ 1.5)';
+    moving = hypot(dx, dy)' >= 0.01;
+    scale = max(abs(kappa), 1e-2 * max(abs(kappa(moving))));
+    miss = abs(info.curvature(2:end) - kappa) ./ scale;
+    t = check(t, sum(moving) >= 5 && all(miss(moving) <= 1e-4), ...
+              sprintf('%s, curvature at %d mu (%.2g relative)', label, sum(moving), max(miss(moving))));
+    if strcmp(rhs, 'picard')
+        t = check(t, max(info.curvature) > 0.05, [label ', positive curvature at the corner']);
+    end
+end
+end
+
+function t = testTikhonovOptions(t)
+% 'solutions' and 'threads': X(:,c) is the solution for mu(idx(c)), the
+% norms and info are the same bits whatever the selection and the threads;
+% bad options raise bandqr:tikhonov:<option>.
+n = 20;
+[gamma, ~, delta] = randomBidiagonal(n, 61);
+b = cos(1:n + 1)';
+mu = logspace(-3, 1, 100);
+k = numel(mu);
+[X, rho, eta, info] = bandqr_tikhonov(gamma, delta, b, mu, 'lower');
+options = {
+    % options, the columns of X expected
+    {'solutions', [3 1 3 k]},                 [3 1 3 k]
+    {'solutions', [7; 2]},                    [7 2]
+    {'solutions', int32([5 4])},              [5 4]
+    {'solutions', 'none'},                    zeros(1, 0)
+    {'solutions', []},                        zeros(1, 0)
+    {'solutions', 'all'},                     1:k
+    {'solutions', 2, 'solutions', 'all'},     1:k
+    {'threads', 1},                           1:k
+    {'threads', 3},                           1:k
+    {'threads', 0},                           1:k
+    {'Threads', 3, 'SOLUTIONS', [k 1]},       [k 1]
+};
+for c = 1:size(options, 1)
+    [opts, columns] = options{c, :};
+    [X2, rho2, eta2, info2] = bandqr_tikhonov(gamma, delta, b, mu, 'lower', opts{:});
+    ok = sameDoubles(X2, X(:, columns)) && sameDoubles(rho2, rho) && sameDoubles(eta2, eta);
+    for f = fieldnames(info)'
+        ok = ok && sameDoubles(info2.(f{1}), info.(f{1}));
+    end
+    t = check(t, ok, sprintf('bandqr_tikhonov options %d', c));
+end
+
+g = [1 2 3];
+valid = {g, [1 1], [1; 1; 1], [0.5 1 2], 'upper'};
+solutionsMessage = ['bandqr_tikhonov: solutions must be indices into mu (integers from 1 to ' ...
+                    'numel(mu)), ''all'' or ''none''.'];
+threadsMessage = 'bandqr_tikhonov: threads must be 0 (automatic) or a positive integer.';
+unknown = 'bandqr_tikhonov: unknown option ''%s''; the options are solutions, threads.';
+rows = {
+    % options, message, identifier
+    {'colour', 1},                  sprintf(unknown, 'colour'),   'bandqr:tikhonov:colour'
+    {'Colour', 1},                  sprintf(unknown, 'Colour'),   'bandqr:tikhonov:colour'
+    {'my option', 1},               sprintf(unknown, 'my option'), 'bandqr:tikhonov:options'
+    {'solutions', 0},               solutionsMessage,             'bandqr:tikhonov:solutions'
+    {'solutions', 4},               solutionsMessage,             'bandqr:tikhonov:solutions'
+    {'solutions', [1 1.5]},         solutionsMessage,             'bandqr:tikhonov:solutions'
+    {'solutions', NaN},             solutionsMessage,             'bandqr:tikhonov:solutions'
+    {'solutions', 'some'},          solutionsMessage,             'bandqr:tikhonov:solutions'
+    {'solutions', true},            solutionsMessage,             'bandqr:tikhonov:solutions'
+    {'solutions', ones(2)},         solutionsMessage,             'bandqr:tikhonov:solutions'
+    {'solutions', {1}},             solutionsMessage,             'bandqr:tikhonov:solutions'
+    {'solutions', 1i},              solutionsMessage,             'bandqr:tikhonov:solutions'
+    {'solutions', sparse([1 2])},   solutionsMessage,             'bandqr:tikhonov:solutions'
+    {'threads', -1},                threadsMessage,               'bandqr:tikhonov:threads'
+    {'threads', 1.5},               threadsMessage,               'bandqr:tikhonov:threads'
+    {'threads', NaN},               threadsMessage,               'bandqr:tikhonov:threads'
+    {'threads', Inf},               threadsMessage,               'bandqr:tikhonov:threads'
+    {'threads', [1 2]},             threadsMessage,               'bandqr:tikhonov:threads'
+    {'threads', 'two'},             threadsMessage,               'bandqr:tikhonov:threads'
+    {'threads', true},              threadsMessage,               'bandqr:tikhonov:threads'
+    {'threads', 1i},                threadsMessage,               'bandqr:tikhonov:threads'
+    {'threads', sparse(2)},         threadsMessage,               'bandqr:tikhonov:threads'
+    {'threads'},                    'bandqr_tikhonov: option ''threads'' needs a value.',   'bandqr:tikhonov:threads'
+    {'solutions', 1, 'threads'},    'bandqr_tikhonov: option ''threads'' needs a value.',   'bandqr:tikhonov:threads'
+    {'Solutions'},                  'bandqr_tikhonov: option ''Solutions'' needs a value.', 'bandqr:tikhonov:solutions'
+    {'colour'},                     'bandqr_tikhonov: options come as name-value pairs.',   'bandqr:tikhonov:options'
+    {3, 4},                         'bandqr_tikhonov: option names are text; the options are solutions, threads.', 'bandqr:tikhonov:options'
+};
+cases = cell(size(rows, 1), 5);
+for r = 1:size(rows, 1)
+    cases(r, :) = {'bandqr_tikhonov', 4, [valid, rows{r, 1}], rows{r, 2}, rows{r, 3}};
+end
+t = checkFailures(t, cases, 'bandqr_tikhonov option error');
+end
+
 function t = testHelp(t, toolbox)
 % help prints each module's text: its H1 line, its errors and an example.
-[names, inputs, outputs] = moduleNames();
+names = moduleNames();
 for k = 1:numel(names)
     text = evalc(['help ' names{k}]);
-    messages = messagesOf(names{k}, inputs(k), outputs(k));
+    messages = messagesOf(names{k});
     % MATLAB shows the H1 line's name in the function's own case.
     ok = ~isempty(strfind(lower(text), lower(names{k}))) && ~isempty(strfind(text, 'Example'));
     for m = 1:numel(messages)
         ok = ok && ~isempty(strfind(text, messages{m}));
     end
     t = check(t, ok, ['help of ' names{k}]);
+    % MATLAB takes one '%' off each line of the help block: a line that
+    % starts '%%' shows as a comment, and a line of code in the example
+    % would not run.
+    lines = regexp(fileread(fullfile(toolbox, [names{k} '.m'])), '\r?\n', 'split');
+    first = find(strncmp(lines, '%', 1), 1);
+    last = first - 1 + find(~strncmp(lines(first:end), '%', 1), 1) - 1;
+    t = check(t, ~any(strncmp(lines(first:last), '%%', 2)), ['help block of ' names{k} ', one % a line']);
 end
 t = check(t, ~isempty(strfind(lower(evalc('help bandqr_tikhonov')), 'tikhonov solutions')), ...
           'help of bandqr_tikhonov');
 contents = fileread(fullfile(toolbox, 'Contents.m'));
-ok = true;
+listed = false(size(names));
 for k = 1:numel(names)
-    ok = ok && ~isempty(strfind(contents, names{k}));
+    listed(k) = ~isempty(strfind(contents, names{k}));
 end
-t = check(t, ok, 'Contents.m lists every module');
+t = check(t, all(listed), ['Contents.m lists every module' sprintf(', not %s', names{~listed})]);
 end
 
 function t = testStubs(t, toolbox)
@@ -655,31 +1065,52 @@ end
 % ---------------------------------------------------------------------------
 % Helpers.
 
-function [names, inputs, outputs, words] = moduleNames()
+function [names, inputs, outputs, most] = moduleNames()
+% The modules, their input counts, and the fewest and most outputs each takes.
 names = {'upperBandFactor', 'lowerBandFactor', 'upperBandRotate', 'upperBandRotateT', ...
-         'lowerBandRotate', 'lowerBandRotateT', 'upperBandSubst', 'lowerBandSubst'};
-inputs = [3 3 2 2 2 2 3 3];
-outputs = [3 3 1 1 1 1 1 1];
-words = {'one', 'two', 'three'};
+         'lowerBandRotate', 'lowerBandRotateT', 'upperBandSubst', 'lowerBandSubst', ...
+         'upperBandTikhonov', 'lowerBandTikhonov'};
+inputs = [3 3 2 2 2 2 3 3 6 6];
+outputs = [3 3 1 1 1 1 1 1 5 5];
+most = [3 3 1 1 1 1 1 1 6 6];
 end
 
-function messages = messagesOf(name, inputs, outputs)
-% Every message a module can raise.
-words = {'one', 'two', 'three'};
-if outputs == 1
-    outputWord = 'one output argument.';
+function [inputMessage, outputMessage] = countMessages(name)
+% The two count messages of a module.
+[names, inputs, outputs, most] = moduleNames();
+k = find(strcmp(name, names));
+words = {'one', 'two', 'three', 'four', 'five', 'six'};
+inputMessage = sprintf('%s requires %s input arguments.', name, words{inputs(k)});
+if most(k) > outputs(k)
+    outputWords = sprintf('%s or %s output arguments.', words{outputs(k)}, words{most(k)});
+elseif outputs(k) == 1
+    outputWords = 'one output argument.';
 else
-    outputWord = 'three output arguments.';
+    outputWords = sprintf('%s output arguments.', words{outputs(k)});
 end
-messages = {sprintf('%s requires %s input arguments.', name, words{inputs}), ...
-            sprintf('%s requires %s', name, outputWord)};
+outputMessage = sprintf('%s requires %s', name, outputWords);
+end
+
+function messages = messagesOf(name)
+% Every message a module can raise.
+[inputMessage, outputMessage] = countMessages(name);
+messages = {inputMessage, outputMessage};
+upper = strncmp(name, 'upper', 5);
 if ~isempty(strfind(name, 'Rotate'))
-    if strncmp(name, 'upper', 5)
+    if upper
         sizes = {'x must be an (2*n)-by-1 matrix.', 'Q must be an (2*n-1)-by-2 matrix.'};
     else
         sizes = {'x must be an (2*n+1)-by-1 matrix.', 'Q must be an (2*n)-by-2 matrix.'};
     end
     classes = {'x', 'Q'};
+elseif ~isempty(strfind(name, 'Tikhonov'))
+    [deltaMessage, bMessage] = sweepSizeMessages(name);
+    sizes = {'gamma must be an n-by-1 or a 1-by-n matrix.', deltaMessage, bMessage, ...
+             'mu must be a k-by-1 or a 1-by-k matrix.', 'mu must hold finite values >= 0.', ...
+             'solutions must be a vector or empty.', 'solutions must hold integers from 1 to numel(mu).', ...
+             'threads must be a scalar.', 'threads must be 0 (automatic) or a positive integer.', ...
+             'Out of memory.', [name ' could not start its threads.']};
+    classes = {'gamma', 'delta', 'b', 'mu', 'solutions', 'threads'};
 else
     if strcmp(name, 'lowerBandFactor')
         deltaMessage = 'delta must be an n-by-1 or a 1-by-n matrix.';
@@ -697,6 +1128,17 @@ end
 messages = [messages, sizes, strcat(classes, {' must be a real double matrix.'})];
 end
 
+function [deltaMessage, bMessage] = sweepSizeMessages(name)
+% The size messages of delta and b of a sweep module, by its family.
+if strncmp(name, 'upper', 5)
+    deltaMessage = 'delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.';
+    bMessage = 'b must be an n-by-1 matrix.';
+else
+    deltaMessage = 'delta must be an n-by-1 or a 1-by-n matrix.';
+    bMessage = 'b must be an (n+1)-by-1 matrix.';
+end
+end
+
 function t = check(t, ok, label)
 if ok
     t.passed = t.passed + 1;
@@ -707,26 +1149,32 @@ end
 end
 
 function t = checkFailures(t, cases, what)
-% Each row: function, outputs requested, inputs, the expected message.
-% The call must fail with exactly that message and leave no output.
+% Each row: function, outputs requested, inputs, the expected message, and
+% optionally the expected identifier.  The call must fail with exactly that
+% message (and identifier) and leave no output.
 for k = 1:size(cases, 1)
-    [name, nout, args, expected] = cases{k, :};
-    [~, message, leftover] = tryCall(name, args, nout);
+    [name, nout, args, expected] = cases{k, 1:4};
+    [~, message, leftover, identifier] = tryCall(name, args, nout);
     ok = strcmp(message, expected) && ~leftover;
+    if size(cases, 2) > 4
+        ok = ok && strcmp(identifier, cases{k, 5});
+    end
     if ~ok
-        fprintf('  %s: expected "%s", got "%s"\n', name, expected, message);
+        fprintf('  %s: expected "%s", got "%s" (%s)\n', name, expected, message, identifier);
     end
     t = check(t, ok, sprintf('%s %d, %s', what, k, name));
 end
 end
 
-function [outs, message, leftover] = tryCall(name, args, nout)
+function [outs, message, leftover, identifier] = tryCall(name, args, nout)
 % Calls name(args{:}) with nout named outputs.  On failure message holds the
-% error text without Octave's "name: " prefix, and leftover tells whether
-% any output variable was assigned all the same.
+% error text without Octave's "name: " prefix, identifier the error's
+% identifier, and leftover tells whether any output variable was assigned
+% all the same.
 f = str2func(name);
 outs = {};
 message = '';
+identifier = '';
 leftover = false;
 switch nout
     case 0
@@ -734,6 +1182,7 @@ switch nout
             f(args{:});
         catch err
             message = err.message;
+            identifier = err.identifier;
         end
     case 1
         try
@@ -741,6 +1190,7 @@ switch nout
             outs = {y1};
         catch err
             message = err.message;
+            identifier = err.identifier;
             leftover = exist('y1', 'var') == 1;
         end
     case 2
@@ -749,6 +1199,7 @@ switch nout
             outs = {y1, y2};
         catch err
             message = err.message;
+            identifier = err.identifier;
             leftover = exist('y1', 'var') == 1 || exist('y2', 'var') == 1;
         end
     case 3
@@ -757,16 +1208,19 @@ switch nout
             outs = {y1, y2, y3};
         catch err
             message = err.message;
+            identifier = err.identifier;
             leftover = exist('y1', 'var') == 1 || exist('y2', 'var') == 1 || exist('y3', 'var') == 1;
         end
     otherwise
+        % y does not exist before the call: it exists after it only if some
+        % output was assigned.
         try
-            [y1, y2, y3, y4] = f(args{:}); %#ok<ASGLU>
-            outs = {y1, y2, y3, y4};
+            [y{1:nout}] = f(args{:});
+            outs = y;
         catch err
             message = err.message;
-            leftover = exist('y1', 'var') == 1 || exist('y2', 'var') == 1 || ...
-                       exist('y3', 'var') == 1 || exist('y4', 'var') == 1;
+            identifier = err.identifier;
+            leftover = exist('y', 'var') == 1;
         end
 end
 prefix = [name ': '];
@@ -874,6 +1328,131 @@ signs = 2 * (u(2 * count + 1:end) > 0.5) - 1;
 v = mantissa .* 10 .^ exponent .* signs;
 end
 
+function outs = sweepCall(shape, args, nout)
+% The outputs of upperBandTikhonov or lowerBandTikhonov, nout of them.
+f = str2func([shape 'BandTikhonov']);
+outs = cell(1, nout);
+[outs{:}] = f(args{:});
+end
+
+function problems = sweepProblems()
+% Problems for the sweep modules, a row each: label, shape, gamma, delta,
+% b (a column), mu.
+mus = [0 -0 realmin*eps 1e-300 1e-8 0.1 1 7 1e8 1e300];
+specials = [0 -0 NaN Inf -Inf realmin*eps -realmin/3 realmin 1e-300 1e300 realmax 1 -1];
+problems = cell(0, 6);
+state = 2718;
+for shape = {'upper', 'lower'}
+    lower = strcmp(shape{1}, 'lower');
+    family = @(delta) delta(1:end - 1 + lower);     % delta from n entries
+    rows = cell(0, 5);
+    for n = [1 2 5 33]
+        [gamma, ~, delta] = randomBidiagonal(n, n);
+        rows(end + 1, :) = {sprintf('random n=%d', n), gamma, delta, sin(n + (1:n + lower))', mus}; %#ok<AGROW>
+    end
+    [gamma, ~, delta] = randomBidiagonal(40, 3);
+    [u, state] = uniforms(120, state);
+    mu = 10 .^ (7 * u' - 4);
+    mu(17) = 0;
+    mu(50) = mu(49);
+    rows(end + 1, :) = {'many mu', gamma, delta, cos(1:40 + lower)', mu};
+    % As k steps of Golub-Kahan bidiagonalisation make them: entries that
+    % decay fast, b = beta1*e1.
+    n = 30;
+    [u, state] = uniforms(2 * n, state);
+    decay = 0.5 .^ (0:n - 1);
+    rows(end + 1, :) = {'graded', (1 + u(1:n)') .* decay, (0.2 + 0.5 * u(n + 1:end)') .* decay, ...
+                        [1; zeros(n - 1 + lower, 1)], mus};
+    for seed = 1:2
+        n = 12;
+        [v, state] = wideValues(3 * n + 9, state);
+        rows(end + 1, :) = {sprintf('wide %d', seed), v(1:n)', v(n + 1:2 * n)', v(2 * n + 1:3 * n + lower), ...
+                            [0, abs(v(3 * n + 2:end)')]}; %#ok<AGROW>
+    end
+    rows(end + 1, :) = {'zero B', zeros(1, 4), zeros(1, 4), ones(4 + lower, 1), [0 1 2]};
+    rows(end + 1, :) = {'ties', [1 -1 1 -1 2], [1 -1 -1 1 2], ones(5 + lower, 1), [0 1 2 sqrt(2) 1]};
+    b = [1; -1; 2; 3; 4];
+    rows(end + 1, :) = {'ties, diagonal B', [1 -1 2 -2], zeros(1, 4), b(1:4 + lower), [1 2 0]};
+    for seed = 1:3
+        n = 9;
+        [u, state] = uniforms(3 * (3 * n + 1), state);
+        m = 3 * n + 1;                                  % gamma, delta, b
+        v = 6 * u(1:m) - 3;
+        special = u(m + 1:2 * m) < 0.4;
+        v(special) = specials(1 + floor(numel(specials) * u(2 * m + find(special))));
+        rows(end + 1, :) = {sprintf('special %d', seed), v(1:n)', v(n + 1:2 * n)', v(2 * n + 1:3 * n + lower), ...
+                            [0 realmin*eps 1e-300 0.5 1 3 1e300 realmax]}; %#ok<AGROW>
+    end
+    for r = 1:size(rows, 1)
+        problems(end + 1, :) = [rows(r, 1), shape, rows(r, 2), {family(rows{r, 3})}, rows(r, 4:5)]; %#ok<AGROW>
+    end
+end
+end
+
+function q = svdFormulas(s, beta, m, mu)
+% rho, eta, t(mu), m - t(mu), d(eta^2)/d(mu) and the GCV function from the
+% singular values s of B (m rows) and beta = U'*b, for every entry of mu; a
+% field per quantity, a column over mu(:).
+n = numel(s);
+s = s(:);
+mu2 = mu(:)' .^ 2;
+d = bsxfun(@plus, s .^ 2, mu2);                   % n-by-numel(mu)
+damped = bsxfun(@rdivide, mu2, d);                % 1 - f
+q.trace = sum(bsxfun(@rdivide, s .^ 2, d), 1)';
+q.residualTrace = (m - n) + sum(damped, 1)';
+q.rho = sqrt(sum(bsxfun(@times, damped .^ 2, beta(1:n) .^ 2), 1)' + sum(beta(n + 1:m) .^ 2));
+q.eta = sqrt(sum(bsxfun(@rdivide, s .* beta(1:n), d) .^ 2, 1)');
+q.dEta2 = -4 * mu(:) .* sum(bsxfun(@rdivide, s .^ 2 .* beta(1:n) .^ 2, d .^ 3), 1)';
+q.gcv = q.rho .^ 2 ./ q.residualTrace .^ 2;
+end
+
+function r = accurateNorm(v)
+% ||v|| to about half a unit in the last place: v scaled by a power of two
+% (exactly), each square split into its rounded value and its error
+% (Dekker), and the sum compensated (Neumaier).
+v = v(:);
+biggest = max(abs(v));
+if isempty(v) || ~isfinite(biggest) || biggest == 0
+    r = norm(v);
+    return;
+end
+[~, e] = log2(biggest);
+v = pow2(v, -e);
+c = 134217729 * v;                               % 2^27 + 1
+high = c - (c - v);
+low = v - high;
+square = v .* v;
+terms = [square; ((high .* high - square) + 2 * high .* low) + low .* low];
+total = 0;
+carry = 0;
+for k = 1:numel(terms)
+    next = total + terms(k);
+    if abs(total) >= abs(terms(k))
+        carry = carry + ((total - next) + terms(k));
+    else
+        carry = carry + ((terms(k) - next) + total);
+    end
+    total = next;
+end
+r = pow2(sqrt(total + carry), e);
+end
+
+function u = ulpsApart(a, b)
+% How many units in the last place of the larger a and b lie between them.
+if a == b || (isnan(a) && isnan(b))
+    u = 0;
+elseif ~isfinite(a) || ~isfinite(b)
+    u = Inf;
+else
+    u = abs(a - b) / eps(max(abs(a), abs(b)));
+end
+end
+
+function e = relativeError(a, b)
+e = abs(a - b) ./ abs(b);
+e(a == b) = 0;
+end
+
 function [u, state] = uniforms(count, state)
 % Uniform numbers in [0, 1) from a small linear congruential generator, so
 % that the cases are the same in MATLAB and Octave, whatever their own
@@ -896,6 +1475,8 @@ if ~isempty(strfind(name, 'Rotate'))
     args = {ones(2 * n - 1 + lower, 2) / 2, (1:2 * n + lower)'};
 elseif ~isempty(strfind(name, 'Factor'))
     args = {1:n, 1:n - 1 + lower, 0.5};
+elseif ~isempty(strfind(name, 'Tikhonov'))
+    args = {1:n, 1:n - 1 + lower, (1:n + lower)', [0.5 1 2], [3 1], 0};
 else
     args = {1:n, 1:n - 1, (1:n)'};
 end
@@ -940,6 +1521,11 @@ switch name
              isequal(size(outs{3}), [n - 1, 1]);
     case {'upperBandSubst', 'lowerBandSubst'}
         ok = isequal(size(outs{1}), [numel(args{1}), 1]);
+    case {'upperBandTikhonov', 'lowerBandTikhonov'}
+        ok = isequal(size(outs{1}), [numel(args{1}), numel(args{5})]);
+        for k = 2:numel(outs)
+            ok = ok && isequal(size(outs{k}), [numel(args{4}), 1]);
+        end
     otherwise
         ok = isequal(size(outs{1}), size(args{2}));
 end
