@@ -994,7 +994,7 @@ rows = {
     {'threads'},                    'bandqr_tikhonov: option ''threads'' needs a value.',   'bandqr:tikhonov:threads'
     {'solutions', 1, 'threads'},    'bandqr_tikhonov: option ''threads'' needs a value.',   'bandqr:tikhonov:threads'
     {'Solutions'},                  'bandqr_tikhonov: option ''Solutions'' needs a value.', 'bandqr:tikhonov:solutions'
-    {'colour'},                     'bandqr_tikhonov: options come as name-value pairs.',   'bandqr:tikhonov:options'
+    {'colour'},                     sprintf(unknown, 'colour'),   'bandqr:tikhonov:colour'
     {3, 4},                         'bandqr_tikhonov: option names are text; the options are solutions, threads.', 'bandqr:tikhonov:options'
 };
 cases = cell(size(rows, 1), 5);

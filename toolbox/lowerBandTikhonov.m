@@ -75,7 +75,7 @@ function varargout = lowerBandTikhonov(varargin)
 %       lowerBandTikhonov could not start its threads.
 %
 %   Example:
-%%       % k steps of Golub-Kahan bidiagonalisation give gamma, delta and
+%       % k steps of Golub-Kahan bidiagonalisation give gamma, delta and
 %       % b = [beta1; zeros(k, 1)]; the L-curve and GCV of the projected
 %       % problem for 200 mu, with no solution formed:
 %       gamma = [1 2]; delta = [1 1]; b = [1; 2; 3]; mu = logspace(-3, 1, 200);

@@ -75,7 +75,7 @@ function varargout = upperBandTikhonov(varargin)
 %       upperBandTikhonov could not start its threads.
 %
 %   Example:
-%%       gamma = [1 2]; delta = 1; b = [1; 1]; mu = [0.5 1 2];
+%       gamma = [1 2]; delta = 1; b = [1; 1]; mu = [0.5 1 2];
 %       [Y, rho, eta, trace, dEta2] = upperBandTikhonov(gamma, delta, b, mu, 1:3, 0);
 %       Y(:, 2)                                 % [3/11; 5/11]
 %
