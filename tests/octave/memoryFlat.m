@@ -54,6 +54,7 @@ mu = 0.5;
 xu = rand (2 * n, 1);
 xl = rand (2 * n + 1, 1);
 b = rand (n, 1);
+muSweep = logspace (-3, 0, 8);
 
 mk = @(name, nout, args, message) struct ('name', name, 'nout', nout, 'args', {args}, 'message', message);
 failing = {
@@ -68,6 +69,9 @@ failing = {
   mk('upperBandSubst', 1, {gamma, delta, b'}, 'b must be an n-by-1 matrix.')
   mk('lowerBandSubst', 1, {gamma, num2cell(delta), b}, 'delta must be a real double matrix.')
   mk('lowerBandSubst', 1, {complex(gamma, 1), delta, b}, 'gamma must be a real double matrix.')
+  mk('lowerBandTikhonov', 5, {gamma, deltaLower, [b; 1], muSweep, 1:4}, 'lowerBandTikhonov requires six input arguments.')
+  mk('upperBandTikhonov', 6, {gamma, delta, b, [muSweep NaN], 1:4, 1}, 'mu must hold finite values >= 0.')
+  mk('lowerBandTikhonov', 5, {gamma, deltaLower, [b; 1], muSweep, 1:4, 1.5}, 'threads must be 0 (automatic) or a positive integer.')
 };
 succeeding = {
   mk('upperBandFactor', 3, {gamma, delta, mu}, '')
@@ -78,6 +82,8 @@ succeeding = {
   mk('lowerBandRotateT', 1, {Ql, xl}, '')
   mk('upperBandSubst', 1, {gu, du, b}, '')
   mk('lowerBandSubst', 1, {gamma, delta, b}, '')
+  mk('upperBandTikhonov', 6, {gamma, delta, b, muSweep, 1:4, 1}, '')
+  mk('lowerBandTikhonov', 5, {gamma, deltaLower, [b; 1], muSweep, [], 2}, '')
 };
 
 calls = 1e5;
