@@ -43,6 +43,9 @@ function runCalls (calls, count)
   end
 end
 
+% (Octave holds the data of a range such as 1:4 that a module reads until
+% the call returns normally, and keeps it when the call then fails: the
+% failing calls here read no range.)
 n = 200;
 rand ('seed', 1);
 gamma = 1 + rand (n, 1);
@@ -71,7 +74,7 @@ failing = {
   mk('lowerBandSubst', 1, {complex(gamma, 1), delta, b}, 'gamma must be a real double matrix.')
   mk('lowerBandTikhonov', 5, {gamma, deltaLower, [b; 1], muSweep, 1:4}, 'lowerBandTikhonov requires six input arguments.')
   mk('upperBandTikhonov', 6, {gamma, delta, b, [muSweep NaN], 1:4, 1}, 'mu must hold finite values >= 0.')
-  mk('lowerBandTikhonov', 5, {gamma, deltaLower, [b; 1], muSweep, 1:4, 1.5}, 'threads must be 0 (automatic) or a positive integer.')
+  mk('lowerBandTikhonov', 5, {gamma, deltaLower, [b; 1], muSweep, [1 2 3 4], 1.5}, 'threads must be 0 (automatic) or a positive integer.')
 };
 succeeding = {
   mk('upperBandFactor', 3, {gamma, delta, mu}, '')
