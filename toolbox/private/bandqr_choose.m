@@ -1,0 +1,282 @@
+function [mu, info] = bandqr_choose(caller, gamma, delta, b, lower, method, o, refine, strict)
+%BANDQR_CHOOSE  Choose mu on a bidiagonal problem by a rule, on a grid then refined.
+%   [MU, INFO] = BANDQR_CHOOSE(CALLER, GAMMA, DELTA, B, LOWER, METHOD, O,
+%   REFINE, STRICT) evaluates, in one call of the sweep module, rho(mu),
+%   eta(mu), t(mu), m - t(mu) and d(eta^2)/d(mu) at mu = 0 and on the
+%   log-spaced grid of O.points values in O.range (or, where O.range is
+%   empty, from eps*s to s, s = sqrt(||B||_1*||B||_inf) >= ||B||_2), and
+%   picks the grid's best point for METHOD:
+%
+%     'gcv'          the smallest G = rho^2/((m - w*mB) + w*(mB - t))^2,
+%                    m = O.rows, w = O.weight, mB the rows of B (the
+%                    denominator m - w*t formed without cancellation; NaN
+%                    where it is not positive);
+%     'lcurve'       the largest curvature of (log rho, log eta), among
+%                    the points where the curve moves: a point whose speed
+%                    |d(log rho, log eta)/d(log mu)| is below 1/100 of the
+%                    grid's largest is left out, since where the curve
+%                    stalls (mu below the smallest singular value of a
+%                    lower B, or in a gap of the singular values) it is
+%                    nearly a point, whose curvature means nothing;
+%     'discrepancy'  the largest grid mu with rho <= O.target, the bracket
+%                    of the root of rho(mu) = O.target.
+%
+%   A minimum or maximum at the first or last point searched is reported
+%   as it is, with INFO.edge true and no refinement.  Otherwise, with
+%   REFINE, the point is refined: GCV and the L-curve by fminbnd in log mu
+%   between the two neighbours, the discrepancy by safeguarded Newton in
+%   log mu on log(rho(mu)/target), whose derivative is
+%   U = d(log rho)/d(log mu) = -mu^3*dEta2/(2*rho^2).  A discrepancy root
+%   outside the grid is bracketed by steps of a factor 100 beyond it
+%   (INFO.edge true).  Each refinement step is one sweep call for one mu.
+%
+%   With STRICT, a target outside [rho(0), norm(b)) raises
+%   bandqr:<CALLER>:noise; without, a target below rho(0) gives mu = 0 and
+%   INFO.unattained true.  The caller has checked its arguments.
+
+b = b(:);
+n = numel(gamma);
+mB = n + lower;
+if isempty(o.range)
+    s = normEstimate(abs(gamma(:)), abs(delta(:)), lower);
+    range = [eps * s, s];
+else
+    range = o.range;
+end
+P = o.points;
+grid = 10 .^ linspace(log10(range(1)), log10(range(2)), P)';
+grid([1 P]) = range;
+[rho, eta, t, dEta2, rT] = sweep(gamma, delta, b, lower, [0; grid]);
+[G, kappa, speed] = derived([0; grid], rho, eta, dEta2, rT, mB, o);
+rho0 = rho(1);
+% The grid without mu = 0.
+at = 2:P + 1;
+info = struct('method', method, 'mu', grid, 'rho', rho(at), 'eta', eta(at), 'trace', t(at), ...
+              'residualTrace', rT(at), 'gcv', G(at), 'curvature', kappa(at), 'discrepancy', [], ...
+              'chosen', NaN, 'rhoChosen', NaN, 'etaChosen', NaN, 'gcvChosen', NaN, ...
+              'curvatureChosen', NaN, 'index', NaN, 'edge', false, 'unattained', false, ...
+              'how', '', 'evaluations', 0, 'rows', o.rows, 'weight', o.weight, 'target', o.target, ...
+              'rho0', rho0);
+if ~isempty(o.target)
+    info.discrepancy = info.rho - o.target;
+end
+
+switch method
+    case 'gcv'
+        [mu, info] = extremum(info, @(v) v.gcv, gamma, delta, b, lower, mB, o, ...
+                              isfinite(info.gcv), 1, refine);
+    case 'lcurve'
+        moving = speed(at);
+        valid = isfinite(info.curvature) & isfinite(moving);
+        valid = valid & moving >= max(moving(valid)) / 100;
+        [mu, info] = extremum(info, @(v) v.curvature, gamma, delta, b, lower, mB, o, ...
+                              valid, -1, refine);
+    otherwise
+        at0 = struct('rho', rho(1), 'eta', eta(1), 'gcv', G(1), 'curvature', kappa(1));
+        [mu, info] = discrepancy(caller, info, gamma, delta, b, lower, mB, o, refine, strict, at0);
+end
+end
+
+function s = normEstimate(g, d, lower)
+% sqrt(||B||_1*||B||_inf), an upper bound of ||B||_2 within a factor 2.
+if lower
+    columns = g + d;
+    rows = [g; 0] + [0; d];
+else
+    columns = g + [0; d];
+    rows = g + [d; 0];
+end
+s = sqrt(max(columns) * max(rows));
+end
+
+function [rho, eta, t, dEta2, rT] = sweep(gamma, delta, b, lower, mu)
+if lower
+    [~, rho, eta, t, dEta2, rT] = lowerBandTikhonov(gamma, delta, b, mu, [], 0);
+else
+    [~, rho, eta, t, dEta2, rT] = upperBandTikhonov(gamma, delta, b, mu, [], 0);
+end
+end
+
+function [G, kappa, speed] = derived(mu, rho, eta, dEta2, rT, mB, o)
+% The GCV function and the L-curve's curvature, as bandqr_tikhonov forms
+% the curvature: U = d(log rho)/d(log mu), V = -d(log eta)/d(log mu).
+w = o.weight;
+denominator = (o.rows - w * mB) + w * rT;
+G = rho .^ 2 ./ denominator .^ 2;
+G(~(denominator > 0)) = NaN;
+a = -mu .* dEta2 / 2;
+U = a .* (mu ./ rho) .^ 2;
+V = a ./ eta .^ 2;
+h = hypot(U, V);
+kappa = 2 * (U ./ h) .* (V ./ h) .* (1 - U - V) ./ h;
+speed = h;
+end
+
+function rho = rhoAt(gamma, delta, b, lower, mu)
+rho = sweep(gamma, delta, b, lower, mu);
+end
+
+function v = evaluate(gamma, delta, b, lower, mB, o, mu)
+% Everything at one mu.
+[v.rho, v.eta, v.t, v.dEta2, v.rT] = sweep(gamma, delta, b, lower, mu);
+[v.gcv, v.curvature] = derived(mu, v.rho, v.eta, v.dEta2, v.rT, mB, o);
+end
+
+function [mu, info] = extremum(info, field, gamma, delta, b, lower, mB, o, valid, sense, refine)
+% The smallest (sense 1) or largest (sense -1) valid grid value, refined
+% by fminbnd in log mu between its neighbours.
+candidates = find(valid);
+if isempty(candidates)
+    error('bandqr:choose:none', 'no grid point has a finite value of the rule.');
+end
+values = field(info);
+[~, best] = min(sense * values(candidates));
+i = candidates(best);
+mu = info.mu(i);
+info.index = i;
+info.edge = best == 1 || best == numel(candidates);
+if info.edge
+    info.how = 'edge of the grid (not refined)';
+elseif ~refine
+    info.how = 'grid';
+else
+    s = log(info.mu(i));
+    left = log(info.mu(candidates(best - 1))) - s;
+    right = log(info.mu(candidates(best + 1))) - s;
+    objective = @(x) sense * field(evaluate(gamma, delta, b, lower, mB, o, exp(s + x)));
+    [x, fx, ~, output] = fminbnd(objective, left, right, optimset('TolX', 1e-10, 'Display', 'off'));
+    info.evaluations = output.funcCount;
+    if fx <= sense * values(i)
+        mu = exp(s + x);
+        info.how = 'grid, refined by fminbnd';
+    else
+        info.how = 'grid (fminbnd found nothing better)';
+    end
+end
+info = chosen(info, mu, gamma, delta, b, lower, mB, o);
+end
+
+function [mu, info] = discrepancy(caller, info, gamma, delta, b, lower, mB, o, refine, strict, at0)
+% The root of rho(mu) = target: rho grows from rho(0) to norm(b) as mu
+% goes from 0 to infinity.
+target = o.target;
+rho0 = info.rho0;
+if ~isfinite(rho0)                   % a singular R at mu = 0
+    rho0 = min(info.rho);
+end
+bnorm = norm(b);
+if target < rho0 || target >= bnorm
+    if strict || target >= bnorm
+        short = regexprep(caller, '^bandqr_', '');
+        error(['bandqr:' short ':noise'], ...
+              ['%s: tau*noise = %.6g is outside [rho(0), norm(b)) = [%.6g, %.6g), the residual norms ' ...
+               'that a mu attains; no mu meets the discrepancy principle.'], caller, target, rho0, bnorm);
+    end
+    mu = 0;
+    info.unattained = true;
+    info.how = 'mu = 0: rho(0) is above tau*noise';
+    info = chosen(info, mu, gamma, delta, b, lower, mB, o, at0);
+    return;
+end
+P = numel(info.mu);
+i = find(info.rho <= target, 1, 'last');
+info.index = i;
+count = 0;
+if isempty(i) || i == P
+    % The root lies beyond the grid: step out by factors of 100.
+    info.edge = true;
+    info.index = NaN;
+    if isempty(i)
+        hi = info.mu(1);
+        rhoHi = info.rho(1);
+        lo = hi / 100;
+        rhoLo = rhoAt(gamma, delta, b, lower, lo);
+        count = 1;
+        while rhoLo > target && lo > 1e4 * realmin && count < 200
+            hi = lo;
+            rhoHi = rhoLo;
+            lo = lo / 100;
+            rhoLo = rhoAt(gamma, delta, b, lower, lo);
+            count = count + 1;
+        end
+    else
+        lo = info.mu(P);
+        rhoLo = info.rho(P);
+        hi = lo * 100;
+        rhoHi = rhoAt(gamma, delta, b, lower, hi);
+        count = 1;
+        while rhoHi <= target && hi < realmax / 1e4 && count < 200
+            lo = hi;
+            rhoLo = rhoHi;
+            hi = hi * 100;
+            rhoHi = rhoAt(gamma, delta, b, lower, hi);
+            count = count + 1;
+        end
+    end
+else
+    lo = info.mu(i);
+    rhoLo = info.rho(i);
+    hi = info.mu(i + 1);
+    rhoHi = info.rho(i + 1);
+end
+mu = lo;
+info.how = 'grid: the largest mu with rho <= tau*noise';
+if info.edge
+    info.how = 'beyond the grid: the largest mu tried with rho <= tau*noise';
+end
+if refine && rhoLo < target && rhoHi > target
+    % Safeguarded Newton in s = log(mu) on f(s) = log(rho/target), with
+    % f(sLo) < 0 < f(sHi); a step that leaves the bracket is a bisection.
+    sLo = log(lo);
+    sHi = log(hi);
+    fLo = log(rhoLo / target);
+    fHi = log(rhoHi / target);
+    s = sLo - fLo * (sHi - sLo) / (fHi - fLo);
+    for iteration = 1:100
+        v = evaluate(gamma, delta, b, lower, mB, o, exp(s));
+        count = count + 1;
+        f = log(v.rho / target);
+        if f == 0
+            break;
+        elseif f < 0
+            sLo = s;
+        else
+            sHi = s;
+        end
+        m = exp(s);
+        U = (-m * v.dEta2 / 2) * (m / v.rho) ^ 2;
+        next = s - f / U;
+        if ~(next > sLo && next < sHi)
+            next = (sLo + sHi) / 2;
+        end
+        step = abs(next - s);
+        s = next;
+        if step <= 4 * eps * max(1, abs(s)) || sHi - sLo <= 4 * eps * max(1, abs(s))
+            break;
+        end
+    end
+    mu = exp(s);
+    info.how = [info.how ', refined by safeguarded Newton'];
+elseif rhoLo == target
+    info.how = [info.how ' (exact)'];
+end
+info.evaluations = count;
+info = chosen(info, mu, gamma, delta, b, lower, mB, o);
+end
+
+function info = chosen(info, mu, gamma, delta, b, lower, mB, o, at0)
+% The rule's point: taken from the grid where mu is on it, else evaluated.
+info.chosen = mu;
+if nargin > 8
+    v = at0;
+elseif ~isnan(info.index) && info.mu(info.index) == mu
+    i = info.index;
+    v = struct('rho', info.rho(i), 'eta', info.eta(i), 'gcv', info.gcv(i), 'curvature', info.curvature(i));
+else
+    v = evaluate(gamma, delta, b, lower, mB, o, mu);
+end
+info.rhoChosen = v.rho;
+info.etaChosen = v.eta;
+info.gcvChosen = v.gcv;
+info.curvatureChosen = v.curvature;
+end
