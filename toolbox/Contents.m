@@ -21,7 +21,11 @@
 %
 % Tikhonov regularisation
 %   bandqr_tikhonov  - Damped solutions and their norms for many mu.
-%   bandqr_demo      - Shaw's problem by Golub-Kahan bidiagonalisation and an L-curve.
+%   bandqr_gkb       - Golub-Kahan bidiagonalisation of A started from b.
+%   bandqr_regparam  - Choose mu on a bidiagonal problem: discrepancy, GCV, L-curve.
+%   bandqr_hybrid    - Regularised solution of A*x = b, mu chosen at every step.
+%   bandqr_plot      - Draw the L-curve or the GCV function of a choice of mu.
+%   bandqr_demo      - Shaw's problem and a deblurring problem, the whole pipeline.
 %
 % Building and testing
 %   bandqr_build     - Compile the modules (run it once, from any folder).

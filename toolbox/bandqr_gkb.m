@@ -40,7 +40,8 @@ function [gamma, delta, beta1, V, U, info] = bandqr_gkb(A, b, k, varargin)
 %       gamma(j) or delta(j) <= max(m, n)*eps*||Bj||_F,
 %
 %   with ||Bj||_F the Frobenius norm of all gammas and deltas so far, the
-%   tested one included, ends the run early, and nothing is divided by it:
+%   tested one included (gamma(1) is judged again with delta(1) known),
+%   ends the run early, and nothing is divided by it:
 %     - a negligible gamma(j) (A'*u(j) lies in span(V)) leaves j-1 steps;
 %     - a negligible delta(j) (span(U) is invariant: b lies in an invariant
 %       subspace) leaves j steps with DELTA(j) = 0 and U(:,j+1) a unit

@@ -24,13 +24,16 @@ function [mu, info] = bandqr_regparam(gamma, delta, b, shape, method, varargin)
 %                    sweep's mB - t, without the cancellation of m - t near
 %                    t = m; where it is not positive G is NaN.
 %     'lcurve'       the corner of the L-curve (log rho, log eta): its
-%                    largest curvature, as bandqr_tikhonov's
-%                    info.curvature.  Points where the curve stalls (it
-%                    moves, per unit of log mu, less than 1/100 of its
-%                    fastest on the grid) are not candidates: below the
-%                    smallest singular value of a lower Bk the curve is
-%                    nearly a point, whose curvature can be large and
-%                    means nothing.
+%                    largest curvature (as bandqr_tikhonov's
+%                    info.curvature) among the interior local maxima on
+%                    the grid.  Points where the curve stalls (it moves,
+%                    per unit of log mu, less than 1/100 of its fastest on
+%                    the grid) are not candidates: below the smallest
+%                    singular value of a lower Bk the curve is nearly a
+%                    point, whose curvature can be large and means
+%                    nothing, and falls off towards the corner.  Without
+%                    an interior local maximum the largest value is taken
+%                    (on an edge, so flagged).
 %
 %   Every rule is first evaluated on a log-spaced grid of mu in one
 %   compiled sweep call (bandqr_tikhonov's module, 'solutions' none),

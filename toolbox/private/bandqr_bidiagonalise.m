@@ -19,7 +19,8 @@ function [alpha, beta, beta1, V, U, info, carry] = bandqr_bidiagonalise(caller, 
 %       alpha(j) or beta(j) <= max(m, n)*eps*||B||_F,
 %
 %   ||B||_F over all alphas and betas so far, the tested one included
-%   (accumulated by hypot, so that it cannot overflow).  Nothing is divided
+%   (accumulated by hypot, so that it cannot overflow); alpha(1) is judged
+%   again once beta(1) is known.  Nothing is divided
 %   by it.  A negligible alpha(j) leaves j-1 steps: A'*u(j) lies in the
 %   span of V already.  A negligible beta(j) leaves j steps with beta(j) =
 %   0 and U(:,j+1) a unit vector orthogonal to U(:,1:j), or zero where
@@ -92,6 +93,12 @@ for j = 1:kmax
     end
     c = norm(p);
     normB = hypot(normB, c);
+    if j == 1 && a <= factor * normB
+        % Only now is there a norm to judge alpha(1) against.
+        stop = 'alpha';
+        negligible = a;
+        break;
+    end
     steps = j;
     if c <= factor * normB
         stop = 'beta';

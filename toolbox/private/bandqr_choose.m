@@ -11,13 +11,16 @@ function [mu, info] = bandqr_choose(caller, gamma, delta, b, lower, method, o, r
 %                    m = O.rows, w = O.weight, mB the rows of B (the
 %                    denominator m - w*t formed without cancellation; NaN
 %                    where it is not positive);
-%     'lcurve'       the largest curvature of (log rho, log eta), among
-%                    the points where the curve moves: a point whose speed
-%                    |d(log rho, log eta)/d(log mu)| is below 1/100 of the
-%                    grid's largest is left out, since where the curve
-%                    stalls (mu below the smallest singular value of a
-%                    lower B, or in a gap of the singular values) it is
-%                    nearly a point, whose curvature means nothing;
+%     'lcurve'       the largest curvature of (log rho, log eta) among its
+%                    interior local maxima (the largest of all where there
+%                    is none), among the points where the curve moves: a
+%                    point whose speed |d(log rho, log eta)/d(log mu)| is
+%                    below 1/100 of the grid's largest is left out, since
+%                    where the curve stalls (mu below the smallest singular
+%                    value of a lower B, or in a gap of the singular values)
+%                    it is nearly a point, whose curvature means nothing;
+%                    the curvature that falls off from such a stall towards
+%                    the corner is no local maximum;
 %     'discrepancy'  the largest grid mu with rho <= O.target, the bracket
 %                    of the root of rho(mu) = O.target.
 %
@@ -64,13 +67,13 @@ end
 switch method
     case 'gcv'
         [mu, info] = extremum(info, @(v) v.gcv, gamma, delta, b, lower, mB, o, ...
-                              isfinite(info.gcv), 1, refine);
+                              isfinite(info.gcv), 1, refine, false);
     case 'lcurve'
         moving = speed(at);
         valid = isfinite(info.curvature) & isfinite(moving);
         valid = valid & moving >= max(moving(valid)) / 100;
         [mu, info] = extremum(info, @(v) v.curvature, gamma, delta, b, lower, mB, o, ...
-                              valid, -1, refine);
+                              valid, -1, refine, true);
     otherwise
         at0 = struct('rho', rho(1), 'eta', eta(1), 'gcv', G(1), 'curvature', kappa(1));
         [mu, info] = discrepancy(caller, info, gamma, delta, b, lower, mB, o, refine, strict, at0);
@@ -122,15 +125,26 @@ function v = evaluate(gamma, delta, b, lower, mB, o, mu)
 [v.gcv, v.curvature] = derived(mu, v.rho, v.eta, v.dEta2, v.rT, mB, o);
 end
 
-function [mu, info] = extremum(info, field, gamma, delta, b, lower, mB, o, valid, sense, refine)
-% The smallest (sense 1) or largest (sense -1) valid grid value, refined
-% by fminbnd in log mu between its neighbours.
+function [mu, info] = extremum(info, field, gamma, delta, b, lower, mB, o, valid, sense, refine, interior)
+% The smallest (sense 1) or largest (sense -1) valid grid value, or with
+% INTERIOR the best interior local extremum where one exists, refined by
+% fminbnd in log mu between its neighbours.
 candidates = find(valid);
 if isempty(candidates)
     error('bandqr:choose:none', 'no grid point has a finite value of the rule.');
 end
-values = field(info);
-[~, best] = min(sense * values(candidates));
+values = sense * field(info);
+[~, best] = min(values(candidates));
+if interior
+    % The best of the interior local extrema, where there is one.
+    v = values(candidates);
+    inside = [false; v(2:end - 1) < v(1:end - 2) & v(2:end - 1) <= v(3:end); false];
+    if any(inside)
+        local = find(inside);
+        [~, which] = min(v(local));
+        best = local(which);
+    end
+end
 i = candidates(best);
 mu = info.mu(i);
 info.index = i;
@@ -146,7 +160,7 @@ else
     objective = @(x) sense * field(evaluate(gamma, delta, b, lower, mB, o, exp(s + x)));
     [x, fx, ~, output] = fminbnd(objective, left, right, optimset('TolX', 1e-10, 'Display', 'off'));
     info.evaluations = output.funcCount;
-    if fx <= sense * values(i)
+    if fx <= values(i)
         mu = exp(s + x);
         info.how = 'grid, refined by fminbnd';
     else
