@@ -153,7 +153,7 @@ end
 
 function carry = choose(carry, gamma, delta, beta1, j, refine)
 rhs = [beta1; zeros(j, 1)];
-[mu, r] = bandqr_choose('bandqr_hybrid', gamma, delta, rhs, true, carry.method, carry.o, refine, false);
+[mu, r] = bandqr_choose('bandqr_hybrid', gamma, delta, rhs, true, carry.method, carry.o, refine, false, ~refine);
 carry.mu(j) = mu;
 carry.rho(j) = r.rhoChosen;
 carry.eta(j) = r.etaChosen;

@@ -1178,14 +1178,21 @@ for r = 1:size(rules, 1)
               ['bandqr_hybrid ' method ', mu and x against the SVD of A']);
 end
 % Each step's choice is bandqr_regparam's unrefined grid choice on that
-% step's bidiagonal.
-[~, ~, info] = bandqr_hybrid(A, b, 8, 'gcv', 'rows', 100);
-ok = true;
-for j = [1 4 7]
-    [~, infoJ] = bandqr_regparam(gamma(1:j), delta(1:j), [beta1; zeros(j, 1)], 'lower', 'gcv', 'rows', 100);
-    ok = ok && info.mu(j) == infoJ.mu(infoJ.index) && info.edge(j) == infoJ.edge;
+% step's bidiagonal (the discrepancy's from the step that attains it).
+for r = 1:size(rules, 1)
+    [method, options] = rules{r, :};
+    [~, ~, info] = bandqr_hybrid(A, b, 24, method, 'rows', 100, options{:});
+    ok = true;
+    for j = [1 4 7 15 22]
+        if ~info.unattained(j)
+            [~, infoJ] = bandqr_regparam(gamma(1:j), delta(1:j), [beta1; zeros(j, 1)], 'lower', method, ...
+                                         'rows', 100, options{:});
+            ok = ok && info.mu(j) == infoJ.mu(infoJ.index) && info.edge(j) == infoJ.edge && ...
+                 info.rho(j) == infoJ.rho(infoJ.index) && info.eta(j) == infoJ.eta(infoJ.index);
+        end
+    end
+    t = check(t, ok && any(~info.unattained(1:22)), ['bandqr_hybrid ' method ', each step''s grid choice']);
 end
-t = check(t, ok, 'bandqr_hybrid, each step''s grid choice');
 % The stopping rule: the relative change of x below tol ends the run.
 [x, ~, info] = bandqr_hybrid(A, b, n, 'gcv', 'tol', 1e-2);
 ok = strcmp(info.stop, 'tol') && info.steps < n && info.change(end) < 1e-2 && all(info.change(2:end - 1) >= 1e-2) && ...

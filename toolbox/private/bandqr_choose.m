@@ -1,4 +1,4 @@
-function [mu, info] = bandqr_choose(caller, gamma, delta, b, lower, method, o, refine, strict)
+function [mu, info] = bandqr_choose(caller, gamma, delta, b, lower, method, o, refine, strict, lean)
 %BANDQR_CHOOSE  Choose mu on a bidiagonal problem by a rule, on a grid then refined.
 %   [MU, INFO] = BANDQR_CHOOSE(CALLER, GAMMA, DELTA, B, LOWER, METHOD, O,
 %   REFINE, STRICT) evaluates, in one call of the sweep module, rho(mu),
@@ -36,6 +36,11 @@ function [mu, info] = bandqr_choose(caller, gamma, delta, b, lower, method, o, r
 %   With STRICT, a target outside [rho(0), norm(b)) raises
 %   bandqr:<CALLER>:noise; without, a target below rho(0) gives mu = 0 and
 %   INFO.unattained true.  The caller has checked its arguments.
+%
+%   With LEAN (and REFINE false), INFO has only the fields chosen,
+%   rhoChosen, etaChosen, edge and unattained, where the choice lies on the
+%   grid, as bandqr_hybrid's steps need them: the same choice, without the
+%   cost of the whole INFO at every step.
 
 b = b(:);
 n = numel(gamma);
@@ -54,6 +59,39 @@ grid([1 P]) = range;
 rho0 = rho(1);
 % The grid without mu = 0.
 at = 2:P + 1;
+switch method
+    case 'gcv'
+        values = G(at);
+        valid = isfinite(values);
+    case 'lcurve'
+        values = -kappa(at);
+        moving = speed(at);
+        valid = isfinite(values) & isfinite(moving);
+        valid = valid & moving >= max(moving(valid)) / 100;
+    otherwise
+        values = [];
+end
+if nargin > 9 && lean && ~refine
+    if isempty(values)
+        % The discrepancy: mu = 0 where rho(0) is above the target, else
+        % the grid's bracket where there is one.
+        if o.target < rho0
+            info = struct('chosen', 0, 'rhoChosen', rho0, 'etaChosen', eta(1), 'edge', false, 'unattained', true);
+            mu = 0;
+            return;
+        end
+        i = find(rho(at) <= o.target, 1, 'last');
+        edge = isempty(i) || i == P;
+    else
+        [i, ~, ~, edge] = pick(values, valid, strcmp(method, 'lcurve'));
+    end
+    if ~edge || ~isempty(values)
+        mu = grid(i);
+        info = struct('chosen', mu, 'rhoChosen', rho(i + 1), 'etaChosen', eta(i + 1), 'edge', edge, ...
+                      'unattained', false);
+        return;
+    end
+end
 info = struct('method', method, 'mu', grid, 'rho', rho(at), 'eta', eta(at), 'trace', t(at), ...
               'residualTrace', rT(at), 'gcv', G(at), 'curvature', kappa(at), 'discrepancy', [], ...
               'chosen', NaN, 'rhoChosen', NaN, 'etaChosen', NaN, 'gcvChosen', NaN, ...
@@ -63,21 +101,38 @@ info = struct('method', method, 'mu', grid, 'rho', rho(at), 'eta', eta(at), 'tra
 if ~isempty(o.target)
     info.discrepancy = info.rho - o.target;
 end
-
 switch method
     case 'gcv'
-        [mu, info] = extremum(info, @(v) v.gcv, gamma, delta, b, lower, mB, o, ...
-                              isfinite(info.gcv), 1, refine, false);
+        [mu, info] = extremum(info, @(v) v.gcv, gamma, delta, b, lower, mB, o, values, valid, 1, refine, false);
     case 'lcurve'
-        moving = speed(at);
-        valid = isfinite(info.curvature) & isfinite(moving);
-        valid = valid & moving >= max(moving(valid)) / 100;
-        [mu, info] = extremum(info, @(v) v.curvature, gamma, delta, b, lower, mB, o, ...
-                              valid, -1, refine, true);
+        [mu, info] = extremum(info, @(v) v.curvature, gamma, delta, b, lower, mB, o, values, valid, -1, ...
+                              refine, true);
     otherwise
         at0 = struct('rho', rho(1), 'eta', eta(1), 'gcv', G(1), 'curvature', kappa(1));
         [mu, info] = discrepancy(caller, info, gamma, delta, b, lower, mB, o, refine, strict, at0);
 end
+end
+
+function [i, best, candidates, edge] = pick(values, valid, interior)
+% The smallest valid value, or with INTERIOR the smallest interior local
+% minimum among the valid values where there is one; EDGE when it is the
+% first or last valid point.
+candidates = find(valid);
+if isempty(candidates)
+    error('bandqr:choose:none', 'no grid point has a finite value of the rule.');
+end
+v = values(candidates);
+[~, best] = min(v);
+if interior
+    inside = [false; v(2:end - 1) < v(1:end - 2) & v(2:end - 1) <= v(3:end); false];
+    if any(inside)
+        local = find(inside);
+        [~, which] = min(v(local));
+        best = local(which);
+    end
+end
+i = candidates(best);
+edge = best == 1 || best == numel(candidates);
 end
 
 function s = normEstimate(g, d, lower)
@@ -125,30 +180,13 @@ function v = evaluate(gamma, delta, b, lower, mB, o, mu)
 [v.gcv, v.curvature] = derived(mu, v.rho, v.eta, v.dEta2, v.rT, mB, o);
 end
 
-function [mu, info] = extremum(info, field, gamma, delta, b, lower, mB, o, valid, sense, refine, interior)
-% The smallest (sense 1) or largest (sense -1) valid grid value, or with
-% INTERIOR the best interior local extremum where one exists, refined by
-% fminbnd in log mu between its neighbours.
-candidates = find(valid);
-if isempty(candidates)
-    error('bandqr:choose:none', 'no grid point has a finite value of the rule.');
-end
-values = sense * field(info);
-[~, best] = min(values(candidates));
-if interior
-    % The best of the interior local extrema, where there is one.
-    v = values(candidates);
-    inside = [false; v(2:end - 1) < v(1:end - 2) & v(2:end - 1) <= v(3:end); false];
-    if any(inside)
-        local = find(inside);
-        [~, which] = min(v(local));
-        best = local(which);
-    end
-end
-i = candidates(best);
+function [mu, info] = extremum(info, field, gamma, delta, b, lower, mB, o, values, valid, sense, refine, interior)
+% The grid's choice by pick (VALUES = SENSE*FIELD(INFO): smallest GCV,
+% largest curvature), refined by fminbnd in log mu between its neighbours.
+[i, best, candidates, edge] = pick(values, valid, interior);
 mu = info.mu(i);
 info.index = i;
-info.edge = best == 1 || best == numel(candidates);
+info.edge = edge;
 if info.edge
     info.how = 'edge of the grid (not refined)';
 elseif ~refine

@@ -55,6 +55,7 @@ if isHandle
 else
     op.n = size(A, 2);
     op.times = @(x) A * x;
-    op.timesT = @(x) A' * x;
+    % A'*x inside an anonymous function would transpose A at every call.
+    op.timesT = @(x) (x' * A)';
 end
 end
