@@ -106,9 +106,9 @@ if strcmp(method, 'discrepancy')
     end
 end
 
-carry = struct('method', method, 'o', o, 'tol', double(opts.tol), ...
-               'mu', zeros(k, 1), 'rho', zeros(k, 1), 'eta', zeros(k, 1), 'change', NaN(k, 1), ...
-               'edge', false(k, 1), 'unattained', false(k, 1), 'refined', false(k, 1), ...
+% A row of records per step: mu, rho, eta, change, edge, unattained,
+% refined.
+carry = struct('method', method, 'o', o, 'tol', double(opts.tol), 'records', NaN(k, 7), ...
                'y', [], 'last', [], 'lastStep', 0);
 [gamma, delta, beta1, V, ~, gkbInfo, carry] = bandqr_bidiagonalise('bandqr_hybrid', op, b, k, ...
     logical(opts.reorth), false, @afterStep, carry);
@@ -132,11 +132,11 @@ if strcmp(stop, 'rule')
     stop = 'tol';
     message = sprintf('%d steps: the relative change of x fell below tol = %g.', j, carry.tol);
 end
-keep = 1:j;
+records = carry.records(1:j, :);
 info = struct('method', method, 'steps', j, 'stop', stop, 'message', message, ...
-              'mu', carry.mu(keep), 'rho', carry.rho(keep), 'eta', carry.eta(keep), ...
-              'change', carry.change(keep), 'edge', carry.edge(keep), ...
-              'unattained', carry.unattained(keep), 'refined', carry.refined(keep), ...
+              'mu', records(:, 1), 'rho', records(:, 2), 'eta', records(:, 3), ...
+              'change', records(:, 4), 'edge', records(:, 5) == 1, ...
+              'unattained', records(:, 6) == 1, 'refined', records(:, 7) == 1, ...
               'regparam', [], 'gkb', gkbInfo);
 info.regparam = last;
 end
@@ -147,26 +147,22 @@ refine = carry.tol > 0;
 carry = choose(carry, gamma, delta, beta1, j, refine);
 stop = false;
 if refine
-    stop = j > 1 && carry.change(j) < carry.tol;
+    stop = j > 1 && carry.records(j, 4) < carry.tol;
 end
 end
 
 function carry = choose(carry, gamma, delta, beta1, j, refine)
 rhs = [beta1; zeros(j, 1)];
 [mu, r] = bandqr_choose('bandqr_hybrid', gamma, delta, rhs, true, carry.method, carry.o, refine, false, ~refine);
-carry.mu(j) = mu;
-carry.rho(j) = r.rhoChosen;
-carry.eta(j) = r.etaChosen;
-carry.edge(j) = r.edge;
-carry.unattained(j) = r.unattained;
-carry.refined(j) = refine;
+change = NaN;
 if refine
     [y, ~, ~, ~, ~] = lowerBandTikhonov(gamma, delta, rhs, mu, 1, 0);
     if carry.tol > 0 && ~isempty(carry.y)
-        carry.change(j) = norm(y - [carry.y; zeros(numel(y) - numel(carry.y), 1)]) / norm(y);
+        change = norm(y - [carry.y; zeros(numel(y) - numel(carry.y), 1)]) / norm(y);
     end
     carry.y = y;
     carry.last = r;
     carry.lastStep = j;
 end
+carry.records(j, :) = [mu, r.rhoChosen, r.etaChosen, change, r.edge, r.unattained, refine];
 end

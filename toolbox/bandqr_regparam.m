@@ -75,9 +75,9 @@ function [mu, info] = bandqr_regparam(gamma, delta, b, shape, method, varargin)
 %       'rows'    m, the number of data (GCV)        rows of Bk
 %       'range'   [mu_min mu_max] of the grid        [eps*s, s]
 %       'points'  the number of grid points, >= 3    100
-%   s = sqrt(||Bk||_1*||Bk||_inf), an upper bound of ||Bk||_2 within a
-%   factor 2: above it the solution only shrinks, and eps*s is the
-%   rounding level of Bk.
+%   s = max(abs(GAMMA)) + max(abs(DELTA)), an upper bound of ||Bk||_2
+%   within a factor 2: above it the solution only shrinks, and eps*s is
+%   the rounding level of Bk.
 %
 %   An argument that does not fit raises bandqr:regparam:<argument> (shape,
 %   gamma, delta, b, method, an option, or noise when no mu attains

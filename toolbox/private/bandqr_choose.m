@@ -4,7 +4,7 @@ function [mu, info] = bandqr_choose(caller, gamma, delta, b, lower, method, o, r
 %   REFINE, STRICT) evaluates, in one call of the sweep module, rho(mu),
 %   eta(mu), t(mu), m - t(mu) and d(eta^2)/d(mu) at mu = 0 and on the
 %   log-spaced grid of O.points values in O.range (or, where O.range is
-%   empty, from eps*s to s, s = sqrt(||B||_1*||B||_inf) >= ||B||_2), and
+%   empty, from eps*s to s, s = max|gamma| + max|delta| >= ||B||_2), and
 %   picks the grid's best point for METHOD:
 %
 %     'gcv'          the smallest G = rho^2/((m - w*mB) + w*(mB - t))^2,
@@ -46,7 +46,8 @@ b = b(:);
 n = numel(gamma);
 mB = n + lower;
 if isempty(o.range)
-    s = normEstimate(abs(gamma(:)), abs(delta(:)), lower);
+    % ||B||_2 <= ||diag(gamma)|| + ||diag(delta)|| <= 2*||B||_2.
+    s = max(abs(gamma)) + max([abs(delta(:)); 0]);
     range = [eps * s, s];
 else
     range = o.range;
@@ -55,7 +56,11 @@ P = o.points;
 grid = 10 .^ linspace(log10(range(1)), log10(range(2)), P)';
 grid([1 P]) = range;
 [rho, eta, t, dEta2, rT] = sweep(gamma, delta, b, lower, [0; grid]);
-[G, kappa, speed] = derived([0; grid], rho, eta, dEta2, rT, mB, o);
+if nargin > 9 && lean && ~refine
+    [G, kappa, speed] = derived([0; grid], rho, eta, dEta2, rT, mB, o, method);
+else
+    [G, kappa, speed] = derived([0; grid], rho, eta, dEta2, rT, mB, o, 'all');
+end
 rho0 = rho(1);
 % The grid without mu = 0.
 at = 2:P + 1;
@@ -135,18 +140,6 @@ i = candidates(best);
 edge = best == 1 || best == numel(candidates);
 end
 
-function s = normEstimate(g, d, lower)
-% sqrt(||B||_1*||B||_inf), an upper bound of ||B||_2 within a factor 2.
-if lower
-    columns = g + d;
-    rows = [g; 0] + [0; d];
-else
-    columns = g + [0; d];
-    rows = g + [d; 0];
-end
-s = sqrt(max(columns) * max(rows));
-end
-
 function [rho, eta, t, dEta2, rT] = sweep(gamma, delta, b, lower, mu)
 if lower
     [~, rho, eta, t, dEta2, rT] = lowerBandTikhonov(gamma, delta, b, mu, [], 0);
@@ -155,13 +148,23 @@ else
 end
 end
 
-function [G, kappa, speed] = derived(mu, rho, eta, dEta2, rT, mB, o)
+function [G, kappa, speed] = derived(mu, rho, eta, dEta2, rT, mB, o, which)
 % The GCV function and the L-curve's curvature, as bandqr_tikhonov forms
 % the curvature: U = d(log rho)/d(log mu), V = -d(log eta)/d(log mu).
-w = o.weight;
-denominator = (o.rows - w * mB) + w * rT;
-G = rho .^ 2 ./ denominator .^ 2;
-G(~(denominator > 0)) = NaN;
+% WHICH 'gcv' or 'lcurve' computes that one only (the other is empty),
+% 'all' both, and another rule's name neither.
+G = [];
+kappa = [];
+speed = [];
+if any(strcmp(which, {'gcv', 'all'}))
+    w = o.weight;
+    denominator = (o.rows - w * mB) + w * rT;
+    G = rho .^ 2 ./ denominator .^ 2;
+    G(~(denominator > 0)) = NaN;
+end
+if ~any(strcmp(which, {'lcurve', 'all'}))
+    return;
+end
 a = -mu .* dEta2 / 2;
 U = a .* (mu ./ rho) .^ 2;
 V = a ./ eta .^ 2;
@@ -177,7 +180,7 @@ end
 function v = evaluate(gamma, delta, b, lower, mB, o, mu)
 % Everything at one mu.
 [v.rho, v.eta, v.t, v.dEta2, v.rT] = sweep(gamma, delta, b, lower, mu);
-[v.gcv, v.curvature] = derived(mu, v.rho, v.eta, v.dEta2, v.rT, mB, o);
+[v.gcv, v.curvature] = derived(mu, v.rho, v.eta, v.dEta2, v.rT, mB, o, 'all');
 end
 
 function [mu, info] = extremum(info, field, gamma, delta, b, lower, mB, o, values, valid, sense, refine, interior)
