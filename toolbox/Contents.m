@@ -31,3 +31,4 @@
 %   bandqr_build     - Compile the modules (run it once, from any folder).
 %   bandqr_test      - Run the toolbox's tests.
 %   bandqr_bench     - Time the chain against what users would use instead.
+%   bandqr_benchHybrid - What the choice of mu costs in bandqr_hybrid, and how exact it is.
