@@ -25,12 +25,17 @@
 %
 % Tikhonov regularisation
 %   bandqr_tikhonov  - Damped solutions, their norms, GCV and the L-curve's curvature for many mu.
-%   bandqr_demo      - Shaw's problem by Golub-Kahan bidiagonalisation and an L-curve.
+%   bandqr_gkb       - Golub-Kahan bidiagonalisation of A started from b.
+%   bandqr_regparam  - Choose mu on a bidiagonal problem: discrepancy, GCV, L-curve.
+%   bandqr_hybrid    - Regularised solution of A*x = b, mu chosen at every step.
+%   bandqr_plot      - Draw the L-curve or the GCV function of a choice of mu.
+%   bandqr_demo      - Shaw's problem and a deblurring problem, the whole pipeline.
 %
 % Building and testing
 %   bandqr_build     - Compile the modules (run it once, from any folder).
 %   bandqr_test      - Run the toolbox's tests.
 %   bandqr_bench     - Time the chain against what users would use instead.
+%   bandqr_benchHybrid - What the choice of mu costs in bandqr_hybrid, and how exact it is.
 %   bandqr_version   - The version of the toolbox.
 
 % SPDX-License-Identifier: BSD-3-Clause

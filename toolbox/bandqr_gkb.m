@@ -1,0 +1,94 @@
+function [gamma, delta, beta1, V, U, info] = bandqr_gkb(A, b, k, varargin)
+%BANDQR_GKB  Golub-Kahan bidiagonalisation of A started from b.
+%   [GAMMA, DELTA, BETA1, V] = BANDQR_GKB(A, B, K) runs K steps of
+%   Golub-Kahan (Lanczos) bidiagonalisation,
+%
+%       beta1*u(1) = b,
+%       gamma(j)*v(j)   = A'*u(j) - delta(j-1)*v(j-1),
+%       delta(j)*u(j+1) = A*v(j) - gamma(j)*u(j),
+%
+%   which gives A*V = U*Bk with Bk the lower bidiagonal (K+1)-by-K matrix
+%   of diagonal GAMMA and subdiagonal DELTA (Bk(j+1,j) = DELTA(j)), the
+%   form that lowerBandTikhonov and bandqr_tikhonov(..., 'lower') take, and
+%   b = U*[BETA1; zeros(K,1)].  So
+%
+%       x = V*y,  y = argmin ||Bk*y - [BETA1; 0]||^2 + mu^2*||y||^2
+%
+%   is the Tikhonov solution for A and b restricted to the Krylov space
+%   span(V) = K_K(A'*A, A'*b), with ||A*x - b|| = ||Bk*y - [BETA1; 0]||
+%   while U has orthonormal columns.
+%
+%   [GAMMA, DELTA, BETA1, V, U] = BANDQR_GKB(...) also returns U, m-by-(K+1);
+%   without reorthogonalisation U is only formed when asked for.
+%   [..., INFO] = BANDQR_GKB(...) tells how the run went.
+%
+%   A is a real double matrix, full or sparse, with finite entries, or a
+%   function handle in the convention of lsqr: afun(x, 'notransp') returns
+%   A*x and afun(x, 'transp') returns A'*x, as real double vectors.
+%
+%   Options (name-value pairs):
+%       'reorth'  true (default): full reorthogonalisation of both bases,
+%                 classical Gram-Schmidt against every earlier vector, a
+%                 second pass where the first removed more than half of
+%                 the vector; U and V then stay orthonormal to rounding.
+%                 false: the plain recurrence, O(m+n) memory per step
+%                 less, but the bases lose orthogonality as singular
+%                 values converge.
+%
+%   Breakdown.  A step whose gamma(j) or delta(j) is negligible,
+%
+%       gamma(j) or delta(j) <= max(m, n)*eps*||Bj||_F,
+%
+%   with ||Bj||_F the Frobenius norm of all gammas and deltas so far, the
+%   tested one included (gamma(1) is judged again with delta(1) known),
+%   ends the run early, and nothing is divided by it:
+%     - a negligible gamma(j) (A'*u(j) lies in span(V)) leaves j-1 steps;
+%     - a negligible delta(j) (span(U) is invariant: b lies in an invariant
+%       subspace) leaves j steps with DELTA(j) = 0 and U(:,j+1) a unit
+%       vector orthogonal to U(:,1:j) (zero when m = j);
+%   in both cases the least-squares solution lies in span(V).  b = 0 gives
+%   no step.  No more than min(m, n) steps exist; a larger K stops there.
+%
+%   Outputs:
+%       GAMMA  j-by-1, DELTA j-by-1: the bidiagonal, j <= K steps done.
+%       BETA1  norm(b).
+%       V      n-by-j, U m-by-(j+1): the bases (U(:,1) = b/BETA1).
+%       INFO   struct: steps (j), requested (K), stop ('k' all K steps
+%              done; 'size' min(m, n) steps done; 'alpha' or 'beta' a
+%              breakdown, named after the recurrence's coefficient;
+%              'b' b is zero), message (the same in words), negligible
+%              (the coefficient that ended the run, else NaN), threshold
+%              (max(m, n)*eps*||Bj||_F at the end), reorth.
+%
+%   An argument that does not fit raises bandqr:gkb:<argument> (A, b, k
+%   or the option) with a message naming it and what it must be.
+%
+%   Example:
+%       n = 200; t = ((1:n)' - 0.5)/n;
+%       A = exp(-(t - t').^2/(2*0.03^2))/n;     % a Gaussian blur
+%       b = A*sin(pi*t);
+%       [gamma, delta, beta1, V, U, info] = bandqr_gkb(A, b, 20);
+%       B = spdiags([gamma, delta], [0 -1], 21, 20);
+%       norm(A*V - U*B)              % rounding level
+%       norm(V'*V - eye(20))         % rounding level
+%       y = bandqr_tikhonov(gamma, delta, [beta1; zeros(20, 1)], 1e-3, 'lower');
+%       x = V*y;                     % the regularised solution
+%
+%   See also bandqr_hybrid, bandqr_regparam, bandqr_tikhonov, lsqr.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
+if nargin < 3
+    error('bandqr:gkb:nargin', ...
+          'bandqr_gkb requires three input arguments (A, b, k), then name-value options.');
+end
+[op, b, k] = bandqr_operator('bandqr_gkb', A, b, k);
+opts = bandqr_options('bandqr_gkb', varargin, {
+    'reorth', true, @isSwitch, 'true or false'});
+[gamma, delta, beta1, V, U, info] = bandqr_bidiagonalise('bandqr_gkb', op, b, k, ...
+                                                          logical(opts.reorth), nargout > 4);
+end
+
+function ok = isSwitch(v)
+ok = (islogical(v) || isnumeric(v)) && isreal(v) && isscalar(v) && (v == 0 || v == 1);
+end
