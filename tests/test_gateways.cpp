@@ -15,13 +15,6 @@
 
 namespace {
 
-struct ErrorCase {
-    const char* module;
-    int nlhs;
-    std::vector<std::string> inputs;
-    const char* message;
-};
-
 const char* const gammaMessage = "gamma must be an n-by-1 or a 1-by-n matrix.";
 const char* const deltaUpper = "delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.";
 const char* const deltaLower = "delta must be an n-by-1 or a 1-by-n matrix.";
@@ -149,21 +142,7 @@ const ErrorCase errorCases[] = {
 TEST(Gateways, ErrorsInOrderAndCreateNothing)
 {
     for (const ErrorCase& k : errorCases) {
-        Inputs inputs;
-        std::vector<const mxArray*> args;
-        std::string shown;
-        for (const std::string& text : k.inputs) {
-            args.push_back(makeInput(inputs, text));
-            shown += text + " ";
-        }
-        SCOPED_TRACE(::testing::Message() << k.module << " nlhs=" << k.nlhs << " " << shown);
-        HostCall call = hostCall(module(k.module), k.nlhs, args);
-        EXPECT_TRUE(call.failed);
-        EXPECT_EQ(call.message, k.message);
-        EXPECT_EQ(call.created, 0u);
-        EXPECT_FALSE(call.readMisclassed);
-        EXPECT_FALSE(call.readUnbacked);
-        hostDestroyOutputs(call);
+        expectRefused(k, makeInput);
     }
 }
 

@@ -36,13 +36,6 @@ const mxArray* arg(Inputs& inputs, const std::string& text)
     return inputs.row(values);
 }
 
-struct ErrorCase {
-    const char* module;
-    int nlhs;
-    std::vector<std::string> inputs;
-    const char* message;
-};
-
 const char* const U = "upperBandTikhonov";
 const char* const Lo = "lowerBandTikhonov";
 const char* const gammaMessage = "gamma must be an n-by-1 or a 1-by-n matrix.";
@@ -123,22 +116,7 @@ const ErrorCase errorCases[] = {
 TEST(SweepGateways, ErrorsInOrderAndCreateNothing)
 {
     for (const ErrorCase& k : errorCases) {
-        Inputs inputs;
-        std::vector<const mxArray*> args;
-        std::string shown;
-        for (const std::string& text : k.inputs) {
-            args.push_back(arg(inputs, text));
-            shown += text + " ";
-        }
-        SCOPED_TRACE(::testing::Message() << k.module << " nlhs=" << k.nlhs << " " << shown);
-        HostCall call = hostCall(module(k.module), k.nlhs, args);
-        EXPECT_TRUE(call.failed);
-        EXPECT_EQ(call.message, k.message);
-        EXPECT_EQ(call.created, 0u);
-        EXPECT_EQ(call.blocks, 0u);
-        EXPECT_FALSE(call.readMisclassed);
-        EXPECT_FALSE(call.readUnbacked);
-        hostDestroyOutputs(call);
+        expectRefused(k, arg);
     }
 }
 

@@ -130,6 +130,38 @@ inline const mxArray* makeInput(Inputs& inputs, const std::string& text)
     return inputs.ones(m, n);
 }
 
+// A call that a module must refuse: its module, outputs requested, inputs
+// (in the forms makeInput and the caller's maker read) and message.
+struct ErrorCase {
+    const char* module;
+    int nlhs;
+    std::vector<std::string> inputs;
+    const char* message;
+};
+
+// The call fails with exactly its message, creates nothing, and reads no
+// array that is not a real double matrix or has no data.
+template <class MakeInput>
+void expectRefused(const ErrorCase& k, MakeInput make)
+{
+    Inputs inputs;
+    std::vector<const mxArray*> args;
+    std::string shown;
+    for (const std::string& text : k.inputs) {
+        args.push_back(make(inputs, text));
+        shown += text + " ";
+    }
+    SCOPED_TRACE(::testing::Message() << k.module << " nlhs=" << k.nlhs << " " << shown);
+    HostCall call = hostCall(module(k.module), k.nlhs, args);
+    EXPECT_TRUE(call.failed);
+    EXPECT_EQ(call.message, k.message);
+    EXPECT_EQ(call.created, 0u);
+    EXPECT_EQ(call.blocks, 0u);
+    EXPECT_FALSE(call.readMisclassed);
+    EXPECT_FALSE(call.readUnbacked);
+    hostDestroyOutputs(call);
+}
+
 // The outputs of a factor kernel, made with every element set to fill first.
 struct Factored {
     std::vector<double> Q, g, d;

@@ -312,7 +312,7 @@ fprintf('\n');
 end
 
 function plotSweep(r, plotfile)
-device = startPlot();
+[device, restore] = bandqr_pngDevice(); %#ok<ASGLU>
 figure_ = figure('visible', 'off', 'position', [0 0 900 520]);
 cleanup = onCleanup(@() close(figure_));
 loglog(r.sizes, r.seconds / r.mu, '-o', 'linewidth', 1.5);
@@ -324,19 +324,6 @@ legend({'one bandqr\_tikhonov call, 1 thread', 'the same, norms only', ...
         'module loop', 'normal equations', 'SVD and filter factors'}, 'location', 'eastoutside');
 title(sprintf('A sweep of %d values of \\mu, lower bidiagonal B', r.mu));
 print(figure_, device, '-r100', plotfile);
-end
-
-function device = startPlot()
-% The device for a PNG file: in Octave gnuplot's pngcairo, which needs no
-% Ghostscript.
-if exist('OCTAVE_VERSION', 'builtin') ~= 0
-    warning('off', 'Octave:gnuplot-graphics');
-    warning('off', 'print:nogs');
-    graphics_toolkit('gnuplot');
-    device = '-dpngcairo';
-else
-    device = '-dpng';
-end
 end
 
 function y = chainSolve(gamma, delta, rhs, mu, n)
@@ -486,19 +473,7 @@ fprintf('upperBandFactor, n = %d, outputs included: %.2f ns per column, latency 
 end
 
 function plotResults(r, plotfile)
-if exist('OCTAVE_VERSION', 'builtin') ~= 0
-    % octave-cli draws through gnuplot; Octave advises against it for
-    % interactive use, which does not matter for a file.
-    % The pngcairo device needs no Ghostscript.
-    saved = warning();
-    restoreWarnings = onCleanup(@() warning(saved));
-    warning('off', 'Octave:gnuplot-graphics');
-    warning('off', 'print:nogs');
-    graphics_toolkit('gnuplot');
-    device = '-dpngcairo';
-else
-    device = '-dpng';
-end
+[device, restore] = bandqr_pngDevice(); %#ok<ASGLU>
 figure_ = figure('visible', 'off', 'position', [0 0 900 520]);
 cleanup = onCleanup(@() close(figure_));
 perColumn = 1e9 * r.seconds ./ r.sizes(:);

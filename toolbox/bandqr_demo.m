@@ -125,17 +125,8 @@ normalEquations();
 end
 
 function plotLCurve(pngfile, rho, eta, chosen, mus, t, xExact, x, noise)
-inOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 try
-    if inOctave
-        % octave-cli draws through gnuplot; Octave advises against it for
-        % interactive use, which does not matter for a file.
-        warning('off', 'Octave:gnuplot-graphics');
-        graphics_toolkit('gnuplot');
-        device = '-dpngcairo';
-    else
-        device = '-dpng';
-    end
+    [device, restore] = bandqr_pngDevice(); %#ok<ASGLU>
     figure_ = figure('visible', 'off', 'position', [0 0 1000 480]);
     subplot(1, 2, 1);
     loglog(rho, eta, 'b.-', rho(chosen), eta(chosen), 'ro');
