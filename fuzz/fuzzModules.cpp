@@ -22,12 +22,13 @@
 //     of one that holds no data;
 //   - no call left mxMalloc blocks behind, and a rejected call made none.
 // The sweeps' outputs are also checked against the other statements of the
-// same arithmetic: bit for bit against the same kernel on another number of
-// threads, and against the plain scalar reference and, for every column of
-// Y, the three-kernel chain factor, transposed product, substitution (there
-// bit for bit but for NaN, which matches any NaN: sign and payload of a NaN
-// follow the order of the operands, which vector and scalar code may take
-// differently).
+// same arithmetic: the same kernel on another number of threads, the plain
+// scalar reference and, for every column of Y, the three-kernel chain
+// factor, transposed product, substitution.  These agree bit for bit but for
+// NaN, which there matches any NaN: the sign and payload of a NaN follow the
+// order of the operands of an operation, which a compiler may swap in one
+// loop and not in another (clang does, between the sweep's fused loops and
+// between the sweep and its reference).
 // A call that the model says would take the data of a huge input is not
 // made: the data does not exist.  That is every accepted call with a huge
 // input that its kernel reads (it would need a huge output too), and a sweep
@@ -423,7 +424,7 @@ private:
 
 const double specials[] = {
     0.0, -0.0, std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(),
-    0x1.fffffffffffffp-1023,  // the largest subnormal
+    0x0.fffffffffffffp-1022,  // the largest subnormal
     std::numeric_limits<double>::min(), std::numeric_limits<double>::infinity(),
     -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
     std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(), 1.0, -1.0,
@@ -466,7 +467,7 @@ double decodeMu(Bytes& in, bool spoil)
     switch (in.pickInt(0, 7)) {
     case 1: {
         const double edges[] = {-0.0, std::numeric_limits<double>::denorm_min(),
-                                0x1.fffffffffffffp-1023, std::numeric_limits<double>::min(),
+                                0x0.fffffffffffffp-1022, std::numeric_limits<double>::min(),
                                 std::numeric_limits<double>::max(), 1.0};
         return in.pickFrom(edges);
     }
@@ -798,10 +799,11 @@ void checkSweep(const ModuleInfo& m, const Verdict& v, const std::vector<std::ve
     const int other = 1 + requested % 4;
     const std::vector<std::vector<double>> again = runSweep(m, v, in, other, true, call);
     for (std::size_t o = 0; o < expected.size(); ++o) {
-        if (!sameBits(again[o], expected[o])) {
+        if (!sameValues(again[o], expected[o])) {
             finding("the sweep differs between thread counts", call,
                     "output " + std::to_string(o) + ", threads asked " + std::to_string(other) +
-                        " and " + std::to_string(requested) + ": " + difference(again[o], expected[o]));
+                        " and " + std::to_string(requested) + ": " +
+                        difference(again[o], expected[o], true));
         }
     }
 
