@@ -36,6 +36,7 @@
 // value checks that follow read it.
 //
 // A finding aborts with a description of the call on stderr.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
