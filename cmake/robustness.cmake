@@ -109,6 +109,13 @@ if(BANDQR_FUZZ)
   set_tests_properties(fuzz_short PROPERTIES TIMEOUT 600)
 else()
   add_test(NAME fuzz_replay COMMAND bandqr_fuzz_replay -random=30000 ${fuzz_seeds})
+  # The sweeps' narrower SIMD paths too (by default they run the widest this
+  # processor has); module and kernel take the path from the environment
+  # alike.
+  foreach(path scalar sse2)
+    add_test(NAME fuzz_replay_${path} COMMAND bandqr_fuzz_replay -random=10000 -seed=2 ${fuzz_seeds})
+    set_tests_properties(fuzz_replay_${path} PROPERTIES ENVIRONMENT BANDQR_SIMD=${path})
+  endforeach()
 endif()
 
 # The modules in Octave: 10^5 failing and 10^5 succeeding calls leave the

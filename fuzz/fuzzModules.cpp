@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 //
-// Coverage-guided fuzzing of the eight modules through the embedded host.
+// Coverage-guided fuzzing of the ten modules through the embedded host.
 //
 // Each fuzz input is decoded into one call: a module, the numbers of outputs
 // and inputs, and for every input a class, a size and its values.  The
@@ -8,7 +8,10 @@
 // the checks and reach a kernel, and otherwise picks empty, tiny, wrong and
 // huge sizes (arrays that report more than 2^31 rows and hold no data).
 // Values are drawn from the special doubles (+-0, subnormals, +-Inf, NaN,
-// +-DBL_MAX) as well as from the fuzz bytes.
+// +-DBL_MAX) as well as from the fuzz bytes.  The arguments whose values the
+// sweeps check (mu, solutions, threads) get mostly values that pass and
+// sometimes one that just fails (NaN, +-Inf, negative, a fraction, an index
+// one past either end), so that both sides of each value check are reached.
 //
 // Every call is judged against a model of the checks written from the
 // modules' contract, independently of the gateways:
@@ -18,11 +21,25 @@
 //     wrote every element, gave bit for bit what its kernel gives on the same
 //     data, and left its inputs unchanged;
 //   - no call took the data of an array that is not a real double matrix, or
-//     of one that holds no data.
-// A call that the model accepts with a huge input is not made: it would need
-// a huge output, and the unbacked input cannot be read.
+//     of one that holds no data;
+//   - no call left mxMalloc blocks behind, and a rejected call made none.
+// The sweeps' outputs are also checked against the other statements of the
+// same arithmetic: the same kernel on another number of threads, the plain
+// scalar reference and, for every column of Y, the three-kernel chain
+// factor, transposed product, substitution.  These agree bit for bit but for
+// NaN, which there matches any NaN: the sign and payload of a NaN follow the
+// order of the operands of an operation, which a compiler may swap in one
+// loop and not in another (clang does, between the sweep's fused loops and
+// between the sweep and its reference).
+// A call that the model says would take the data of a huge input is not
+// made: the data does not exist.  That is every accepted call with a huge
+// input that its kernel reads (it would need a huge output too), and a sweep
+// whose huge mu or solutions passes its size and class checks, since the
+// value checks that follow read it.
 //
 // A finding aborts with a description of the call on stderr.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -35,11 +52,13 @@
 #include "factor.h"
 #include "host.h"
 #include "products.h"
+#include "solveMany.h"
+#include "solveManyReference.h"
 #include "subst.h"
 
 namespace {
 
-enum class Kind { Factor, Product, Subst };
+enum class Kind { Factor, Product, Subst, Sweep };
 
 struct ModuleInfo {
     const char* name;
@@ -57,17 +76,25 @@ const ModuleInfo modules[] = {
     {"lowerBandRotateT", Kind::Product, true, true},
     {"upperBandSubst", Kind::Subst, false, false},
     {"lowerBandSubst", Kind::Subst, true, false},
+    {"upperBandTikhonov", Kind::Sweep, false, false},
+    {"lowerBandTikhonov", Kind::Sweep, true, false},
 };
 const int moduleCount = int(sizeof modules / sizeof modules[0]);
 
 int inputCount(const ModuleInfo& m)
 {
-    return m.kind == Kind::Product ? 2 : 3;
+    return m.kind == Kind::Sweep ? 6 : m.kind == Kind::Product ? 2 : 3;
 }
 
+// The fewest outputs the module takes; a sweep takes one more as well.
 int outputCount(const ModuleInfo& m)
 {
-    return m.kind == Kind::Factor ? 3 : 1;
+    return m.kind == Kind::Sweep ? 5 : m.kind == Kind::Factor ? 3 : 1;
+}
+
+bool outputCountOk(const ModuleInfo& m, int nlhs)
+{
+    return nlhs == outputCount(m) || (m.kind == Kind::Sweep && nlhs == outputCount(m) + 1);
 }
 
 // What the decoder made of one input.
@@ -78,6 +105,7 @@ struct Arg {
     bool unbacked = false;
     std::size_t m = 0;
     std::size_t n = 0;
+    std::vector<double> values;  // of a real double array with data
     mxArray* array = nullptr;
 };
 
@@ -101,7 +129,12 @@ struct Verdict {
     std::string message;  // empty when the call is accepted
     std::ptrdiff_t n = 0;
     std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> outputs;
-    std::vector<bool> read;  // inputs whose data the call takes
+    std::vector<bool> read;  // inputs whose data the call takes, accepted or not
+    // A sweep's k values of mu, the 0-based indices of its solutions and the
+    // threads asked for.
+    std::ptrdiff_t k = 0;
+    std::vector<std::ptrdiff_t> which;
+    double threads = 0.0;
 };
 
 std::string classMessage(const char* name)
@@ -111,14 +144,18 @@ std::string classMessage(const char* name)
 
 std::string countMessage(const ModuleInfo& m, bool inputs)
 {
-    const char* words[] = {"zero", "one", "two", "three"};
+    const char* words[] = {"zero", "one", "two", "three", "four", "five", "six"};
     const int count = inputs ? inputCount(m) : outputCount(m);
+    if (!inputs && m.kind == Kind::Sweep) {
+        return std::string(m.name) + " requires five or six output arguments.";
+    }
     return std::string(m.name) + " requires " + words[count] +
            (inputs ? " input argument" : " output argument") + (count == 1 ? "." : "s.");
 }
 
 // gamma, then delta of n - 1 + extraRow entries, examined only when it
 // should hold an entry; returns false with the message set on a failure.
+// On success the first three inputs are marked read as a kernel reads them.
 bool bidiagonalOk(const std::vector<Arg>& args, std::ptrdiff_t extraRow, Verdict& v)
 {
     v.n = vectorLength(args[0]);
@@ -131,7 +168,6 @@ bool bidiagonalOk(const std::vector<Arg>& args, std::ptrdiff_t extraRow, Verdict
         return false;
     }
     const std::ptrdiff_t deltaLength = v.n - 1 + extraRow;
-    v.read = {true, deltaLength >= 1, true};
     if (deltaLength >= 1) {
         if (vectorLength(args[1]) != deltaLength) {
             v.message = extraRow == 1 ? "delta must be an n-by-1 or a 1-by-n matrix."
@@ -143,20 +179,129 @@ bool bidiagonalOk(const std::vector<Arg>& args, std::ptrdiff_t extraRow, Verdict
             return false;
         }
     }
+    v.read = {true, deltaLength >= 1, true};
     return true;
 }
 
-Verdict judge(const ModuleInfo& m, int nlhs, const std::vector<Arg>& args)
+// The sweeps' value checks, stated on the values themselves.
+bool muValueOk(double mu)
+{
+    return std::isfinite(mu) && mu >= 0.0;  // -0 included
+}
+
+bool indexOk(double index, std::ptrdiff_t k)
+{
+    return std::isfinite(index) && index >= 1.0 && index <= double(k) && std::trunc(index) == index;
+}
+
+bool threadsValueOk(double threads)
+{
+    return std::isfinite(threads) && threads >= 0.0 && std::trunc(threads) == threads;
+}
+
+// A sweep, after the counts.  The value checks of mu, solutions and threads
+// read their data once their size and class checks have passed, whether or
+// not a later check fails; an input read without data ends the judgement
+// (the call is not made).
+Verdict judgeSweep(const ModuleInfo& m, int nlhs, const std::vector<Arg>& args)
 {
     Verdict v;
-    if (int(args.size()) != inputCount(m)) {
-        v.message = countMessage(m, true);
+    const std::ptrdiff_t extraRow = m.lower ? 1 : 0;
+    const bool ok = bidiagonalOk(args, extraRow, v);
+    const bool deltaRead = ok && v.read[1];
+    v.read.assign(args.size(), false);
+    if (!ok) {
         return v;
     }
-    if (nlhs != outputCount(m)) {
-        v.message = countMessage(m, false);
+    const Arg& b = args[2];
+    if (std::ptrdiff_t(b.m) != v.n + extraRow || b.n != 1) {
+        v.message = m.lower ? "b must be an (n+1)-by-1 matrix." : "b must be an n-by-1 matrix.";
         return v;
     }
+    if (!isRealDouble(b)) {
+        v.message = classMessage("b");
+        return v;
+    }
+
+    const Arg& mu = args[3];
+    v.k = vectorLength(mu);
+    if (v.k < 1) {
+        v.message = "mu must be a k-by-1 or a 1-by-k matrix.";
+        return v;
+    }
+    if (!isRealDouble(mu)) {
+        v.message = classMessage("mu");
+        return v;
+    }
+    v.read[3] = true;
+    if (mu.unbacked) {
+        return v;
+    }
+    for (double value : mu.values) {
+        if (!muValueOk(value)) {
+            v.message = "mu must hold finite values >= 0.";
+            return v;
+        }
+    }
+
+    const Arg& chosen = args[4];
+    const std::ptrdiff_t solutions = chosen.m == 0 || chosen.n == 0 ? 0 : vectorLength(chosen);
+    if (solutions < 0) {
+        v.message = "solutions must be a vector or empty.";
+        return v;
+    }
+    if (!isRealDouble(chosen)) {
+        v.message = classMessage("solutions");
+        return v;
+    }
+    if (solutions > 0) {
+        v.read[4] = true;
+        if (chosen.unbacked) {
+            return v;
+        }
+        for (double index : chosen.values) {
+            if (!indexOk(index, v.k)) {
+                v.message = "solutions must hold integers from 1 to numel(mu).";
+                return v;
+            }
+            v.which.push_back(std::ptrdiff_t(index) - 1);
+        }
+    }
+
+    const Arg& threads = args[5];
+    if (threads.m != 1 || threads.n != 1) {
+        v.message = "threads must be a scalar.";
+        return v;
+    }
+    if (!isRealDouble(threads)) {
+        v.message = classMessage("threads");
+        return v;
+    }
+    v.read[5] = true;
+    if (threads.unbacked) {
+        return v;
+    }
+    v.threads = threads.values[0];
+    if (!threadsValueOk(v.threads)) {
+        v.message = "threads must be 0 (automatic) or a positive integer.";
+        return v;
+    }
+
+    v.read[0] = true;
+    v.read[1] = deltaRead;
+    v.read[2] = true;
+    v.outputs = {{v.n, solutions}};
+    for (int o = 1; o < nlhs; ++o) {
+        v.outputs.push_back({v.k, 1});
+    }
+    return v;
+}
+
+// The modules but the sweeps read their inputs only when the call is
+// accepted.
+Verdict judgeSingle(const ModuleInfo& m, const std::vector<Arg>& args)
+{
+    Verdict v;
     const std::ptrdiff_t extraRow = m.lower ? 1 : 0;
     switch (m.kind) {
     case Kind::Factor: {
@@ -215,7 +360,28 @@ Verdict judge(const ModuleInfo& m, int nlhs, const std::vector<Arg>& args)
         v.outputs = {{v.n, 1}};
         return v;
     }
+    case Kind::Sweep:
+        break;
     }
+    return v;
+}
+
+Verdict judge(const ModuleInfo& m, int nlhs, const std::vector<Arg>& args)
+{
+    Verdict v;
+    if (int(args.size()) != inputCount(m)) {
+        v.message = countMessage(m, true);
+    } else if (!outputCountOk(m, nlhs)) {
+        v.message = countMessage(m, false);
+    } else if (m.kind == Kind::Sweep) {
+        v = judgeSweep(m, nlhs, args);
+    } else {
+        v = judgeSingle(m, args);
+    }
+    if (!v.message.empty() && m.kind != Kind::Sweep) {
+        v.read.clear();
+    }
+    v.read.resize(args.size(), false);
     return v;
 }
 
@@ -261,7 +427,7 @@ private:
 
 const double specials[] = {
     0.0, -0.0, std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(),
-    0x1.fffffffffffffp-1023,  // the largest subnormal
+    0x0.fffffffffffffp-1022,  // the largest subnormal
     std::numeric_limits<double>::min(), std::numeric_limits<double>::infinity(),
     -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
     std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(), 1.0, -1.0,
@@ -287,6 +453,85 @@ double decodeValue(Bytes& in)
     }
     return -4.0 + 8.0 * double(in.pick(0, 1u << 20)) / double(1u << 20);
 }
+
+// The values a sweep checks: each decoder gives one that passes its check,
+// or with spoil one that fails it.
+const double inf = std::numeric_limits<double>::infinity();
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+double decodeMu(Bytes& in, bool spoil)
+{
+    if (spoil) {
+        const double bad[] = {nan, -nan, inf, -inf, -std::numeric_limits<double>::denorm_min(),
+                              -std::numeric_limits<double>::min(), -1.0, -0.5,
+                              -std::numeric_limits<double>::max()};
+        return in.pickFrom(bad);
+    }
+    switch (in.pickInt(0, 7)) {
+    case 1: {
+        const double edges[] = {-0.0, std::numeric_limits<double>::denorm_min(),
+                                0x0.fffffffffffffp-1022, std::numeric_limits<double>::min(),
+                                std::numeric_limits<double>::max(), 1.0};
+        return in.pickFrom(edges);
+    }
+    case 2:
+        return double(in.pickInt(0, 8));
+    case 3:  // every power of two, for the norms' scaling
+        return std::ldexp(1.0, in.pickInt(-1074, 1023));
+    case 4: {  // any finite value >= 0
+        std::uint64_t bits = in.pick(0, std::numeric_limits<std::uint64_t>::max()) >> 1;
+        if ((bits >> 52) == 0x7ff) {
+            bits &= ~(std::uint64_t(1) << 62);
+        }
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    case 5:
+    case 6:
+        return 4.0 * double(in.pick(0, 1u << 20)) / double(1u << 20);
+    case 7: {
+        const double v = std::fabs(decodeValue(in));
+        return std::isfinite(v) ? v : 0.0;
+    }
+    default:
+        return 0.0;
+    }
+}
+
+// A 1-based index into k values of mu.
+double decodeIndex(Bytes& in, std::ptrdiff_t k, bool spoil)
+{
+    const double last = double(k > 0 ? k : 0);
+    if (spoil) {
+        const double bad[] = {0.0, -0.0, -1.0, last + 1.0, last + 0.5, std::nextafter(last, inf),
+                              std::nextafter(1.0, 0.0), 1.5, 0.5,
+                              std::numeric_limits<double>::denorm_min(), nan, inf, -inf,
+                              std::numeric_limits<double>::max(), 0x1p53 + 2.0};
+        return in.pickFrom(bad);
+    }
+    return double(1 + in.pickSize(0, std::size_t(k > 1 ? k - 1 : 0)));
+}
+
+double decodeThreads(Bytes& in, bool spoil)
+{
+    if (spoil) {
+        const double bad[] = {nan, inf, -inf, -1.0, 0.5, 1.5, std::nextafter(4.0, inf),
+                              std::numeric_limits<double>::denorm_min(),
+                              -std::numeric_limits<double>::denorm_min(),
+                              -std::numeric_limits<double>::max()};
+        return in.pickFrom(bad);
+    }
+    if (in.pickInt(0, 7) == 7) {  // -0, and counts beyond any blocks of mu
+        const double others[] = {-0.0, 5.0, 64.0, 1e6, 1e6 + 1.0, 0x1p31, 0x1p63,
+                                 std::numeric_limits<double>::max()};
+        return in.pickFrom(others);
+    }
+    return double(in.pickInt(0, 4));
+}
+
+// What an input's values are checked for.
+enum class Role { Data, Mu, Index, Threads };
 
 const std::size_t maxElements = 4096;
 
@@ -372,13 +617,23 @@ void decodeClass(Bytes& in, Arg& a)
     }
 }
 
-// The input sizes that module m takes for problem size n.
-void targetSize(const ModuleInfo& m, int index, std::size_t n, std::size_t& rows,
-                std::size_t& columns, bool& vector)
+// The input sizes that module m takes for problem size n (a sweep: with k
+// values of mu and s solutions).
+void targetSize(const ModuleInfo& m, int index, std::size_t n, std::size_t k, std::size_t s,
+                std::size_t& rows, std::size_t& columns, bool& vector)
 {
     const std::size_t extraRow = m.lower ? 1 : 0;
     vector = false;
     columns = 1;
+    if (m.kind == Kind::Sweep) {
+        const std::size_t sizes[] = {n, n > 0 ? n - 1 + extraRow : extraRow, n + extraRow, k, s, 1};
+        rows = sizes[index];
+        vector = index == 0 || index == 1 || index == 3 || index == 4;
+        if (index == 4 && s == 0) {
+            columns = 0;  // []
+        }
+        return;
+    }
     if (m.kind == Kind::Product) {
         if (index == 0) {
             rows = 2 * n + extraRow - (n == 0 && extraRow == 0 ? 0 : 1);
@@ -403,7 +658,7 @@ void targetSize(const ModuleInfo& m, int index, std::size_t n, std::size_t& rows
     }
 }
 
-void makeArray(Bytes& in, Arg& a)
+void makeArray(Bytes& in, Arg& a, Role role, std::ptrdiff_t k)
 {
     if (a.unbacked) {
         a.array = hostCreateUnbacked(a.m, a.n);
@@ -414,19 +669,33 @@ void makeArray(Bytes& in, Arg& a)
         return;
     }
     const std::size_t count = a.m * a.n;
-    std::vector<double> values(count);
+    std::vector<double>& values = a.values;
+    values.resize(count);
+    if (role != Role::Data) {
+        // Every value one that passes, or one entry that fails.
+        const bool spoil = count > 0 && in.pickInt(0, 3) == 3;
+        const std::size_t bad = spoil ? in.pickSize(0, count - 1) : count;
+        for (std::size_t e = 0; e < count; ++e) {
+            values[e] = role == Role::Mu      ? decodeMu(in, e == bad)
+                        : role == Role::Index ? decodeIndex(in, k, e == bad)
+                                              : decodeThreads(in, e == bad);
+        }
+        a.array = hostCreateMatrix(a.m, a.n, values);
+        return;
+    }
     // A constant fill for most of the array keeps long inputs cheap; the
     // decoded values come first.
     const std::size_t decoded = in.pickSize(0, count);
     const double fill = decodeValue(in);
-    for (std::size_t k = 0; k < count; ++k) {
-        values[k] = k < decoded ? decodeValue(in) : fill;
+    for (std::size_t e = 0; e < count; ++e) {
+        values[e] = e < decoded ? decodeValue(in) : fill;
     }
     a.array = hostCreateMatrix(a.m, a.n, values);
 }
 
 // Reporting.
 
+// Sizes and classes, and the values of short inputs (%a: exact).
 std::string describe(const ModuleInfo& m, int nlhs, const std::vector<Arg>& args)
 {
     std::string text = std::string(m.name) + " nlhs=" + std::to_string(nlhs) + " inputs:";
@@ -434,6 +703,14 @@ std::string describe(const ModuleInfo& m, int nlhs, const std::vector<Arg>& args
         text += " " + std::to_string(a.m) + "x" + std::to_string(a.n) + "/class" +
                 std::to_string(int(a.cls)) + (a.complex ? "/complex" : "") +
                 (a.sparse ? "/sparse" : "") + (a.unbacked ? "/unbacked" : "");
+        if (!a.values.empty() && a.values.size() <= 64) {
+            for (std::size_t e = 0; e < a.values.size(); ++e) {
+                char value[32];
+                std::snprintf(value, sizeof value, "%a", a.values[e]);
+                text += (e == 0 ? "[" : " ") + std::string(value);
+            }
+            text += "]";
+        }
     }
     return text;
 }
@@ -451,9 +728,124 @@ bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
+// The same bits, or NaN in both places.  For comparisons across code that
+// may order the operands of a commutative operation differently: which NaN
+// comes out of an operation on two NaNs (or of one making a NaN and one
+// passing a NaN on) depends on that order, and IEEE 754 leaves it open.
+bool sameValues(const std::vector<double>& a, const std::vector<double>& b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t e = 0; e < a.size(); ++e) {
+        if (std::memcmp(&a[e], &b[e], sizeof(double)) != 0 && !(std::isnan(a[e]) && std::isnan(b[e]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Where two arrays part, for a finding; with anyNaN, NaN matches NaN.
+std::string difference(const std::vector<double>& got, const std::vector<double>& expected,
+                       bool anyNaN = false)
+{
+    if (got.size() != expected.size()) {
+        return std::to_string(got.size()) + " elements, expected " + std::to_string(expected.size());
+    }
+    for (std::size_t e = 0; e < got.size(); ++e) {
+        if (std::memcmp(&got[e], &expected[e], sizeof(double)) != 0 &&
+            !(anyNaN && std::isnan(got[e]) && std::isnan(expected[e]))) {
+            char text[96];
+            std::snprintf(text, sizeof text, "element %zu: %a, expected %a", e, got[e], expected[e]);
+            return text;
+        }
+    }
+    return "";
+}
+
+// A sweep kernel on the call's data (in: the inputs' values) for that
+// request of threads: Y, rho, eta, trace, dEta2, and m - t when asked for.
+std::vector<std::vector<double>> runSweep(const ModuleInfo& m, const Verdict& v,
+                                          const std::vector<std::vector<double>>& in,
+                                          int requested, bool residualTrace, const std::string& call)
+{
+    const std::ptrdiff_t solutions = std::ptrdiff_t(v.which.size());
+    std::vector<std::vector<double>> out(residualTrace ? 6 : 5, std::vector<double>(std::size_t(v.k)));
+    out[0].assign(std::size_t(v.n * solutions), 0.0);
+    const int threads = solveManyThreads(v.n, v.k, requested);
+    std::vector<double> work(solveManyWorkSize(v.n, v.k, threads));
+    const SweepOutputs o{out[1].data(), out[2].data(), out[3].data(), out[4].data(),
+                         residualTrace ? out[5].data() : nullptr, out[0].data()};
+    const int status = (m.lower ? solveManyLower : solveManyUpper)(
+        v.n, in[0].data(), v.read[1] ? in[1].data() : nullptr, in[2].data(), v.k, in[3].data(),
+        solutions, v.which.data(), o, threads, work.data());
+    if (status != 0) {
+        finding("the sweep could not start its threads", call, std::to_string(threads) + " threads");
+    }
+    return out;
+}
+
+// The threads the gateway asks solveManyThreads for: a count beyond any
+// machine's is asked for as 10^6.
+int requestedThreads(double threads)
+{
+    return threads > 1e6 ? 1000000 : int(threads);
+}
+
+// The same sweep again, on other threads and with m - t asked for, the
+// scalar reference, and every column of Y against the chain
+//   factor(gamma, delta, mu_j) -> Q, g, d;  z = Q'*[b; 0];  y = g, d \ z(1:n).
+void checkSweep(const ModuleInfo& m, const Verdict& v, const std::vector<std::vector<double>>& in,
+                const std::vector<std::vector<double>>& expected, const std::string& call)
+{
+    const int requested = requestedThreads(v.threads);
+    const int other = 1 + requested % 4;
+    const std::vector<std::vector<double>> again = runSweep(m, v, in, other, true, call);
+    for (std::size_t o = 0; o < expected.size(); ++o) {
+        if (!sameValues(again[o], expected[o])) {
+            finding("the sweep differs between thread counts", call,
+                    "output " + std::to_string(o) + ", threads asked " + std::to_string(other) +
+                        " and " + std::to_string(requested) + ": " +
+                        difference(again[o], expected[o], true));
+        }
+    }
+
+    const std::ptrdiff_t solutions = std::ptrdiff_t(v.which.size());
+    std::vector<std::vector<double>> reference(6, std::vector<double>(std::size_t(v.k)));
+    reference[0].assign(std::size_t(v.n * solutions), 0.0);
+    const double* delta = v.read[1] ? in[1].data() : nullptr;
+    solveManyReference(m.lower, v.n, in[0].data(), delta, in[2].data(), v.k, in[3].data(), solutions,
+                       v.which.data(),
+                       SweepOutputs{reference[1].data(), reference[2].data(), reference[3].data(),
+                                    reference[4].data(), reference[5].data(), reference[0].data()});
+    for (std::size_t o = 0; o < again.size(); ++o) {
+        if (!sameValues(reference[o], again[o])) {
+            finding("the sweep differs from its scalar reference", call,
+                    "output " + std::to_string(o) + ": " + difference(again[o], reference[o], true));
+        }
+    }
+
+    const std::size_t n = std::size_t(v.n), rows = 2 * n + (m.lower ? 1 : 0);
+    std::vector<double> Q(2 * (rows - 1)), g(n), d(n), x(rows, 0.0), z(rows), y(n);
+    std::copy(in[2].begin(), in[2].end(), x.begin());
+    for (std::ptrdiff_t c = 0; c < solutions; ++c) {
+        const double mu = in[3][std::size_t(v.which[std::size_t(c)])];
+        (m.lower ? factorLower : factorUpper)(v.n, in[0].data(), delta, mu, Q.data(), g.data(), d.data());
+        (m.lower ? rotateLowerT : rotateUpperT)(v.n, Q.data(), x.data(), z.data());
+        substUpper(v.n, g.data(), d.data(), z.data(), y.data());
+        const std::vector<double> column(expected[0].begin() + std::ptrdiff_t(std::size_t(c) * n),
+                                         expected[0].begin() + std::ptrdiff_t(std::size_t(c + 1) * n));
+        if (!sameValues(column, y)) {
+            char text[64];
+            std::snprintf(text, sizeof text, "column %td, mu = %a: ", c + 1, mu);
+            finding("a column of Y differs from the three-kernel chain", call, text + difference(column, y, true));
+        }
+    }
+}
+
 // What the module's kernel gives on the inputs' data.
 std::vector<std::vector<double>> kernelOutputs(const ModuleInfo& m, const Verdict& v,
-                                               const std::vector<Arg>& args)
+                                               const std::vector<Arg>& args, const std::string& call)
 {
     std::vector<std::vector<double>> out;
     for (const auto& size : v.outputs) {
@@ -478,6 +870,10 @@ std::vector<std::vector<double>> kernelOutputs(const ModuleInfo& m, const Verdic
     case Kind::Subst:
         (m.lower ? substLower : substUpper)(v.n, in[0].data(), delta, in[2].data(), out[0].data());
         break;
+    case Kind::Sweep:
+        out = runSweep(m, v, in, requestedThreads(v.threads), v.outputs.size() == 6, call);
+        checkSweep(m, v, in, out, call);
+        break;
     }
     return out;
 }
@@ -501,11 +897,9 @@ const HostModule& loaded(int index)
 void check(const ModuleInfo& m, const HostModule& module, int nlhs, const std::vector<Arg>& args)
 {
     const Verdict v = judge(m, nlhs, args);
-    if (v.message.empty()) {
-        for (std::size_t k = 0; k < args.size(); ++k) {
-            if (v.read[k] && args[k].unbacked) {
-                return;  // would need a huge output
-            }
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        if (v.read[k] && args[k].unbacked) {
+            return;  // its data does not exist
         }
     }
     std::vector<std::vector<double>> before;
@@ -523,6 +917,9 @@ void check(const ModuleInfo& m, const HostModule& module, int nlhs, const std::v
     if (result.readUnbacked) {
         finding("took the data of an array without data", call);
     }
+    if (result.unfreed != 0) {
+        finding("left mxMalloc blocks unfreed", call, std::to_string(result.unfreed) + " blocks");
+    }
     for (std::size_t k = 0; k < args.size(); ++k) {
         if (!before[k].empty() && !sameBits(hostValues(args[k].array), before[k])) {
             finding("changed an input", call, "input " + std::to_string(k));
@@ -535,8 +932,8 @@ void check(const ModuleInfo& m, const HostModule& module, int nlhs, const std::v
         if (result.message != v.message) {
             finding("wrong message", call, "got \"" + result.message + "\", expected \"" + v.message + "\"");
         }
-        if (result.created != 0) {
-            finding("a rejected call created arrays", call);
+        if (result.created != 0 || result.blocks != 0) {
+            finding("a rejected call created arrays or allocated memory", call);
         }
         return;
     }
@@ -547,7 +944,7 @@ void check(const ModuleInfo& m, const HostModule& module, int nlhs, const std::v
     if (result.created != v.outputs.size() || result.unclaimed != 0) {
         finding("created other arrays than its outputs", call);
     }
-    const std::vector<std::vector<double>> expected = kernelOutputs(m, v, args);
+    const std::vector<std::vector<double>> expected = kernelOutputs(m, v, args, call);
     for (std::size_t o = 0; o < v.outputs.size(); ++o) {
         const mxArray* y = result.outputs[o];
         if (y == nullptr || std::ptrdiff_t(mxGetM(y)) != v.outputs[o].first ||
@@ -561,7 +958,8 @@ void check(const ModuleInfo& m, const HostModule& module, int nlhs, const std::v
             }
         }
         if (!sameBits(values, expected[o])) {
-            finding("an output differs from the kernel's", call, "output " + std::to_string(o));
+            finding("an output differs from the kernel's", call,
+                    "output " + std::to_string(o) + ": " + difference(values, expected[o]));
         }
     }
     hostDestroyOutputs(result);
@@ -574,28 +972,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bytes in(data, size);
     const int index = in.pickInt(0, moduleCount - 1);
     const ModuleInfo& m = modules[index];
+    const bool sweep = m.kind == Kind::Sweep;
 
-    // Mostly the counts the module takes, otherwise 0 to 4.
-    const int nlhs = in.pickInt(0, 7) < 6 ? outputCount(m)
-                                                             : in.pickInt(0, 4);
-    const int nrhs = in.pickInt(0, 7) < 6 ? inputCount(m)
-                                                             : in.pickInt(0, 4);
-    const std::size_t n = in.pickInt(0, 15) == 0
-                              ? in.pickSize(0, 600)
-                              : in.pickSize(0, 12);
+    // Mostly the counts the module takes (a sweep: five or six outputs),
+    // otherwise 0 to 4, or to 7 for a sweep.
+    const int most = sweep ? 7 : 4;
+    const int nlhs = in.pickInt(0, 7) < 6 ? outputCount(m) + (sweep && in.flag() ? 1 : 0)
+                                          : in.pickInt(0, most);
+    const int nrhs = in.pickInt(0, 7) < 6 ? inputCount(m) : in.pickInt(0, most);
+    const std::size_t n = in.pickInt(0, 15) == 0 ? in.pickSize(0, sweep ? 48 : 600)
+                                                 : in.pickSize(0, 12);
+    // A sweep's values of mu (more than 16 share out to several threads) and
+    // solutions.
+    std::size_t k = 0, s = 0;
+    if (sweep) {
+        k = in.pickInt(0, 7) == 0 ? in.pickSize(1, 64) : in.pickSize(1, 20);
+        s = in.pickInt(0, 3) == 0 ? in.pickSize(0, 24) : in.pickSize(0, 4);
+    }
 
     std::vector<Arg> args(static_cast<std::size_t>(nrhs));
-    for (int k = 0; k < nrhs; ++k) {
+    for (int a = 0; a < nrhs; ++a) {
         std::size_t rows = 1, columns = 1;
         bool vector = false;
-        if (k < inputCount(m)) {
-            targetSize(m, k, n, rows, columns, vector);
+        if (a < inputCount(m)) {
+            targetSize(m, a, n, k, s, rows, columns, vector);
         }
-        decodeSize(in, rows, columns, vector, args[std::size_t(k)]);
-        decodeClass(in, args[std::size_t(k)]);
+        decodeSize(in, rows, columns, vector, args[std::size_t(a)]);
+        decodeClass(in, args[std::size_t(a)]);
     }
-    for (Arg& a : args) {
-        makeArray(in, a);
+    const Role sweepRoles[] = {Role::Data, Role::Data, Role::Data, Role::Mu, Role::Index, Role::Threads};
+    for (int a = 0; a < nrhs; ++a) {
+        const Role role = sweep && a < 6 ? sweepRoles[a] : Role::Data;
+        makeArray(in, args[std::size_t(a)], role, std::ptrdiff_t(k));
     }
     check(m, loaded(index), nlhs, args);
     for (Arg& a : args) {

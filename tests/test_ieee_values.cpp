@@ -32,7 +32,7 @@ using Vec = std::vector<double>;
 const double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double tiny = std::numeric_limits<double>::denorm_min();
-const double largestSubnormal = 0x1.fffffffffffffp-1023;
+const double largestSubnormal = 0x0.fffffffffffffp-1022;
 
 struct Special {
     const char* name;
