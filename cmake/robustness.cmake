@@ -90,7 +90,7 @@ else()
   add_executable(bandqr_fuzz_replay fuzz/fuzzModules.cpp fuzz/replay.cpp)
   set(fuzz_target bandqr_fuzz_replay)
 endif()
-target_link_libraries(${fuzz_target} PRIVATE bandqr_kernels bandqr_host)
+target_link_libraries(${fuzz_target} PRIVATE bandqr_sweep_reference bandqr_kernels bandqr_host)
 target_compile_definitions(${fuzz_target} PRIVATE BANDQR_MODULE_DIR="${BANDQR_MODULE_DIR}"
   BANDQR_MODULE_SUFFIX="${CMAKE_SHARED_MODULE_SUFFIX}")
 add_dependencies(${fuzz_target} bandqr_modules)

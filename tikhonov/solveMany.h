@@ -20,7 +20,10 @@
 // by side in the lanes of SIMD registers, every lane doing the scalar
 // operations in the scalar order (branches become masks), and blocks of mu
 // run on threads.  No result depends on the lane a mu lands in, the SIMD
-// path, the number of threads or the order of the mu.
+// path, the number of threads or the order of the mu, but for which NaN a
+// NaN is: x86 returns the first of two NaN operands, and compilers order
+// the operands of a commutative operation as they like, so the sign and
+// payload of a NaN may differ between builds and between lanes.
 //
 // Per mu the sweep also returns, with R the bidiagonal factor and y the
 // solution, the operation order of each fixed in solveManyReference.cpp:

@@ -34,7 +34,7 @@ namespace {
 using Vec = std::vector<double>;
 
 void forwardUpper(std::ptrdiff_t n, const double* gamma, const double* delta, const double* b,
-                  double mu, Vec& g, Vec& d, Vec& z)
+                  double mu, double* g, double* d, double* z)
 {
     double c, s;
     double r = gamma[0];
@@ -65,7 +65,7 @@ void forwardUpper(std::ptrdiff_t n, const double* gamma, const double* delta, co
 }
 
 void forwardLower(std::ptrdiff_t n, const double* gamma, const double* delta, const double* b,
-                  double mu, Vec& g, Vec& d, Vec& z)
+                  double mu, double* g, double* d, double* z)
 {
     double c, s;
     double r = gamma[0];
@@ -99,7 +99,13 @@ void solveManyReference(bool lower, std::ptrdiff_t n, const double* gamma, const
                         const SweepOutputs& out)
 {
     const std::size_t size = static_cast<std::size_t>(n);
-    Vec g(size), d(size), z(size), y(size), inverse(size), w(size), residual;
+    Vec gv(size), dv(size), zv(size), yv(size), inversev(size), wv(size), residual;
+    double* g = gv.data();
+    double* d = dv.data();
+    double* z = zv.data();
+    double* y = yv.data();
+    double* inverse = inversev.data();
+    double* w = wv.data();
     for (std::ptrdiff_t j = 0; j < k; ++j) {
         (lower ? forwardLower : forwardUpper)(n, gamma, delta, b, mu[j], g, d, z);
 
@@ -146,8 +152,8 @@ void solveManyReference(bool lower, std::ptrdiff_t n, const double* gamma, const
             return normFromSum(sum, forEach);
         };
         out.rho[j] = norm(residual, false);  // already in the order summed
-        out.eta[j] = norm(y, true);
-        const double omega = norm(w, false);
+        out.eta[j] = norm(yv, true);
+        const double omega = norm(wv, false);
         out.dEta2[j] = -4.0 * ((mu[j] * omega) * omega);
         out.trace[j] = static_cast<double>(n) - damped;
         if (out.residualTrace != nullptr) {
@@ -155,7 +161,7 @@ void solveManyReference(bool lower, std::ptrdiff_t n, const double* gamma, const
         }
         for (std::ptrdiff_t c = 0; c < solutions; ++c) {
             if (which[c] == j) {
-                std::copy(y.begin(), y.end(), out.Y + c * n);
+                std::copy(yv.begin(), yv.end(), out.Y + c * n);
             }
         }
     }
