@@ -223,7 +223,8 @@ TEST(SweepGateways, FailedAllocationRaisesAndLeavesNothing)
     const Sweep withY = randomSweep(true, 2000, 64, all);
     const Sweep withoutY = randomSweep(true, 2000, 64, {});
     for (const Sweep* s : {&withY, &withoutY}) {
-        hostFailAllocationsFrom(900000);
+        // Refuse the work buffer and anything as large (Y is larger).
+        hostFailAllocationsFrom(solveManyWorkSize(2000, 64, 1) * sizeof(double));
         Inputs inputs;
         HostCall call = callModule(inputs, *s, 6, 1.0, false);
         hostFailAllocationsFrom(0);

@@ -57,6 +57,9 @@ struct SweepPath {
 };
 
 extern const SweepPath scalarPath;
+// One mu alone, in plain doubles: the same bits as every path, for a mu
+// that must run again (finishDerivative).
+extern const SweepPath oneLanePath;
 #if defined(__x86_64__) || defined(_M_X64)
 extern const SweepPath sse2Path;
 extern const SweepPath avx2Path;

@@ -80,7 +80,7 @@ void finishSolution(const BatchTask& task, std::ptrdiff_t lanes, std::ptrdiff_t 
 
 std::size_t scratchSize(std::ptrdiff_t n)
 {
-    return static_cast<std::size_t>(scalarPath.lanes * (3 * n + 6));
+    return static_cast<std::size_t>(oneLanePath.lanes * (3 * n + 6));
 }
 
 void finishDerivative(const BatchTask& task, std::ptrdiff_t lane, std::ptrdiff_t j,
@@ -92,7 +92,7 @@ void finishDerivative(const BatchTask& task, std::ptrdiff_t lane, std::ptrdiff_t
     if (trustedSumOfSquares(sum)) {
         omega = std::sqrt(sum);
     } else {
-        const std::ptrdiff_t lanes = scalarPath.lanes;
+        const std::ptrdiff_t lanes = oneLanePath.lanes;
         double* values = scratch + 3 * task.n * lanes;
         double* solution[maxBatchLanes] = {};
         BatchTask again = task;
@@ -106,9 +106,9 @@ void finishDerivative(const BatchTask& task, std::ptrdiff_t lane, std::ptrdiff_t
         for (std::ptrdiff_t l = 0; l < lanes; ++l) {
             values[l] = mu;
         }
-        scalarPath.sweep(nullptr, &again, nullptr);
-        scalarPath.sweep(nullptr, nullptr, &again);
-        scalarPath.sweep(&again, nullptr, nullptr);
+        oneLanePath.sweep(nullptr, &again, nullptr);
+        oneLanePath.sweep(nullptr, nullptr, &again);
+        oneLanePath.sweep(&again, nullptr, nullptr);
         omega = norm(again.w2[0], Vector::w, again, LaneView{scratch, lanes, 0});
     }
     out.dEta2[j] = -4.0 * ((mu * omega) * omega);

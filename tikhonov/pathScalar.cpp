@@ -15,6 +15,12 @@ void runScalar(const BatchTask* w, const BatchTask* f, const BatchTask* b)
     Batch<ScalarLanes, groups>::sweep(w, f, b);
 }
 
+void runOneLane(const BatchTask* w, const BatchTask* f, const BatchTask* b)
+{
+    Batch<ScalarLanes, 1>::sweep(w, f, b);
+}
+
 }  // namespace
 
 const SweepPath scalarPath = {"scalar", ScalarLanes::width * groups, runScalar};
+const SweepPath oneLanePath = {"scalar", 1, runOneLane};

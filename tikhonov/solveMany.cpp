@@ -39,7 +39,9 @@ namespace {
 // also keeps the work buffers within a budget: each thread streams its own
 // through memory, so beyond it more threads mostly wait on memory.
 constexpr double workPerThread = 262144.0;
-constexpr double bufferBudget = 1073741824.0;  // bytes, all threads
+// The budget is the size up to which a module keeps its work buffer for
+// the next call, so that the buffers of an automatic choice are reused.
+constexpr double bufferBudget = 268435456.0;  // bytes, all threads
 constexpr int maxThreads = 256;
 
 // Per lane of a batch: mu, and the four sums; two batches at a time.

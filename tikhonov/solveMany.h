@@ -70,12 +70,12 @@ struct SweepOutputs {
 // The threads a sweep of k values of mu at size n runs on: requested > 0
 // asks for that many, 0 for the automatic choice: the cores this process may
 // run on, as far as the work pays for them (about 2^18 column-mu pairs a
-// thread) and their work buffers stay within 1 GiB together; else one.
+// thread) and their work buffers stay within 256 MiB together; else one.
 // Never more than there are blocks of mu to share out, nor more than 256.
 int solveManyThreads(std::ptrdiff_t n, std::ptrdiff_t k, int requested);
 
 // Doubles of work buffer that a sweep needs on that many threads: about
-// 60*n per thread (3*n doubles for each of 16 lanes, and a mu's scratch),
+// 51*n per thread (3*n doubles for each of 16 lanes, and a mu's scratch),
 // and k.
 std::size_t solveManyWorkSize(std::ptrdiff_t n, std::ptrdiff_t k, int threads);
 

@@ -373,9 +373,9 @@ struct Batch {
     BANDQR_LANES_TARGET static void sweepColumns(const BatchTask* w, const BatchTask* f, const BatchTask* b)
     {
         const std::ptrdiff_t n = HasF ? f->n : HasB ? b->n : w->n;
-        WPass wPass;
-        Forward forward;
-        Backward backward;
+        WPass wPass{};
+        Forward forward{};
+        Backward backward{};
         if (HasW) {
             wFirst(wPass, *w);
             if (n > 1) {

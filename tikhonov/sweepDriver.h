@@ -28,7 +28,7 @@ void finishSolution(const BatchTask& task, std::ptrdiff_t lanes, std::ptrdiff_t 
 
 // dEta2 of that lane once its w pass is over.  The buffer may hold the next
 // batch by then: where the sum of the w_i^2 cannot be trusted, the lane's mu
-// runs again on the scalar path in `scratch` (scratchSize(n) doubles), which
+// runs again alone in plain doubles in `scratch` (scratchSize(n) doubles), which
 // gives the same bits, and ||w|| is summed again scaled from there.
 void finishDerivative(const BatchTask& task, std::ptrdiff_t lane, std::ptrdiff_t j,
                       const SweepOutputs& out, double* scratch);

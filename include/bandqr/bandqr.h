@@ -118,9 +118,9 @@
 //   solveManyThreads(n, k, requested)
 //       The threads to use: requested > 0 (at most one per 16 values of
 //       mu, and 256), or for 0 the cores this process may run on, as far as
-//       the work pays for them and the buffers stay within 1 GiB.
+//       the work pays for them and the buffers stay within 256 MiB.
 //   solveManyWorkSize(n, k, threads)
-//       Doubles of the caller's work buffer: about 60*n per thread, and k.
+//       Doubles of the caller's work buffer: about 51*n per thread, and k.
 //
 // Aliasing: the outputs, Y and work must not overlap the inputs or each
 // other.  Threads: the kernel starts threads-1 worker threads for the call
