@@ -313,6 +313,14 @@ void hostFailAllocationsFrom(std::size_t bytes)
     allocationLimit = bytes;
 }
 
+extern "C" mxArray* mxCreateUninitNumericMatrix(mwSize m, mwSize n, mxClassID cls, mxComplexity flag)
+{
+    if (cls != mxDOUBLE_CLASS) {
+        throw HostError{"The embedded host makes double matrices only."};
+    }
+    return mxCreateDoubleMatrix(m, n, flag);
+}
+
 // Loading and calling.
 
 HostModule hostLoadModule(const std::string& path, std::string* message)

@@ -31,6 +31,14 @@ bool isIndex(double v, std::ptrdiff_t k)
     return v >= 1.0 && v <= static_cast<double>(k) && v == std::floor(v);
 }
 
+// A new real double matrix, not zeroed first: for Y, which the kernel
+// writes in full and which may be large enough for zeroing to cost.
+mxArray* createUnfilledMatrix(std::ptrdiff_t m, std::ptrdiff_t n)
+{
+    return mxCreateUninitNumericMatrix(static_cast<mwSize>(m), static_cast<mwSize>(n), mxDOUBLE_CLASS,
+                                       mxREAL);
+}
+
 // The work buffer of the last call, kept for the next one up to this size:
 // a fresh block of tens of megabytes costs the page faults of its first
 // touch, as much as the arithmetic of a call on some machines.  Freed when
@@ -123,7 +131,7 @@ void tikhonovGateway(const char* module, const Family& family, SolveManyKernel k
         raiseError("Out of memory.");
         return;
     }
-    plhs[0] = createMatrix(n, solutions);
+    plhs[0] = createUnfilledMatrix(n, solutions);  // every column written
     for (int o = 1; o < nlhs; ++o) {
         plhs[o] = createMatrix(k, 1);
     }

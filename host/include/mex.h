@@ -16,6 +16,7 @@ extern "C" {
 typedef struct mxArray_tag mxArray;
 typedef std::size_t mwSize;
 typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
+typedef enum { mxDOUBLE_CLASS = 6 } mxClassID;
 
 // Row and column counts.
 mwSize mxGetM(const mxArray* a);
@@ -28,6 +29,10 @@ double* mxGetPr(const mxArray* a);
 // stored in an output slot.  Fails through mexErrMsgTxt's mechanism when the
 // memory cannot be had.
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);
+
+// The same, its contents left as they come (this host fills them with the
+// same signalling-NaN pattern as every new matrix); double class only.
+mxArray* mxCreateUninitNumericMatrix(mwSize m, mwSize n, mxClassID cls, mxComplexity flag);
 
 // Memory for the current call: freed by the host if the call ends with an
 // error (and if the module does not free it itself).  Fails through
