@@ -24,7 +24,9 @@ function r = bandqr_benchHybrid(repetitions)
 %
 %   R has the fields gkb, hybrid and choice (the times in seconds, one per
 %   run), share (the choices' median over the hybrid's), difference (the
-%   difference of the medians over the hybrid's), and exact, a table with a
+%   difference of the medians over the hybrid's), paired (the median over the
+%   runs of (hybrid - gkb)/hybrid, each run timing both back to back), and
+%   exact, a table with a
 %   row per problem and rule: {problem, rule, steps, mu, muSvd, relative
 %   difference of mu, relative difference of x}.
 %
@@ -68,14 +70,18 @@ for i = 1:repetitions
 end
 r.share = median(r.choice) / median(r.hybrid);
 r.difference = (median(r.hybrid) - median(r.gkb)) / median(r.hybrid);
+% Each run times bandqr_gkb and bandqr_hybrid back to back: the median of
+% the pairs' shares is the least disturbed by the machine's changing speed.
+r.paired = median((r.hybrid - r.gkb) ./ r.hybrid);
 fprintf('%d-by-%d dense A, k = %d (%d and %d steps done), ''gcv'', %d runs each:\n', ...
         m, n, k, infoG.steps, infoH.steps, repetitions);
 fprintf('  bandqr_gkb        median %.3f s (%.3f to %.3f)\n', median(r.gkb), min(r.gkb), max(r.gkb));
 fprintf('  bandqr_hybrid     median %.3f s (%.3f to %.3f)\n', median(r.hybrid), min(r.hybrid), max(r.hybrid));
 fprintf('  the choices alone median %.3f s (%.3f to %.3f), %.0f us a step\n', median(r.choice), ...
         min(r.choice), max(r.choice), 1e6 * median(r.choice) / infoH.steps);
-fprintf('  the choice of mu: %.1f%% of the hybrid run timed alone, %.1f%% as the difference of the medians\n', ...
-        100 * r.share, 100 * r.difference);
+fprintf(['  the choice of mu: %.1f%% of the hybrid run timed alone, %.1f%% as the difference of the\n' ...
+         '  medians, %.1f%% as the median of the paired runs'' differences\n'], ...
+        100 * r.share, 100 * r.difference, 100 * r.paired);
 
 % Exactness.
 problems = {'Shaw 600x400, 0.1%', @() bandqr_shaw(600, 400), 1e-3

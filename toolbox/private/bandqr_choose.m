@@ -57,6 +57,30 @@ end
 P = o.points;
 grid = 10 .^ linspace(log10(range(1)), log10(range(2)), P)';
 grid([1 P]) = range;
+if nargin > 9 && lean && ~refine && ~strcmp(method, 'discrepancy')
+    % A step of bandqr_hybrid: the grid's pick alone, in as few statements
+    % as it takes (in Octave each costs microseconds, the step's sweep some
+    % hundred).  mu = 0 is not needed here; the other lanes' values do not
+    % depend on it.
+    if lower
+        [~, rho, eta, ~, dEta2, rT] = lowerBandTikhonov(gamma, delta, b, grid, [], 0);
+    else
+        [~, rho, eta, ~, dEta2, rT] = upperBandTikhonov(gamma, delta, b, grid, [], 0);
+    end
+    [G, kappa, speed] = derived(grid, rho, eta, dEta2, rT, mB, o, method);
+    if strcmp(method, 'gcv')
+        values = G;
+        valid = isfinite(values);
+    else
+        values = -kappa;
+        valid = isfinite(values) & isfinite(speed);
+        valid = valid & speed >= max(speed(valid)) / 100;
+    end
+    [i, ~, ~, edge] = pick(values, valid, ~strcmp(method, 'gcv'));
+    mu = grid(i);
+    info = struct('chosen', mu, 'rhoChosen', rho(i), 'etaChosen', eta(i), 'edge', edge, 'unattained', false);
+    return;
+end
 [rho, eta, t, dEta2, rT] = sweep(gamma, delta, b, lower, [0; grid]);
 if nargin > 9 && lean && ~refine
     [G, kappa, speed] = derived([0; grid], rho, eta, dEta2, rT, mB, o, method);
