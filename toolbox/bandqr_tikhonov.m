@@ -98,23 +98,26 @@ lower = strcmp(shape, 'lower');
 k = numel(mu);
 solutions = 1:k;
 threads = 0;
+selectionWhat = 'indices into mu (integers from 1 to numel(mu)), ''all'' or ''none''';
 try
     if numel(delta) ~= numel(gamma) - 1 + lower
         checkArguments(gamma, delta, b, mu, lower);
     end
     if ~isempty(varargin)
+        % Handles of named functions, which Octave makes faster than
+        % anonymous ones; the indices' range is checked once parsed.
         opts = bandqr_options('bandqr_tikhonov', varargin, {
-            'solutions', 'all', @(v) isSelection(v, k), ...
-                'indices into mu (integers from 1 to numel(mu)), ''all'' or ''none'''
-            'threads', 0, @(v) isnumeric(v) && isreal(v) && ~issparse(v) && isscalar(v) && v >= 0 && ...
-                               v == fix(v) && isfinite(v), ...
-                '0 (automatic) or a positive integer'});
+            'solutions', 'all', @isSelection, selectionWhat
+            'threads', 0, @isThreadCount, '0 (automatic) or a positive integer'});
         if ischar(opts.solutions)
             if strcmp(opts.solutions, 'none')
                 solutions = zeros(1, 0);
             end
         else
             solutions = double(opts.solutions);
+            if any(solutions(:) > k)
+                error('bandqr:tikhonov:solutions', 'bandqr_tikhonov: solutions must be %s.', selectionWhat);
+            end
         end
         threads = double(opts.threads);
     end
@@ -176,11 +179,17 @@ function ok = isRealDouble(a, emptyAllowed)
 ok = isa(a, 'double') && isreal(a) && ~issparse(a) && (~isempty(a) || (nargin > 1 && emptyAllowed));
 end
 
-function ok = isSelection(v, k)
+function ok = isSelection(v)
+% 'all', 'none', or indices (positive integers; their bound is checked
+% apart).
 if ischar(v)
     ok = any(strcmp(v, {'all', 'none'}));
     return;
 end
 ok = isnumeric(v) && isreal(v) && ~issparse(v) && (isempty(v) || isvector(v)) && ...
-     all(v(:) >= 1 & v(:) <= k & v(:) == fix(v(:)));
+     all(v(:) >= 1 & v(:) == fix(v(:)));
+end
+
+function ok = isThreadCount(v)
+ok = isnumeric(v) && isreal(v) && ~issparse(v) && isscalar(v) && v >= 0 && v == fix(v) && isfinite(v);
 end
