@@ -33,6 +33,9 @@
 #if defined(__x86_64__) || defined(_M_X64)
 #include <xmmintrin.h>
 #endif
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace {
 
@@ -471,6 +474,36 @@ TEST(Sweep, WorkersComputeInTheCallersFloatingPointEnvironment)
     std::fesetround(rounding);
     EXPECT_TRUE(sameResults(threaded, single));
     EXPECT_FALSE(sameResults(single, nearest));
+}
+#endif
+
+#if defined(__linux__)
+TEST(SweepThreads, AutomaticCountFollowsTheAffinityMask)
+{
+    // Work enough for many threads; with the process confined to one core
+    // (as taskset does) the automatic choice takes one, whatever
+    // hardware_concurrency says; a count asked for is still honoured.
+    cpu_set_t saved;
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof saved, &saved));
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &saved)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof one, &one));
+    const int confined = solveManyThreads(100000, 4096, 0);
+    const int asked = solveManyThreads(100000, 4096, 3);
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof saved, &saved));
+    EXPECT_EQ(confined, 1);
+    EXPECT_EQ(asked, 3);
+    // Unconfined, the buffers' budget (256 MiB, 41 MB a thread at n = 10^5)
+    // allows six.
+    EXPECT_EQ(solveManyThreads(100000, 4096, 0), std::min(CPU_COUNT(&saved), 6));
+    // Little work: one thread.
+    EXPECT_EQ(solveManyThreads(100, 64, 0), 1);
 }
 #endif
 
