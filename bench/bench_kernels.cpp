@@ -451,7 +451,8 @@ double median(Vec v)
 
 // The sweep's ratio lines, from paired runs as above: each repetition
 // times the throughput probe, the sweep (single thread, the path this
-// machine runs) and the three kernels back to back.
+// machine runs) and the three kernels back to back, each after a call of
+// its own.
 void sweepRatios(std::ptrdiff_t n, int repetitions)
 {
     const SweepPath& path = sweepPath();
@@ -459,9 +460,13 @@ void sweepRatios(std::ptrdiff_t n, int repetitions)
     ChainRun chain(n);
     Vec bound, perMu, threeKernels, toBound, speedup;
     for (int r = 0; r < repetitions; ++r) {
+        // Each timed call follows an untimed one of the same, so that each
+        // finds its own data where the previous call left it, as in a loop.
         std::ptrdiff_t lanes = 1;
         const double probe = throughputBound(path.name, n, &lanes) / double(n * lanes);
+        sweep.run(path);
         const double one = secondsOf([&] { sweep.run(path); }) / double(n * sweepMu);
+        chain.run(0.1);
         const double three = secondsOf([&] { chain.run(0.1); }) / double(n);
         bound.push_back(1e9 * probe);
         perMu.push_back(1e9 * one);
