@@ -90,12 +90,8 @@ r.exact = cell(0, 7);
 fprintf('\nk = n, ''rows'' = m: each rule on B against the same rule on the SVD of A\n');
 fprintf('%-20s %-12s %6s %12s %12s %10s %10s\n', 'problem', 'rule', 'steps', 'mu', 'mu (SVD)', 'mu rel.', 'x rel.');
 for p = 1:size(problems, 1)
-    [A, xExact] = problems{p, 2}();
+    [A, xExact, b, e] = bandqr_noisyProblem(problems{p, 2}, problems{p, 3}, 11 + p);
     [m, n] = size(A);
-    bExact = A * xExact;
-    e = bandqr_noise(m, 11 + p);
-    e = problems{p, 3} * norm(bExact) / norm(e) * e;
-    b = bExact + e;
     [Ua, S, Va] = svd(A);
     s = diag(S);
     beta = Ua' * b;

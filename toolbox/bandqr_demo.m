@@ -159,12 +159,8 @@ problems = {'Shaw, n = 400, noise 0.1%', @() bandqr_shaw(400, 400), 1e-3, 60
             'Gaussian blur, n = 500, noise 1%', @() bandqr_blur(500, 500, 0.03), 1e-2, 120};
 fprintf('\nThe pipeline: bandqr_hybrid(A, b, k, rule) against the dense SVD of A\n');
 for p = 1:size(problems, 1)
-    [A, xExact] = problems{p, 2}();
+    [A, xExact, b, e] = bandqr_noisyProblem(problems{p, 2}, problems{p, 3}, 100 + p);
     [m, n] = size(A);
-    bExact = A * xExact;
-    e = bandqr_noise(m, 100 + p);
-    e = problems{p, 3} * norm(bExact) / norm(e) * e;
-    b = bExact + e;
     k = problems{p, 4};
     [Ua, S, Va] = svd(A);
     s = diag(S);
