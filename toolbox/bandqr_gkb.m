@@ -83,12 +83,7 @@ if nargin < 3
           'bandqr_gkb requires three input arguments (A, b, k), then name-value options.');
 end
 [op, b, k] = bandqr_operator('bandqr_gkb', A, b, k);
-opts = bandqr_options('bandqr_gkb', varargin, {
-    'reorth', true, @isSwitch, 'true or false'});
+opts = bandqr_options('bandqr_gkb', varargin, bandqr_reorthOption());
 [gamma, delta, beta1, V, U, info] = bandqr_bidiagonalise('bandqr_gkb', op, b, k, ...
                                                           logical(opts.reorth), nargout > 4);
-end
-
-function ok = isSwitch(v)
-ok = (islogical(v) || isnumeric(v)) && isreal(v) && isscalar(v) && (v == 0 || v == 1);
 end

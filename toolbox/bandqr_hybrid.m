@@ -89,12 +89,10 @@ if nargin < 4
 end
 [op, b, k] = bandqr_operator('bandqr_hybrid', A, b, k);
 method = bandqr_method('bandqr_hybrid', method);
-spec = [bandqr_ruleOptions(numel(b)); {
-    'reorth', true, @(v) (islogical(v) || isnumeric(v)) && isreal(v) && isscalar(v) && (v == 0 || v == 1), ...
-        'true or false'
+accepted = [bandqr_ruleOptions(numel(b)); bandqr_reorthOption(); {
     'tol', 0, @(v) isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v >= 0, ...
         'a finite scalar >= 0 (0: no stopping rule)'}];
-opts = bandqr_options('bandqr_hybrid', varargin, spec);
+opts = bandqr_options('bandqr_hybrid', varargin, accepted);
 o = bandqr_ruleSettings(opts);
 if strcmp(method, 'discrepancy')
     if isempty(o.noise)

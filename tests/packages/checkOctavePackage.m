@@ -33,7 +33,7 @@ expect(strncmp(folder, prefix, numel(prefix)), sprintf('installed under the pref
 
 pkg('load', 'bandqr');
 expect(strcmp(bandqr_version(), version), 'bandqr_version');
-names = moduleNames(fullfile(folder, 'private', 'modules.txt'));
+names = listedModules(fullfile(folder, 'private', 'modules.txt'));
 for k = 1:numel(names)
     [where, ~, ext] = fileparts(which(names{k}));
     expect(strcmp(ext, ['.' mexext()]) && strcmp(where, folder), ...
@@ -77,17 +77,6 @@ if ~ok
     error('checkOctavePackage:failed', 'FAILED: %s', what);
 end
 fprintf('ok: %s\n', what);
-end
-
-function names = moduleNames(file)
-lines = regexp(fileread(file), '\r?\n', 'split');
-names = {};
-for k = 1:numel(lines)
-    fields = regexp(strtrim(lines{k}), '\s+', 'split');
-    if strcmp(fields{1}, 'module')
-        names{end + 1} = fields{2}; %#ok<AGROW>
-    end
-end
 end
 
 function files = listFiles(folder)

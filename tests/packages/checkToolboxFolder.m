@@ -26,7 +26,7 @@ cd(work);
 saved = path();
 addpath(copy);
 bandqr_build();
-names = moduleNames(fullfile(copy, 'private', 'modules.txt'));
+names = listedModules(fullfile(copy, 'private', 'modules.txt'));
 for k = 1:numel(names)
     [where, ~, ext] = fileparts(which(names{k}));
     expect(strcmp(ext, ['.' mexext()]) && strcmp(where, copy), ...
@@ -86,17 +86,6 @@ if ~ok
     error('checkToolboxFolder:failed', 'FAILED: %s', what);
 end
 fprintf('ok: %s\n', what);
-end
-
-function names = moduleNames(file)
-lines = regexp(fileread(file), '\r?\n', 'split');
-names = {};
-for k = 1:numel(lines)
-    fields = regexp(strtrim(lines{k}), '\s+', 'split');
-    if strcmp(fields{1}, 'module')
-        names{end + 1} = fields{2}; %#ok<AGROW>
-    end
-end
 end
 
 function leave(here, work)

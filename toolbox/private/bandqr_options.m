@@ -1,8 +1,8 @@
-function opts = bandqr_options(caller, options, spec)
+function opts = bandqr_options(caller, options, accepted)
 %BANDQR_OPTIONS  Name-value options of a bandqr function, parsed once.
-%   OPTS = BANDQR_OPTIONS(CALLER, OPTIONS, SPEC) reads the cell array
+%   OPTS = BANDQR_OPTIONS(CALLER, OPTIONS, ACCEPTED) reads the cell array
 %   OPTIONS of name-value pairs given to the function CALLER (its full
-%   name, as 'bandqr_tikhonov').  SPEC has a row per option:
+%   name, as 'bandqr_tikhonov').  ACCEPTED has a row per option:
 %
 %       {name, default, check, what}
 %
@@ -19,10 +19,10 @@ function opts = bandqr_options(caller, options, spec)
 
 % Plain loops and scalar compares: Octave takes microseconds for each
 % call of cell2struct or find, and some callers are that fast themselves.
-rows = size(spec, 1);
+rows = size(accepted, 1);
 opts = struct();
 for r = 1:rows
-    opts.(spec{r, 1}) = spec{r, 2};
+    opts.(accepted{r, 1}) = accepted{r, 2};
 end
 count = numel(options);
 for k = 1:2:count
@@ -30,33 +30,33 @@ for k = 1:2:count
     which = 0;
     if ischar(name) && size(name, 1) == 1
         for r = 1:rows
-            if strcmpi(name, spec{r, 1})
+            if strcmpi(name, accepted{r, 1})
                 which = r;
                 break;
             end
         end
     end
     if which == 0 || k == count
-        fail(caller, options, spec, k);
+        fail(caller, options, accepted, k);
     end
     value = options{k + 1};
-    if ~spec{which, 3}(value)
-        error(['bandqr:' caller(8:end) ':' spec{which, 1}], '%s: %s must be %s.', caller, ...
-              spec{which, 1}, spec{which, 4});
+    if ~accepted{which, 3}(value)
+        error(['bandqr:' caller(8:end) ':' accepted{which, 1}], '%s: %s must be %s.', caller, ...
+              accepted{which, 1}, accepted{which, 4});
     end
-    opts.(spec{which, 1}) = value;
+    opts.(accepted{which, 1}) = value;
 end
 end
 
-function fail(caller, options, spec, k)
+function fail(caller, options, accepted, k)
 % The error for option k: unknown, not text, or without a value.
 short = caller(8:end);
-names = strjoin(spec(:, 1)', ', ');
+names = strjoin(accepted(:, 1)', ', ');
 name = options{k};
 if ~ischar(name) || size(name, 1) ~= 1
     error(['bandqr:' short ':options'], '%s: option names are text; the options are %s.', caller, names);
 end
-known = find(strcmpi(name, spec(:, 1)), 1);
+known = find(strcmpi(name, accepted(:, 1)), 1);
 if isempty(known)
     id = lower(name);
     if isempty(regexp(id, '^[a-z][a-z0-9_]*$', 'once'))
@@ -64,5 +64,5 @@ if isempty(known)
     end
     error(['bandqr:' short ':' id], '%s: unknown option ''%s''; the options are %s.', caller, name, names);
 end
-error(['bandqr:' short ':' spec{known, 1}], '%s: option ''%s'' needs a value.', caller, name);
+error(['bandqr:' short ':' accepted{known, 1}], '%s: option ''%s'' needs a value.', caller, name);
 end

@@ -1,13 +1,13 @@
-function spec = bandqr_ruleOptions(rows)
+function accepted = bandqr_ruleOptions(rows)
 %BANDQR_RULEOPTIONS  The options of the rules that choose mu, for bandqr_options.
-%   SPEC = BANDQR_RULEOPTIONS(ROWS) gives the rows {name, default, check,
+%   ACCEPTED = BANDQR_RULEOPTIONS(ROWS) gives the rows {name, default, check,
 %   what} of the options that bandqr_regparam and bandqr_hybrid share;
 %   ROWS is the default of 'rows'.  After parsing, bandqr_ruleSettings
 %   turns them into the settings of bandqr_choose.
 
 % SPDX-License-Identifier: BSD-3-Clause
 
-spec = {
+accepted = {
     'noise', [], @(v) isPositive(v), 'a positive finite scalar, the norm of the noise in b'
     'tau', 1, @(v) isPositive(v), 'a positive finite scalar'
     'weight', 1, @(v) isRealScalar(v) && v > 0 && v <= 1, 'a scalar in (0, 1]'
