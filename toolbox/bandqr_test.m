@@ -59,10 +59,10 @@ t = testSweepInvariance(t);
 t = testSweepErrors(t);
 t = testTikhonovInfo(t);
 t = testTikhonovOptions(t);
-t = testGkb(t);
-t = testRegparam(t);
-t = testHybrid(t);
-t = testRegparamPlots(t, toolbox);
+t = bandqr_testGkb(t);
+t = bandqr_testRegparam(t);
+t = bandqr_testHybrid(t);
+t = bandqr_testPlots(t, toolbox);
 t = testHelp(t, toolbox);
 t = testStubs(t, toolbox);
 
@@ -137,12 +137,12 @@ for k = 1:size(cases, 1)
     [outs, message] = tryCall(name, args, numel(expected));
     label = sprintf('worked example %d, %s', k, name);
     if ~isempty(message)
-        t = check(t, false, [label ': ' message]);
+        t = bandqr_check(t, false, [label ': ' message]);
         continue;
     end
     for j = 1:numel(expected)
         if ~ischar(expected{j})
-            t = check(t, sameDoubles(outs{j}, expected{j}), sprintf('%s, output %d', label, j));
+            t = bandqr_check(t, bandqr_sameDoubles(outs{j}, expected{j}), sprintf('%s, output %d', label, j));
         end
     end
 end
@@ -157,8 +157,8 @@ for k = 1:size(chains, 1)
     [shape, gamma, delta, mu, b, solution, minimum] = chains{k, :};
     [y, z] = dampedSolve(shape, gamma, delta, mu, b);
     n = numel(gamma);
-    t = check(t, max(abs(y - solution)) <= 4 * eps, ['worked chain, solution, ' shape]);
-    t = check(t, abs(sum(z(n + 1:end) .^ 2) - minimum) <= 8 * eps * minimum, ['worked chain, minimum, ' shape]);
+    t = bandqr_check(t, max(abs(y - solution)) <= 4 * eps, ['worked chain, solution, ' shape]);
+    t = bandqr_check(t, abs(sum(z(n + 1:end) .^ 2) - minimum) <= 8 * eps * minimum, ['worked chain, minimum, ' shape]);
 end
 end
 
@@ -187,11 +187,11 @@ for k = 1:size(cases, 1)
     [name, Q, x, expected] = cases{k, :};
     f = str2func(name);
     y = f(Q, x);
-    t = check(t, isequal(size(y), size(expected)) && max(abs(y - expected)) <= 6e-7, ...
+    t = bandqr_check(t, isequal(size(y), size(expected)) && max(abs(y - expected)) <= 6e-7, ...
               sprintf('six-decimal product %d, %s', k, name));
     back = str2func(partnerOf(name));
-    t = check(t, max(abs(back(Q, y) - x)) <= 8 * eps * norm(x), sprintf('round trip %d, %s', k, name));
-    t = check(t, abs(norm(y) - norm(x)) <= 8 * eps * norm(x), sprintf('norm kept %d, %s', k, name));
+    t = bandqr_check(t, max(abs(back(Q, y) - x)) <= 8 * eps * norm(x), sprintf('round trip %d, %s', k, name));
+    t = bandqr_check(t, abs(norm(y) - norm(x)) <= 8 * eps * norm(x), sprintf('norm kept %d, %s', k, name));
 end
 end
 
@@ -217,9 +217,9 @@ for k = 1:size(cases, 1)
         same = numel(outs) == nout;
         for j = 1:min(nout, numel(outs))
             isTable = nout == 3 && j == 1;
-            same = same && sameDoubles(outs{j}, reference{j}) && (isTable || size(outs{j}, 2) == 1);
+            same = same && bandqr_sameDoubles(outs{j}, reference{j}) && (isTable || size(outs{j}, 2) == 1);
         end
-        t = check(t, same, sprintf('orientation %d of %s', flips, name));
+        t = bandqr_check(t, same, sprintf('orientation %d of %s', flips, name));
     end
 end
 end
@@ -380,7 +380,7 @@ function t = testNanOrder(t)
 % A NaN at one position of x reaches exactly the positions that the order
 % of the rotations predicts (0-based positions, as the rows are numbered).
 n = 5;
-[gamma, deltaUpper, deltaLower] = randomBidiagonal(n, 3);
+[gamma, deltaUpper, deltaLower] = bandqr_randomBidiagonal(n, 3);
 [Qu, ~, ~] = upperBandFactor(gamma, deltaUpper, 0.7);
 [Ql, ~, ~] = lowerBandFactor(gamma, deltaLower, 0.7);
 all2n = 0:2 * n - 1;
@@ -402,7 +402,7 @@ for k = 1:size(cases, 1)
     x(at + 1) = NaN;
     f = str2func(name);
     y = f(Q, x);
-    t = check(t, isequal(find(isnan(y))' - 1, reached), sprintf('NaN at %d through %s', at, name));
+    t = bandqr_check(t, isequal(find(isnan(y))' - 1, reached), sprintf('NaN at %d through %s', at, name));
 end
 end
 
@@ -414,7 +414,7 @@ for shape = {'upper', 'lower'}
     for n = [1 2 3 7 40]
         for mu = [0 1e-8 0.3 1 5 1e8]
             seed = seed + 1;
-            [gamma, deltaUpper, deltaLower] = randomBidiagonal(n, seed);
+            [gamma, deltaUpper, deltaLower] = bandqr_randomBidiagonal(n, seed);
             delta = deltaUpper;
             if strcmp(shape{1}, 'lower')
                 delta = deltaLower;
@@ -432,21 +432,21 @@ for shape = {'upper', 'lower'}
                 reference = (B' * B + mu^2 * speye(n)) \ (B' * b);
             end
             label = sprintf('chain %s n=%d mu=%g', shape{1}, n, mu);
-            t = check(t, norm(y - reference) <= 1e-12 * max(norm(reference), realmin), [label ', solution']);
+            t = bandqr_check(t, norm(y - reference) <= 1e-12 * max(norm(reference), realmin), [label ', solution']);
             minimum = norm(B * y - b)^2 + mu^2 * norm(y)^2;
-            t = check(t, abs(sum(z(n + 1:end) .^ 2) - minimum) <= 1e-12 * norm(b)^2, [label ', minimum']);
-            t = check(t, isequal({gamma, delta, b}, before), [label ', inputs left alone']);
+            t = bandqr_check(t, abs(sum(z(n + 1:end) .^ 2) - minimum) <= 1e-12 * norm(b)^2, [label ', minimum']);
+            t = bandqr_check(t, isequal({gamma, delta, b}, before), [label ', inputs left alone']);
         end
     end
 end
 % The substitutions alone against backslash.
 for n = [1 2 9 50]
-    [gamma, delta] = randomBidiagonal(n, 100 + n);
+    [gamma, delta] = bandqr_randomBidiagonal(n, 100 + n);
     b = cos(1:n)';
-    t = check(t, norm(upperBandSubst(gamma, delta, b) - bidiagonal('upper', gamma, delta) \ b) ...
+    t = bandqr_check(t, norm(upperBandSubst(gamma, delta, b) - bidiagonal('upper', gamma, delta) \ b) ...
               <= 1e-13 * norm(b), sprintf('upperBandSubst n=%d', n));
     L = bidiagonal('upper', gamma, delta).';
-    t = check(t, norm(lowerBandSubst(gamma, delta, b) - L \ b) <= 1e-13 * norm(b), ...
+    t = bandqr_check(t, norm(lowerBandSubst(gamma, delta, b) - L \ b) <= 1e-13 * norm(b), ...
               sprintf('lowerBandSubst n=%d', n));
 end
 end
@@ -457,7 +457,7 @@ function t = testIdentities(t)
 for shape = {'upper', 'lower'}
     for n = [1 2 6 30]
         for mu = [0 0.01 2]
-            [gamma, deltaUpper, deltaLower] = randomBidiagonal(n, 7 * n);
+            [gamma, deltaUpper, deltaLower] = bandqr_randomBidiagonal(n, 7 * n);
             label = sprintf('identities %s n=%d mu=%g', shape{1}, n, mu);
             [Q, g, d, B, S, rotate, rotateT] = factored(shape{1}, gamma, deltaUpper, deltaLower, mu);
             R = bidiagonal('upper', g, d);
@@ -466,13 +466,13 @@ for shape = {'upper', 'lower'}
             for j = 1:n
                 worst = max(worst, norm(rotateT(Q, full(S(:, j))) - [full(R(:, j)); zeros(size(S, 1) - n, 1)]));
             end
-            t = check(t, worst <= 8 * eps * scale, [label ', Q''*[B; mu*I] = [R; 0]']);
-            t = check(t, norm(full(R' * R - B' * B - mu^2 * speye(n)), 1) <= 16 * eps * scale^2, ...
+            t = bandqr_check(t, worst <= 8 * eps * scale, [label ', Q''*[B; mu*I] = [R; 0]']);
+            t = bandqr_check(t, norm(full(R' * R - B' * B - mu^2 * speye(n)), 1) <= 16 * eps * scale^2, ...
                       [label ', R''*R = B''*B + mu^2*I']);
-            t = check(t, max(abs(sum(Q .^ 2, 2) - 1)) <= 4 * eps, [label ', c^2 + s^2 = 1']);
+            t = bandqr_check(t, max(abs(sum(Q .^ 2, 2) - 1)) <= 4 * eps, [label ', c^2 + s^2 = 1']);
             x = cos(3 * (1:size(S, 1)))';
-            t = check(t, norm(rotate(Q, rotateT(Q, x)) - x) <= 1e-14 * norm(x), [label ', Q*(Q''*x) = x']);
-            t = check(t, norm(rotateT(Q, rotate(Q, x)) - x) <= 1e-14 * norm(x), [label ', Q''*(Q*x) = x']);
+            t = bandqr_check(t, norm(rotate(Q, rotateT(Q, x)) - x) <= 1e-14 * norm(x), [label ', Q*(Q''*x) = x']);
+            t = bandqr_check(t, norm(rotateT(Q, rotate(Q, x)) - x) <= 1e-14 * norm(x), [label ', Q''*(Q*x) = x']);
         end
     end
 end
@@ -481,13 +481,13 @@ end
 function t = testPowerOfTwoScaling(t)
 % Scaling gamma, delta and mu by a power of two leaves the rotations alone
 % and scales R exactly, far into the double range.
-[gamma, deltaUpper, deltaLower] = randomBidiagonal(12, 5);
+[gamma, deltaUpper, deltaLower] = bandqr_randomBidiagonal(12, 5);
 for shape = {'upper', 'lower'}
     [Q, g, d] = factored(shape{1}, gamma, deltaUpper, deltaLower, 0.5);
     for e = [-900 -600 -1 1 600 900]
         s = 2^e;
         [Qs, gs, ds] = factored(shape{1}, s * gamma, s * deltaUpper, s * deltaLower, s * 0.5);
-        t = check(t, sameDoubles(Qs, Q) && sameDoubles(gs, s * g) && sameDoubles(ds, s * d), ...
+        t = bandqr_check(t, bandqr_sameDoubles(Qs, Q) && bandqr_sameDoubles(gs, s * g) && bandqr_sameDoubles(ds, s * d), ...
                   sprintf('%s factor scaled by 2^%d', shape{1}, e));
     end
 end
@@ -507,8 +507,8 @@ for shape = {'upper', 'lower'}
         mu = abs(v(end));
         label = sprintf('wide range %s seed %d', shape{1}, seed);
         [Q, g, d, ~, S, rotate, rotateT] = factored(shape{1}, gamma, deltaUpper, deltaLower, mu);
-        t = check(t, all(isfinite([Q(:); g; d])), [label ', finite']);
-        t = check(t, max(abs(sum(Q .^ 2, 2) - 1)) <= 4 * eps, [label ', c^2 + s^2 = 1']);
+        t = bandqr_check(t, all(isfinite([Q(:); g; d])), [label ', finite']);
+        t = bandqr_check(t, max(abs(sum(Q .^ 2, 2) - 1)) <= 4 * eps, [label ', c^2 + s^2 = 1']);
         R = full(bidiagonal('upper', g, d));
         worst = 0;
         for j = 1:n
@@ -516,9 +516,9 @@ for shape = {'upper', 'lower'}
             difference = rotateT(Q, column) - [R(:, j); zeros(size(S, 1) - n, 1)];
             worst = max(worst, max(abs(difference)) / max(abs(column)));
         end
-        t = check(t, worst <= 16 * eps, [label ', Q''*[B; mu*I] = [R; 0]']);
+        t = bandqr_check(t, worst <= 16 * eps, [label ', Q''*[B; mu*I] = [R; 0]']);
         x = column / max(abs(column));
-        t = check(t, max(abs(rotate(Q, rotateT(Q, x)) - x)) <= 16 * eps, [label ', round trip']);
+        t = bandqr_check(t, max(abs(rotate(Q, rotateT(Q, x)) - x)) <= 16 * eps, [label ', round trip']);
     end
 end
 end
@@ -533,7 +533,7 @@ for k = 1:numel(names)
     good = 0;
     bad = 0;
     for trial = 1:150
-        [u, state] = uniforms(8, state);
+        [u, state] = bandqr_uniforms(8, state);
         nin = inputs(k) + (u(1) < 0.1) * (1 - 2 * (u(2) < 0.5));
         nout = outputs(k) + (u(3) < 0.1) * (1 - 2 * (u(4) < 0.5));
         nout = max(nout, 0);
@@ -547,10 +547,10 @@ for k = 1:numel(names)
             ok = ~leftover && any(strcmp(message, messagesOf(names{k})));
         end
         if ~ok
-            t = check(t, false, sprintf('random call %d of %s: %s', trial, names{k}, message));
+            t = bandqr_check(t, false, sprintf('random call %d of %s: %s', trial, names{k}, message));
         end
     end
-    t = check(t, good > 0 && bad > 0, sprintf('random calls of %s reach both outcomes', names{k}));
+    t = bandqr_check(t, good > 0 && bad > 0, sprintf('random calls of %s reach both outcomes', names{k}));
 end
 end
 
@@ -559,7 +559,7 @@ function t = testTikhonov(t)
 mus = [0 1e-3 0.1 1 10];
 for shape = {'upper', 'lower'}
     for n = [1 4 30]
-        [gamma, deltaUpper, deltaLower] = randomBidiagonal(n, 50 + n);
+        [gamma, deltaUpper, deltaLower] = bandqr_randomBidiagonal(n, 50 + n);
         delta = deltaUpper;
         if strcmp(shape{1}, 'lower')
             delta = deltaLower;
@@ -568,7 +568,7 @@ for shape = {'upper', 'lower'}
         b = cos(1:size(B, 1));                 % a row is accepted
         [X, rho, eta] = bandqr_tikhonov(gamma, delta, b, mus, shape{1});
         label = sprintf('bandqr_tikhonov %s n=%d', shape{1}, n);
-        t = check(t, isequal(size(X), [n, numel(mus)]) && isequal(size(rho), [numel(mus), 1]) && ...
+        t = bandqr_check(t, isequal(size(X), [n, numel(mus)]) && isequal(size(rho), [numel(mus), 1]) && ...
                   isequal(size(eta), [numel(mus), 1]), [label ', sizes']);
         ok = true;
         for j = 1:numel(mus)
@@ -577,17 +577,17 @@ for shape = {'upper', 'lower'}
                  abs(rho(j) - norm(B * X(:, j) - b(:))) <= 1e-13 * norm(b) && ...
                  abs(eta(j) - norm(X(:, j))) <= 1e-14 * norm(X(:, j));
         end
-        t = check(t, ok, [label ', solutions and norms']);
+        t = bandqr_check(t, ok, [label ', solutions and norms']);
         % One mu at a time gives the same bits.
         [x2, rho2, eta2] = bandqr_tikhonov(gamma, delta, b, mus(3), shape{1});
-        t = check(t, sameDoubles(x2, X(:, 3)) && sameDoubles(rho2, rho(3)) && sameDoubles(eta2, eta(3)), ...
+        t = bandqr_check(t, bandqr_sameDoubles(x2, X(:, 3)) && bandqr_sameDoubles(rho2, rho(3)) && bandqr_sameDoubles(eta2, eta(3)), ...
                   [label ', one mu']);
     end
 end
 % The L-curve runs the right way: more damping, larger residual, smaller solution.
-[gamma, ~, delta] = randomBidiagonal(20, 9);
+[gamma, ~, delta] = bandqr_randomBidiagonal(20, 9);
 [~, rho, eta] = bandqr_tikhonov(gamma, delta, ones(21, 1), logspace(-3, 2, 12), 'lower');
-t = check(t, all(diff(rho) > 0) && all(diff(eta) < 0), 'bandqr_tikhonov, monotone L-curve');
+t = bandqr_check(t, all(diff(rho) > 0) && all(diff(eta) < 0), 'bandqr_tikhonov, monotone L-curve');
 
 g = [1 2 3];
 cases = {
@@ -613,7 +613,7 @@ cases = {
 t = checkFailures(t, cases, 'bandqr_tikhonov error');
 % n = 1 with an upper B takes an empty delta.
 [x, rho] = bandqr_tikhonov(2, [], 4, 0, 'upper');
-t = check(t, sameDoubles(x, 2) && sameDoubles(rho, 0), 'bandqr_tikhonov, n = 1');
+t = bandqr_check(t, bandqr_sameDoubles(x, 2) && bandqr_sameDoubles(rho, 0), 'bandqr_tikhonov, n = 1');
 end
 
 function t = testSweepChain(t)
@@ -635,15 +635,15 @@ for p = 1:size(problems, 1)
     worst = 0;
     for j = 1:k
         y = dampedSolve(shape, gamma, delta, mu(j), b);
-        if ~sameDoubles(Y(:, j), y)
+        if ~bandqr_sameDoubles(Y(:, j), y)
             bad(end + 1) = j; %#ok<AGROW>
         end
         if all(isfinite([gamma(:); delta(:); b(:); mu(:)])) && ~any(isnan(y))
             worst = max([worst, ulpsApart(rho(j), accurateNorm(B * y - b)), ulpsApart(eta(j), accurateNorm(y))]);
         end
     end
-    t = check(t, isempty(bad), sprintf('sweep = chain, %s %s%s', shape, label, sprintf(', not for mu(%d)', bad)));
-    t = check(t, worst <= 2, sprintf('sweep rho and eta, %s %s (%g ulps)', shape, label, worst));
+    t = bandqr_check(t, isempty(bad), sprintf('sweep = chain, %s %s%s', shape, label, sprintf(', not for mu(%d)', bad)));
+    t = bandqr_check(t, worst <= 2, sprintf('sweep rho and eta, %s %s (%g ulps)', shape, label, worst));
 end
 end
 
@@ -658,7 +658,7 @@ for p = find(strcmp(problems(:, 1), 'many mu') | strcmp(problems(:, 1), 'special
     k = numel(mu);
     n = numel(gamma);
     reference = sweepCall(shape, {gamma, delta, b, mu, 1:k, 1}, 6);
-    [~, shuffle] = sort(uniforms(k, state));
+    [~, shuffle] = sort(bandqr_uniforms(k, state));
     shuffle = shuffle(:)';
     variants = {
         % what, order of mu, solutions, threads, outputs
@@ -678,11 +678,11 @@ for p = find(strcmp(problems(:, 1), 'many mu') | strcmp(problems(:, 1), 'special
     for v = 1:size(variants, 1)
         [what, order, solutions, threads, nout] = variants{v, :};
         outs = sweepCall(shape, {gamma, delta, b, mu(order), solutions, threads}, nout);
-        ok = sameDoubles(outs{1}, reference{1}(:, order(solutions(:)')));
+        ok = bandqr_sameDoubles(outs{1}, reference{1}(:, order(solutions(:)')));
         for o = 2:nout
-            ok = ok && sameDoubles(outs{o}, reference{o}(order));
+            ok = ok && bandqr_sameDoubles(outs{o}, reference{o}(order));
         end
-        t = check(t, ok, sprintf('sweep %s %s, %s', shape, label, what));
+        t = bandqr_check(t, ok, sprintf('sweep %s %s, %s', shape, label, what));
     end
     % Rows or columns for gamma, delta, mu and solutions: the same bits.
     ok = true;
@@ -694,16 +694,16 @@ for p = find(strcmp(problems(:, 1), 'many mu') | strcmp(problems(:, 1), 'special
         end
         outs = sweepCall(shape, args, 6);
         for o = 1:6
-            ok = ok && sameDoubles(outs{o}, reference{o});
+            ok = ok && bandqr_sameDoubles(outs{o}, reference{o});
         end
     end
-    t = check(t, ok && isequal(size(reference{1}), [n, k]), sprintf('sweep %s %s, rows or columns', shape, label));
+    t = bandqr_check(t, ok && isequal(size(reference{1}), [n, k]), sprintf('sweep %s %s, rows or columns', shape, label));
 end
 % B and mu scaled by c = 2^e: the rotations are the same, so rho, t(mu) and
 % m - t(mu) are the same bits, and Y, eta and dEta2 scale exactly by 1/c,
 % 1/c and 1/c^3, far past where a plain sum of squares would overflow or
 % underflow.
-[gamma, ~, delta] = randomBidiagonal(12, 8);
+[gamma, ~, delta] = bandqr_randomBidiagonal(12, 8);
 mu = [0 0.01 1 100];
 for shape = {'upper', 'lower'}
     lower = strcmp(shape{1}, 'lower');
@@ -715,13 +715,13 @@ for shape = {'upper', 'lower'}
         outs = sweepCall(shape{1}, {pow2(gamma, e), pow2(family, e), b, pow2(mu, e), 1:4, 0}, 6);
         ok = true;
         for o = 1:6
-            ok = ok && sameDoubles(outs{o}, pow2(reference{o}, powers(o) * e));
+            ok = ok && bandqr_sameDoubles(outs{o}, pow2(reference{o}, powers(o) * e));
         end
-        t = check(t, ok, sprintf('sweep %s, B and mu scaled by 2^%d', shape{1}, e));
+        t = bandqr_check(t, ok, sprintf('sweep %s, B and mu scaled by 2^%d', shape{1}, e));
     end
 end
 % Work that pays for several threads when the choice is automatic.
-[gamma, deltaUpper] = randomBidiagonal(2000, 77);
+[gamma, deltaUpper] = bandqr_randomBidiagonal(2000, 77);
 mu = logspace(-3, 2, 300);
 b = cos(1:2000)';
 reference = sweepCall('upper', {gamma, deltaUpper, b, mu, [1 150 300], 1}, 6);
@@ -729,10 +729,10 @@ ok = true;
 for threads = [0 5]
     outs = sweepCall('upper', {gamma, deltaUpper, b, mu, [1 150 300], threads}, 6);
     for o = 1:6
-        ok = ok && sameDoubles(outs{o}, reference{o});
+        ok = ok && bandqr_sameDoubles(outs{o}, reference{o});
     end
 end
-t = check(t, ok, 'sweep n=2000, 300 mu, threads 1, 0 and 5');
+t = bandqr_check(t, ok, 'sweep n=2000, 300 mu, threads 1, 0 and 5');
 % n = 1 with an upper B: delta is neither examined nor read.
 mu = [0 0.5 3];
 reference = sweepCall('upper', {-2, [], 3, mu, [3 1 2], 0}, 6);
@@ -740,13 +740,13 @@ ok = true;
 for delta = {7, magic(3), 'abc', {}}
     outs = sweepCall('upper', {-2, delta{1}, 3, mu, [3 1 2], 0}, 6);
     for o = 1:6
-        ok = ok && sameDoubles(outs{o}, reference{o});
+        ok = ok && bandqr_sameDoubles(outs{o}, reference{o});
     end
 end
 for c = 1:3
-    ok = ok && sameDoubles(reference{1}(:, c), dampedSolve('upper', -2, [], mu(mod(c + 1, 3) + 1), 3));
+    ok = ok && bandqr_sameDoubles(reference{1}(:, c), dampedSolve('upper', -2, [], mu(mod(c + 1, 3) + 1), 3));
 end
-t = check(t, ok, 'sweep upper n=1, delta not read');
+t = bandqr_check(t, ok, 'sweep upper n=1, delta not read');
 end
 
 function t = testSweepErrors(t)
@@ -857,7 +857,7 @@ problems = {
 };
 for p = 1:size(problems, 1)
     [shape, n, decay, rhs] = problems{p, :};
-    [gamma, deltaUpper, deltaLower] = randomBidiagonal(n, 30 + p);
+    [gamma, deltaUpper, deltaLower] = bandqr_randomBidiagonal(n, 30 + p);
     gamma = gamma .* decay .^ (0:n - 1);
     delta = deltaUpper .* decay .^ (0:n - 2);
     if strcmp(shape, 'lower')
@@ -868,7 +868,7 @@ for p = 1:size(problems, 1)
     [U, S] = svd(B);
     s = diag(S);
     if strcmp(rhs, 'picard')
-        u = uniforms(m + n, 99 + p);
+        u = bandqr_uniforms(m + n, 99 + p);
         b = U * ([s .^ 1.5 .* (1 + u(1:n)); zeros(m - n, 1)] + 1e-4 * (2 * u(n + 1:end) - 1));
     else
         b = sin(p + (1:m)');
@@ -877,15 +877,15 @@ for p = 1:size(problems, 1)
     [X, rho, eta, info] = bandqr_tikhonov(gamma, delta, b, mu, shape);
     [X3, rho3, eta3] = bandqr_tikhonov(gamma, delta, b, mu, shape);
     fields = {'trace', 'residualTrace', 'gcv', 'dEta2', 'curvature'};
-    ok = sameDoubles(X3, X) && sameDoubles(rho3, rho) && sameDoubles(eta3, eta) && ...
+    ok = bandqr_sameDoubles(X3, X) && bandqr_sameDoubles(rho3, rho) && bandqr_sameDoubles(eta3, eta) && ...
          isequal(sort(fieldnames(info)), sort(fields(:)));
     for f = 1:numel(fields)
         ok = ok && isequal(size(info.(fields{f})), [k, 1]);
     end
     for j = 1:k
-        ok = ok && sameDoubles(X(:, j), dampedSolve(shape, gamma, delta, mu(j), b));
+        ok = ok && bandqr_sameDoubles(X(:, j), dampedSolve(shape, gamma, delta, mu(j), b));
     end
-    t = check(t, ok, [label ', X = chain, sizes, fields']);
+    t = bandqr_check(t, ok, [label ', X = chain, sizes, fields']);
 
     reference = svdFormulas(s, U' * b, m, mu);
     direct = zeros(k, 2);
@@ -893,19 +893,19 @@ for p = 1:size(problems, 1)
         direct(j, :) = [norm(B * X(:, j) - b), norm(X(:, j))];
     end
     rhoError = 1e-13 * norm(b);
-    t = check(t, all(abs(rho - direct(:, 1)) <= rhoError) && ...
+    t = bandqr_check(t, all(abs(rho - direct(:, 1)) <= rhoError) && ...
               all(relativeError(eta, direct(:, 2)) <= 1e-14), [label ', rho and eta, direct']);
-    t = check(t, all(abs(rho - reference.rho) <= rhoError) && ...
+    t = bandqr_check(t, all(abs(rho - reference.rho) <= rhoError) && ...
               all(relativeError(eta, reference.eta) <= 1e-13), [label ', rho and eta, SVD']);
-    t = check(t, all(abs(info.trace - reference.trace) <= 1e-13 * n), [label ', trace']);
-    t = check(t, all(relativeError(info.residualTrace, reference.residualTrace) <= 1e-13), ...
+    t = bandqr_check(t, all(abs(info.trace - reference.trace) <= 1e-13 * n), [label ', trace']);
+    t = bandqr_check(t, all(relativeError(info.residualTrace, reference.residualTrace) <= 1e-13), ...
               [label ', residualTrace']);
-    t = check(t, all(relativeError(info.dEta2, reference.dEta2) <= 1e-12), [label ', dEta2']);
+    t = bandqr_check(t, all(relativeError(info.dEta2, reference.dEta2) <= 1e-12), [label ', dEta2']);
     square = m == n;
-    t = check(t, isnan(info.gcv(1)) == square && isnan(info.curvature(1)) && ...
+    t = bandqr_check(t, isnan(info.gcv(1)) == square && isnan(info.curvature(1)) && ...
               (info.residualTrace(1) == 0) == square, [label ', mu = 0']);
     gcvError = relativeError(info.gcv, reference.gcv) ./ (1e-12 + 2 * rhoError ./ reference.rho);
-    t = check(t, all(gcvError(2:end) <= 1) && (square || gcvError(1) <= 1), [label ', gcv']);
+    t = bandqr_check(t, all(gcvError(2:end) <= 1) && (square || gcvError(1) <= 1), [label ', gcv']);
     % Central differences in log(mu), step h: truncation error O(h^2),
     % rounding error about eps*|log rho|/h^2 in the second derivatives,
     % which swamps the curvature where the point (log rho, log eta) barely
@@ -923,10 +923,10 @@ for p = 1:size(problems, 1)
     moving = hypot(dx, dy)' >= 0.01;
     scale = max(abs(kappa), 1e-2 * max(abs(kappa(moving))));
     miss = abs(info.curvature(2:end) - kappa) ./ scale;
-    t = check(t, sum(moving) >= 5 && all(miss(moving) <= 1e-4), ...
+    t = bandqr_check(t, sum(moving) >= 5 && all(miss(moving) <= 1e-4), ...
               sprintf('%s, curvature at %d mu (%.2g relative)', label, sum(moving), max(miss(moving))));
     if strcmp(rhs, 'picard')
-        t = check(t, max(info.curvature) > 0.05, [label ', positive curvature at the corner']);
+        t = bandqr_check(t, max(info.curvature) > 0.05, [label ', positive curvature at the corner']);
     end
 end
 end
@@ -936,7 +936,7 @@ function t = testTikhonovOptions(t)
 % norms and info are the same bits whatever the selection and the threads;
 % bad options raise bandqr:tikhonov:<option>.
 n = 20;
-[gamma, ~, delta] = randomBidiagonal(n, 61);
+[gamma, ~, delta] = bandqr_randomBidiagonal(n, 61);
 b = cos(1:n + 1)';
 mu = logspace(-3, 1, 100);
 k = numel(mu);
@@ -958,11 +958,11 @@ options = {
 for c = 1:size(options, 1)
     [opts, columns] = options{c, :};
     [X2, rho2, eta2, info2] = bandqr_tikhonov(gamma, delta, b, mu, 'lower', opts{:});
-    ok = sameDoubles(X2, X(:, columns)) && sameDoubles(rho2, rho) && sameDoubles(eta2, eta);
+    ok = bandqr_sameDoubles(X2, X(:, columns)) && bandqr_sameDoubles(rho2, rho) && bandqr_sameDoubles(eta2, eta);
     for f = fieldnames(info)'
-        ok = ok && sameDoubles(info2.(f{1}), info.(f{1}));
+        ok = ok && bandqr_sameDoubles(info2.(f{1}), info.(f{1}));
     end
-    t = check(t, ok, sprintf('bandqr_tikhonov options %d', c));
+    t = bandqr_check(t, ok, sprintf('bandqr_tikhonov options %d', c));
 end
 
 g = [1 2 3];
@@ -1019,23 +1019,23 @@ for k = 1:numel(names)
     for m = 1:numel(messages)
         ok = ok && ~isempty(strfind(text, messages{m}));
     end
-    t = check(t, ok, ['help of ' names{k}]);
+    t = bandqr_check(t, ok, ['help of ' names{k}]);
     % MATLAB takes one '%' off each line of the help block: a line that
     % starts '%%' shows as a comment, and a line of code in the example
     % would not run.
     lines = regexp(fileread(fullfile(toolbox, [names{k} '.m'])), '\r?\n', 'split');
     first = find(strncmp(lines, '%', 1), 1);
     last = first - 1 + find(~strncmp(lines(first:end), '%', 1), 1) - 1;
-    t = check(t, ~any(strncmp(lines(first:last), '%%', 2)), ['help block of ' names{k} ', one % a line']);
+    t = bandqr_check(t, ~any(strncmp(lines(first:last), '%%', 2)), ['help block of ' names{k} ', one % a line']);
 end
-t = check(t, ~isempty(strfind(lower(evalc('help bandqr_tikhonov')), 'tikhonov solutions')), ...
+t = bandqr_check(t, ~isempty(strfind(lower(evalc('help bandqr_tikhonov')), 'tikhonov solutions')), ...
           'help of bandqr_tikhonov');
 contents = fileread(fullfile(toolbox, 'Contents.m'));
 listed = false(size(names));
 for k = 1:numel(names)
     listed(k) = ~isempty(strfind(contents, names{k}));
 end
-t = check(t, all(listed), ['Contents.m lists every module' sprintf(', not %s', names{~listed})]);
+t = bandqr_check(t, all(listed), ['Contents.m lists every module' sprintf(', not %s', names{~listed})]);
 end
 
 function t = testStubs(t, toolbox)
@@ -1061,7 +1061,7 @@ for k = 1:numel(names)
         identifier = err.identifier;
         message = err.message;
     end
-    t = check(t, strcmp(identifier, 'bandqr:notBuilt') && ~isempty(strfind(message, 'bandqr_build')) && ...
+    t = bandqr_check(t, strcmp(identifier, 'bandqr:notBuilt') && ~isempty(strfind(message, 'bandqr_build')) && ...
               ~isempty(strfind(message, names{k})), ['stub of ' names{k}]);
 end
 end
@@ -1143,15 +1143,6 @@ else
 end
 end
 
-function t = check(t, ok, label)
-if ok
-    t.passed = t.passed + 1;
-else
-    t.failed = t.failed + 1;
-    fprintf('FAILED: %s\n', label);
-end
-end
-
 function t = checkFailures(t, cases, what)
 % Each row: function, outputs requested, inputs, the expected message, and
 % optionally the expected identifier.  The call must fail with exactly that
@@ -1166,7 +1157,7 @@ for k = 1:size(cases, 1)
     if ~ok
         fprintf('  %s: expected "%s", got "%s" (%s)\n', name, expected, message, identifier);
     end
-    t = check(t, ok, sprintf('%s %d, %s', what, k, name));
+    t = bandqr_check(t, ok, sprintf('%s %d, %s', what, k, name));
 end
 end
 
@@ -1230,18 +1221,6 @@ end
 prefix = [name ': '];
 if any(strcmp(name, moduleNames())) && strncmp(message, prefix, numel(prefix))
     message = message(numel(prefix) + 1:end);
-end
-end
-
-function same = sameDoubles(a, b)
-% The same size and the same doubles bit for bit; NaN matches any NaN.
-same = isa(a, 'double') && isa(b, 'double') && isequal(size(a), size(b));
-if same
-    a = a(:);
-    b = b(:);
-    nan = isnan(a);
-    same = isequal(nan, isnan(b)) && ...
-           isequal(typecast(a(~nan), 'uint64'), typecast(b(~nan), 'uint64'));
 end
 end
 
@@ -1310,22 +1289,9 @@ else
 end
 end
 
-function [gamma, deltaUpper, deltaLower] = randomBidiagonal(n, seed)
-% A well-conditioned bidiagonal: |gamma| in [2, 3], delta in [-1, 1].
-[u, state] = uniforms(2 * n, 7919 * seed);
-signs = 2 * (u(1:n) > 0.5) - 1;
-gamma = (2 + u(n + 1:2 * n)) .* signs;
-[v, ~] = uniforms(n, state);
-deltaLower = 2 * v - 1;
-deltaUpper = deltaLower(1:n - 1);
-gamma = gamma(:)';
-deltaLower = deltaLower(:)';
-deltaUpper = deltaUpper(:)';
-end
-
 function [v, state] = wideValues(count, state)
 % Signed values whose magnitudes span 1e-150 to 1e150.
-[u, state] = uniforms(3 * count, state);
+[u, state] = bandqr_uniforms(3 * count, state);
 mantissa = 1 + 9 * u(1:count);
 exponent = floor(-150 + 300 * u(count + 1:2 * count));
 signs = 2 * (u(2 * count + 1:end) > 0.5) - 1;
@@ -1351,11 +1317,11 @@ for shape = {'upper', 'lower'}
     family = @(delta) delta(1:end - 1 + lower);     % delta from n entries
     rows = cell(0, 5);
     for n = [1 2 5 33]
-        [gamma, ~, delta] = randomBidiagonal(n, n);
+        [gamma, ~, delta] = bandqr_randomBidiagonal(n, n);
         rows(end + 1, :) = {sprintf('random n=%d', n), gamma, delta, sin(n + (1:n + lower))', mus}; %#ok<AGROW>
     end
-    [gamma, ~, delta] = randomBidiagonal(40, 3);
-    [u, state] = uniforms(120, state);
+    [gamma, ~, delta] = bandqr_randomBidiagonal(40, 3);
+    [u, state] = bandqr_uniforms(120, state);
     mu = 10 .^ (7 * u' - 4);
     mu(17) = 0;
     mu(50) = mu(49);
@@ -1363,7 +1329,7 @@ for shape = {'upper', 'lower'}
     % As k steps of Golub-Kahan bidiagonalisation make them: entries that
     % decay fast, b = beta1*e1.
     n = 30;
-    [u, state] = uniforms(2 * n, state);
+    [u, state] = bandqr_uniforms(2 * n, state);
     decay = 0.5 .^ (0:n - 1);
     rows(end + 1, :) = {'graded', (1 + u(1:n)') .* decay, (0.2 + 0.5 * u(n + 1:end)') .* decay, ...
                         [1; zeros(n - 1 + lower, 1)], mus};
@@ -1379,7 +1345,7 @@ for shape = {'upper', 'lower'}
     rows(end + 1, :) = {'ties, diagonal B', [1 -1 2 -2], zeros(1, 4), b(1:4 + lower), [1 2 0]};
     for seed = 1:3
         n = 9;
-        [u, state] = uniforms(3 * (3 * n + 1), state);
+        [u, state] = bandqr_uniforms(3 * (3 * n + 1), state);
         m = 3 * n + 1;                                  % gamma, delta, b
         v = 6 * u(1:m) - 3;
         special = u(m + 1:2 * m) < 0.4;
@@ -1457,21 +1423,10 @@ e = abs(a - b) ./ abs(b);
 e(a == b) = 0;
 end
 
-function [u, state] = uniforms(count, state)
-% Uniform numbers in [0, 1) from a small linear congruential generator, so
-% that the cases are the same in MATLAB and Octave, whatever their own
-% generators' state.
-u = zeros(count, 1);
-for k = 1:count
-    state = mod(state * 16807, 2147483647);
-    u(k) = state / 2147483647;
-end
-end
-
 function [args, state] = randomArguments(name, count, state)
 % A valid argument list for a random n, each argument then spoilt with
 % probability 1/3: a size one off, transposed, empty, or of another class.
-[u, state] = uniforms(1, state);
+[u, state] = bandqr_uniforms(1, state);
 n = 1 + floor(5 * u);
 lower = strncmp(name, 'lower', 5);
 if ~isempty(strfind(name, 'Rotate'))
@@ -1488,7 +1443,7 @@ args = [args, {1}];
 args = args(1:min(count, numel(args)));
 args = [args, repmat({1}, 1, count - numel(args))];
 for a = 1:count
-    [u, state] = uniforms(2, state);
+    [u, state] = bandqr_uniforms(2, state);
     if u(1) < 2 / 3
         continue;
     end
@@ -1542,459 +1497,3 @@ end
 % Golub-Kahan bidiagonalisation, the choice of mu, the hybrid driver and
 % their plots, against dense SVD computations on ill-posed problems.
 
-function t = testGkb(t)
-% The bases, the bidiagonal and the breakdowns of bandqr_gkb.
-m = 60;
-n = 40;
-[A, b, ~, ~, Ua, sv] = illPosedProblem(m, n, 6, 1e-3, 11);
-[gamma, delta, beta1, V, U, info] = bandqr_gkb(A, b, n);
-B = spdiags([gamma, delta], [0 -1], n + 1, n);
-t = check(t, isequal(size(gamma), [n 1]) && isequal(size(delta), [n 1]) && isequal(size(V), [n n]) && ...
-          isequal(size(U), [m n + 1]) && info.steps == n && strcmp(info.stop, 'k') && beta1 == norm(b), ...
-          'bandqr_gkb, sizes and info');
-t = check(t, norm(V' * V - eye(n)) <= 1e-14 && norm(U' * U - eye(n + 1)) <= 1e-14 && ...
-          norm(A * V - U * B) <= 1e-14 * norm(A) && norm(U(:, 1) * beta1 - b) <= 1e-15 * norm(b), ...
-          'bandqr_gkb, orthonormal bases, A*V = U*B, b = beta1*U(:,1)');
-t = check(t, max(abs(svd(full(B)) - sv)) <= 1e-14 * sv(1), 'bandqr_gkb, k = n: B has the singular values of A');
-% A function handle runs the same products, so the same bits; a sparse A
-% rounds differently.
-afun = @(x, flag) applyOperator(A, x, flag);
-[g2, d2, ~, V2] = bandqr_gkb(afun, b', n);
-t = check(t, sameDoubles(g2, gamma) && sameDoubles(d2, delta) && sameDoubles(V2, V), ...
-          'bandqr_gkb, a function handle (and a row b) gives the same bits');
-[g3, d3] = bandqr_gkb(sparse(A), b, 10);
-t = check(t, norm([g3; d3] - [gamma(1:10); delta(1:10)]) <= 1e-12 * norm([g3; d3]), 'bandqr_gkb, sparse A');
-% Without reorthogonalisation the recurrence still holds, the first steps
-% agree, and the basis loses orthogonality as the singular values converge.
-[g4, d4, ~, V4, U4, info4] = bandqr_gkb(A, b, n, 'reorth', false);
-B4 = spdiags([g4, d4], [0 -1], n + 1, n);
-t = check(t, ~info4.reorth && norm(A * V4 - U4 * B4) <= 1e-13 * norm(A) && ...
-          norm(g4(1:3) - gamma(1:3)) <= 1e-12 * norm(gamma(1:3)) && norm(V4' * V4 - eye(n)) > 1e-6, ...
-          'bandqr_gkb, ''reorth'' false');
-
-% Breakdowns: each row A, b, k, then the steps and the reason expected.
-lowRank = Ua(:, 1:4) * diag([1 0.5 0.25 0.125]) * orth(reshape(uniforms(4 * n, 5), n, 4))';
-cases = {
-    'b in an invariant subspace', A, Ua(:, 1:3) * [1; 2; 3], 10, 3, 'beta'
-    'A of rank 4', lowRank, b, 10, 4, 'alpha'
-    'b = 0', A, zeros(m, 1), 10, 0, 'b'
-    'A''*b = 0', A, Ua(:, n + 1), 10, 0, 'alpha'
-    'k > n', A, b, n + 5, n, 'size'
-};
-for c = 1:size(cases, 1)
-    [label, Ac, bc, kc, steps, stop] = cases{c, :};
-    [gc, dc, b1, Vc, Uc, ic] = bandqr_gkb(Ac, bc, kc);
-    j = numel(gc);
-    Bc = spdiags([gc, dc], [0 -1], j + 1, j);
-    scale = max(1, norm(Ac));
-    ok = ic.steps == steps && j == steps && strcmp(ic.stop, stop) && isequal(size(Vc), [size(Ac, 2), j]) && ...
-         isequal(size(Uc), [size(Ac, 1), j + 1]) && all(isfinite([gc; dc; Vc(:); Uc(:)]));
-    if j > 0
-        ok = ok && norm(Ac * Vc - Uc * Bc) <= 1e-13 * scale && norm(Vc' * Vc - eye(j)) <= 1e-13 && ...
-             norm(Uc' * Uc - eye(j + 1)) <= 1e-13;
-    end
-    if strcmp(stop, 'beta')
-        ok = ok && dc(end) == 0 && ~isnan(ic.negligible) && ic.negligible <= ic.threshold;
-    end
-    if strcmp(stop, 'b')
-        ok = ok && b1 == 0 && ~any(Uc(:));
-    end
-    t = check(t, ok, ['bandqr_gkb breakdown, ' label]);
-end
-% m < n: the last of m steps leaves no room for another u.
-[gm, dm, ~, ~, Um, im] = bandqr_gkb(A', b(1:n), n);
-t = check(t, numel(gm) == n && strcmp(im.stop, 'beta') && dm(end) == 0 && ~any(Um(:, end)), ...
-          'bandqr_gkb, m steps of an m-by-n A with m < n');
-
-badHandle = @(x, flag) [x; 1];
-nanHandle = @(x, flag) NaN(size(A, 3 - strcmp(flag, 'notransp')), 1);
-cases = {
-    'bandqr_gkb', 1, {A, b},                    'bandqr:gkb:nargin', 'bandqr_gkb requires three input arguments (A, b, k), then name-value options.'
-    'bandqr_gkb', 1, {'A', b, 3},               'bandqr:gkb:A', 'bandqr_gkb: A must be a nonempty real double matrix (full or sparse) or a function handle afun(x, ''notransp'' or ''transp'').'
-    'bandqr_gkb', 1, {single(A), b, 3},         'bandqr:gkb:A', 'bandqr_gkb: A must be a nonempty real double matrix (full or sparse) or a function handle afun(x, ''notransp'' or ''transp'').'
-    'bandqr_gkb', 1, {A * 1i, b, 3},            'bandqr:gkb:A', 'bandqr_gkb: A must be a nonempty real double matrix (full or sparse) or a function handle afun(x, ''notransp'' or ''transp'').'
-    'bandqr_gkb', 1, {[A; NaN(1, n)], [b; 1], 3}, 'bandqr:gkb:A', 'bandqr_gkb: A must have finite entries.'
-    'bandqr_gkb', 1, {A, b(2:end), 3},          'bandqr:gkb:b', 'bandqr_gkb: b must be a real double vector of finite values with 60 entries (the rows of A).'
-    'bandqr_gkb', 1, {A, [b(2:end); Inf], 3},   'bandqr:gkb:b', 'bandqr_gkb: b must be a real double vector of finite values with 60 entries (the rows of A).'
-    'bandqr_gkb', 1, {afun, [], 3},             'bandqr:gkb:b', 'bandqr_gkb: b must be a real double vector of finite values with at least one entry.'
-    'bandqr_gkb', 1, {A, b, 0},                 'bandqr:gkb:k', 'bandqr_gkb: k must be a positive integer (the number of steps).'
-    'bandqr_gkb', 1, {A, b, 2.5},               'bandqr:gkb:k', 'bandqr_gkb: k must be a positive integer (the number of steps).'
-    'bandqr_gkb', 1, {A, b, [2 3]},             'bandqr:gkb:k', 'bandqr_gkb: k must be a positive integer (the number of steps).'
-    'bandqr_gkb', 1, {A, b, 3, 'reorth', 2},    'bandqr:gkb:reorth', 'bandqr_gkb: reorth must be true or false.'
-    'bandqr_gkb', 1, {A, b, 3, 'reorth'},       'bandqr:gkb:reorth', 'bandqr_gkb: option ''reorth'' needs a value.'
-    'bandqr_gkb', 1, {A, b, 3, 'tol', 1},       'bandqr:gkb:tol', 'bandqr_gkb: unknown option ''tol''; the options are reorth.'
-    'bandqr_gkb', 1, {badHandle, b, 3},         'bandqr:gkb:A', 'bandqr_gkb: afun(x, ''notransp'') must return a real double vector of 60 entries (at step 1).'
-    'bandqr_gkb', 1, {nanHandle, b, 3},         'bandqr:gkb:A', 'bandqr_gkb: afun(x, ''transp'') returned values that are not finite (at step 0).'
-};
-t = checkRaises(t, cases, 'bandqr_gkb error');
-end
-
-function t = testRegparam(t)
-% Each rule on the projected problem of k = n steps against the same rule
-% on the SVD of A (m > n, 'rows' m), and x against the dense Tikhonov
-% solution at that mu.
-m = 60;
-n = 40;
-[A, b, e, ~, Ua, sv, Va] = illPosedProblem(m, n, 6, 1e-3, 11);
-beta = Ua' * b;
-[gamma, delta, beta1, V] = bandqr_gkb(A, b, n);
-rhs = [beta1; zeros(n, 1)];
-rules = {
-    'gcv', {}
-    'gcv', {'weight', 0.7}
-    'lcurve', {}
-    'discrepancy', {'noise', norm(e)}
-    'discrepancy', {'noise', norm(e), 'tau', 1.2}
-};
-for r = 1:size(rules, 1)
-    [method, options] = rules{r, :};
-    label = sprintf('bandqr_regparam %s %s', method, strjoin(cellfun(@num2str, options, 'UniformOutput', false), ' '));
-    [mu, info] = bandqr_regparam(gamma, delta, rhs, 'lower', method, 'rows', m, options{:});
-    reference = svdCurves(sv, beta, m, info.mu, info.weight);
-    ok = strcmp(info.method, method) && mu == info.chosen && ~info.edge && ...
-         isequal(size(info.mu), [100 1]) && isequal(size(info.gcv), [100 1]);
-    t = check(t, ok, [label ', info']);
-    ok = max(abs(info.rho - reference.rho)) <= 1e-13 * norm(b) && relative(info.eta, reference.eta) <= 1e-9 && ...
-         relative(info.trace, reference.t) <= 1e-12 && ...
-         relative(info.residualTrace, 1 + reference.residual) <= 1e-12 && relative(info.gcv, reference.gcv) <= 1e-10 && ...
-         max(abs(info.curvature - reference.curvature)) <= 1e-9 * max(abs(reference.curvature));
-    t = check(t, ok, [label ', rho, eta, t, m - t, G and the curvature on the grid']);
-    muSvd = svdChoice(method, sv, beta, m, info, options);
-    xSvd = Va * (sv .* beta(1:n) ./ (sv .^ 2 + mu ^ 2));
-    x = V * bandqr_tikhonov(gamma, delta, rhs, mu, 'lower');
-    t = check(t, abs(mu - muSvd) <= 1e-6 * muSvd && norm(x - xSvd) <= 1e-8 * norm(xSvd), ...
-              sprintf('%s, mu %.9g against the SVD''s %.9g, and x', label, mu, muSvd));
-end
-% The rule's point is the one bandqr_tikhonov gives at mu, and with
-% weight 1 and the rows of B the grid's G and curvature are its info's
-% bit for bit, for either shape.
-[gamma2, deltaUpper, deltaLower] = randomBidiagonal(12, 3);
-for shape = {'upper', 'lower'}
-    if strcmp(shape{1}, 'upper')
-        d = deltaUpper;
-    else
-        d = deltaLower;
-    end
-    rhs2 = cos(1:numel(gamma2) + strcmp(shape{1}, 'lower'))';
-    [mu, info] = bandqr_regparam(gamma2, d, rhs2, shape{1}, 'lcurve', 'range', [1e-3 1e2], 'points', 41);
-    [~, rho, eta, ti] = bandqr_tikhonov(gamma2, d, rhs2, info.mu, shape{1});
-    [~, rhoC, etaC, tc] = bandqr_tikhonov(gamma2, d, rhs2, mu, shape{1});
-    ok = sameDoubles(info.mu, logspace(-3, 2, 41)') || relative(info.mu, logspace(-3, 2, 41)') <= 4 * eps;
-    ok = ok && info.mu(1) == 1e-3 && info.mu(end) == 1e2 && sameDoubles(info.rho, rho) && ...
-         sameDoubles(info.eta, eta) && sameDoubles(info.gcv, ti.gcv) && sameDoubles(info.curvature, ti.curvature) && ...
-         sameDoubles(info.rhoChosen, rhoC) && sameDoubles(info.etaChosen, etaC) && ...
-         sameDoubles(info.curvatureChosen, tc.curvature);
-    t = check(t, ok, ['bandqr_regparam ' shape{1} ', the grid and the point as bandqr_tikhonov gives them']);
-end
-% A choice on the grid's edge is reported as such, unrefined.
-[muEdge, infoEdge] = bandqr_regparam(gamma, delta, rhs, 'lower', 'gcv', 'rows', m, 'range', [1e-9 1e-7], 'points', 5);
-t = check(t, infoEdge.edge && muEdge == 1e-7 && ~isempty(strfind(infoEdge.how, 'edge')) && infoEdge.evaluations == 0, ...
-          'bandqr_regparam, a GCV minimum on the grid''s edge');
-[muEdge, infoEdge] = bandqr_regparam(gamma, delta, rhs, 'lower', 'lcurve', 'range', [1 10], 'points', 7);
-t = check(t, infoEdge.edge && any(muEdge == [1 10]), 'bandqr_regparam, an L-curve corner beyond the grid');
-% The discrepancy's root beyond the grid is found all the same.
-[muOut, infoOut] = bandqr_regparam(gamma, delta, rhs, 'lower', 'discrepancy', 'noise', norm(e), 'range', [1 10]);
-[muIn] = bandqr_regparam(gamma, delta, rhs, 'lower', 'discrepancy', 'noise', norm(e));
-t = check(t, infoOut.edge && abs(muOut - muIn) <= 1e-10 * muIn && abs(infoOut.rhoChosen - norm(e)) <= 1e-13 * norm(e), ...
-          'bandqr_regparam, a discrepancy root below the grid');
-% A lower B whose L-curve stalls below its smallest singular value: there
-% the curvature tends to a constant that beats the real corner.
-sv2 = [1; 0.3; 0.1; 1e-2; 1e-3];
-stall = diag(sv2);
-stall(end + 1, end) = 0;
-bStall = [sv2 .* [1; 0.6; 0.4; 0.3; 0.2] + 1e-4 * [1; -1; 1; -1; 1]; 2e-5];
-[gs, ds, b1s] = bandqr_gkb(stall, bStall, 5);
-[muS, infoS] = bandqr_regparam(gs, ds, [b1s; zeros(5, 1)], 'lower', 'lcurve');
-grid = infoS.mu;
-below = grid < min(sv2) / 10;
-muRef = svdChoice('lcurve', sv2, [bStall(1:5); 2e-5], 6, infoS, {});
-t = check(t, max(infoS.curvature(below)) > infoS.curvatureChosen && abs(muS - muRef) <= 1e-6 * muRef, ...
-          'bandqr_regparam, the L-curve''s stalled end is no corner');
-
-g = gamma';
-cases = {
-    'bandqr_regparam', 1, {g, delta, rhs, 'lower'},              'bandqr:regparam:nargin', 'bandqr_regparam requires five input arguments (gamma, delta, b, shape, method), then name-value options.'
-    'bandqr_regparam', 1, {g, delta, rhs, 'side', 'gcv'},        'bandqr:regparam:shape', 'bandqr_regparam: shape must be ''upper'' or ''lower''.'
-    'bandqr_regparam', 1, {[g NaN], delta, rhs, 'lower', 'gcv'}, 'bandqr:regparam:gamma', 'bandqr_regparam: gamma must be a real double vector of finite values with at least one entry.'
-    'bandqr_regparam', 1, {[], [], 1, 'upper', 'gcv'},           'bandqr:regparam:gamma', 'bandqr_regparam: gamma must be a real double vector of finite values with at least one entry.'
-    'bandqr_regparam', 1, {g, delta(2:end), rhs, 'lower', 'gcv'}, 'bandqr:regparam:delta', 'bandqr_regparam: delta must be a real double vector of 40 finite values (n for a lower B), not 39.'
-    'bandqr_regparam', 1, {g, delta, rhs, 'upper', 'gcv'},       'bandqr:regparam:delta', 'bandqr_regparam: delta must be a real double vector of 39 finite values (n-1 for an upper B), not 40.'
-    'bandqr_regparam', 1, {g, delta, rhs(2:end), 'lower', 'gcv'}, 'bandqr:regparam:b', 'bandqr_regparam: b must be a real double vector of 41 finite values (n+1 for a lower B), not 40.'
-    'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'aic'},       'bandqr:regparam:method', 'bandqr_regparam: method must be ''discrepancy'', ''gcv'' or ''lcurve''.'
-    'bandqr_regparam', 1, {g, delta, rhs, 'lower', 3},           'bandqr:regparam:method', 'bandqr_regparam: method must be ''discrepancy'', ''gcv'' or ''lcurve''.'
-    'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'discrepancy'}, 'bandqr:regparam:noise', 'bandqr_regparam: method ''discrepancy'' needs the option ''noise'', the norm of the noise in b.'
-    'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'gcv', 'noise', -1}, 'bandqr:regparam:noise', 'bandqr_regparam: noise must be a positive finite scalar, the norm of the noise in b.'
-    'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'gcv', 'weight', 0}, 'bandqr:regparam:weight', 'bandqr_regparam: weight must be a scalar in (0, 1].'
-    'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'gcv', 'rows', 2.5}, 'bandqr:regparam:rows', 'bandqr_regparam: rows must be a positive integer, the number of data.'
-    'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'gcv', 'range', [1 1]}, 'bandqr:regparam:range', 'bandqr_regparam: range must be a vector [mu_min mu_max] with 0 < mu_min < mu_max < Inf.'
-    'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'gcv', 'points', 2}, 'bandqr:regparam:points', 'bandqr_regparam: points must be an integer from 3 to 1e6.'
-    'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'gcv', 'tau', 0}, 'bandqr:regparam:tau', 'bandqr_regparam: tau must be a positive finite scalar.'
-    'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'gcv', 'reorth', true}, 'bandqr:regparam:reorth', 'bandqr_regparam: unknown option ''reorth''; the options are noise, tau, weight, rows, range, points.'
-    'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'discrepancy', 'noise', 2 * beta1}, 'bandqr:regparam:noise', sprintf('bandqr_regparam: tau*noise = %.6g is outside [rho(0), norm(b)) = [%.6g, %.6g), the residual norms that a mu attains; no mu meets the discrepancy principle.', 2 * beta1, norm(beta(n + 1:end)), beta1)
-    'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'discrepancy', 'noise', norm(e) / 10}, 'bandqr:regparam:noise', sprintf('bandqr_regparam: tau*noise = %.6g is outside [rho(0), norm(b)) = [%.6g, %.6g), the residual norms that a mu attains; no mu meets the discrepancy principle.', norm(e) / 10, norm(beta(n + 1:end)), beta1)
-};
-t = checkRaises(t, cases, 'bandqr_regparam error');
-end
-
-function t = testHybrid(t)
-% bandqr_hybrid: the rules at k = n against the SVD of A, its last step as
-% bandqr_regparam on bandqr_gkb's bidiagonal, the stopping rule, and the
-% discrepancy's steps that cannot meet it yet.
-m = 60;
-n = 40;
-[A, b, e, xExact, Ua, sv, Va] = illPosedProblem(m, n, 6, 1e-3, 11);
-beta = Ua' * b;
-[gamma, delta, beta1, V] = bandqr_gkb(A, b, n);
-rhs = [beta1; zeros(n, 1)];
-rules = {
-    'gcv', {}
-    'lcurve', {}
-    'discrepancy', {'noise', norm(e)}
-};
-for r = 1:size(rules, 1)
-    [method, options] = rules{r, :};
-    [x, mu, info] = bandqr_hybrid(A, b, n, method, options{:});
-    [muP, infoP] = bandqr_regparam(gamma, delta, rhs, 'lower', method, 'rows', m, options{:});
-    muSvd = svdChoice(method, sv, beta, m, infoP, options);
-    xSvd = Va * (sv .* beta(1:n) ./ (sv .^ 2 + mu ^ 2));
-    ok = info.steps == n && strcmp(info.stop, 'k') && isequal(size(info.mu), [n 1]) && ...
-         isequaln(info.regparam, infoP) && sameDoubles(mu, muP) && info.refined(end) && ...
-         ~any(info.refined(1:end - 1)) && sameDoubles(x, V * bandqr_tikhonov(gamma, delta, rhs, mu, 'lower'));
-    t = check(t, ok, ['bandqr_hybrid ' method ', its last step is bandqr_regparam on bandqr_gkb''s B']);
-    t = check(t, abs(mu - muSvd) <= 1e-6 * muSvd && norm(x - xSvd) <= 1e-8 * norm(xSvd) && ...
-              abs(info.rho(end) - norm(A * x - b)) <= 1e-12 * norm(b) && abs(info.eta(end) - norm(x)) <= 1e-12 * norm(x), ...
-              ['bandqr_hybrid ' method ', mu and x against the SVD of A']);
-end
-% Each step's choice is bandqr_regparam's unrefined grid choice on that
-% step's bidiagonal (the discrepancy's from the step that attains it).
-for r = 1:size(rules, 1)
-    [method, options] = rules{r, :};
-    [~, ~, info] = bandqr_hybrid(A, b, 24, method, 'rows', 100, options{:});
-    ok = true;
-    for j = [1 4 7 15 22]
-        if ~info.unattained(j)
-            [~, infoJ] = bandqr_regparam(gamma(1:j), delta(1:j), [beta1; zeros(j, 1)], 'lower', method, ...
-                                         'rows', 100, options{:});
-            ok = ok && info.mu(j) == infoJ.mu(infoJ.index) && info.edge(j) == infoJ.edge && ...
-                 info.rho(j) == infoJ.rho(infoJ.index) && info.eta(j) == infoJ.eta(infoJ.index);
-        end
-    end
-    t = check(t, ok && any(~info.unattained(1:22)), ['bandqr_hybrid ' method ', each step''s grid choice']);
-end
-% The stopping rule: the relative change of x below tol ends the run.
-[x, ~, info] = bandqr_hybrid(A, b, n, 'gcv', 'tol', 1e-2);
-ok = strcmp(info.stop, 'tol') && info.steps < n && info.change(end) < 1e-2 && all(info.change(2:end - 1) >= 1e-2) && ...
-     all(info.refined) && isnan(info.change(1)) && norm(x - xExact) <= 0.5 * norm(xExact);
-t = check(t, ok, 'bandqr_hybrid, ''tol'' ends the run');
-% The discrepancy principle cannot be met in the first steps: mu = 0 there.
-[~, ~, info] = bandqr_hybrid(A, b, 20, 'discrepancy', 'noise', norm(e));
-first = find(~info.unattained, 1);
-ok = ~isempty(first) && first > 1 && all(info.unattained(1:first - 1)) && all(info.mu(1:first - 1) == 0) && ...
-     all(info.rho(1:first - 1) > norm(e)) && ~any(info.unattained(first:end)) && all(info.mu(first:end) > 0);
-t = check(t, ok, 'bandqr_hybrid, discrepancy steps not yet attainable record mu = 0');
-% A breakdown ends the run with the solution on the invariant subspace,
-% and b = 0 gives x = 0.
-[x, mu, info] = bandqr_hybrid(A, Ua(:, 1:3) * [1; 2; 3], 10, 'lcurve');
-t = check(t, info.steps == 3 && strcmp(info.stop, 'beta') && mu > 0 && numel(x) == n, 'bandqr_hybrid, breakdown');
-[x, mu, info] = bandqr_hybrid(A, zeros(m, 1), 10, 'gcv');
-t = check(t, info.steps == 0 && strcmp(info.stop, 'b') && isnan(mu) && isequal(x, zeros(n, 1)) && isempty(info.regparam), ...
-          'bandqr_hybrid, b = 0');
-
-cases = {
-    'bandqr_hybrid', 1, {A, b, 5},                     'bandqr:hybrid:nargin', 'bandqr_hybrid requires four input arguments (A, b, k, method), then name-value options.'
-    'bandqr_hybrid', 1, {{A}, b, 5, 'gcv'},            'bandqr:hybrid:A', 'bandqr_hybrid: A must be a nonempty real double matrix (full or sparse) or a function handle afun(x, ''notransp'' or ''transp'').'
-    'bandqr_hybrid', 1, {A, b(1:10), 5, 'gcv'},        'bandqr:hybrid:b', 'bandqr_hybrid: b must be a real double vector of finite values with 60 entries (the rows of A).'
-    'bandqr_hybrid', 1, {A, b, -5, 'gcv'},             'bandqr:hybrid:k', 'bandqr_hybrid: k must be a positive integer (the number of steps).'
-    'bandqr_hybrid', 1, {A, b, 5, 'GCVX'},             'bandqr:hybrid:method', 'bandqr_hybrid: method must be ''discrepancy'', ''gcv'' or ''lcurve''.'
-    'bandqr_hybrid', 1, {A, b, 5, 'discrepancy'},      'bandqr:hybrid:noise', 'bandqr_hybrid: method ''discrepancy'' needs the option ''noise'', the norm of the noise in b.'
-    'bandqr_hybrid', 1, {A, b, 5, 'discrepancy', 'noise', norm(b)}, 'bandqr:hybrid:noise', sprintf('bandqr_hybrid: tau*noise = %.6g must be below norm(b) = %.6g; else x = 0 fits the data.', norm(b), norm(b))
-    'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'tol', -1},   'bandqr:hybrid:tol', 'bandqr_hybrid: tol must be a finite scalar >= 0 (0: no stopping rule).'
-    'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'reorth', 'yes'}, 'bandqr:hybrid:reorth', 'bandqr_hybrid: reorth must be true or false.'
-    'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'Points', 1}, 'bandqr:hybrid:points', 'bandqr_hybrid: points must be an integer from 3 to 1e6.'
-    'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'color', 1},  'bandqr:hybrid:color', 'bandqr_hybrid: unknown option ''color''; the options are noise, tau, weight, rows, range, points, reorth, tol.'
-};
-t = checkRaises(t, cases, 'bandqr_hybrid error');
-end
-
-function t = testRegparamPlots(t, toolbox)
-% The plots render headless to PNG (Octave through gnuplot, without
-% Ghostscript), and the help examples of the new functions run.
-[A, b, e] = illPosedProblem(60, 40, 6, 1e-3, 11);
-[~, ~, infoH] = bandqr_hybrid(A, b, 20, 'discrepancy', 'noise', norm(e));
-[gamma, delta, beta1] = bandqr_gkb(A, b, 20);
-[~, infoR] = bandqr_regparam(gamma, delta, [beta1; zeros(20, 1)], 'lower', 'gcv');
-inOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
-if inOctave || usejava('jvm')
-    cases = {infoH, 'lcurve'; infoR, 'gcv'};
-    for c = 1:size(cases, 1)
-        file = [tempname() '.png'];
-        h = bandqr_plot(cases{c, 1}, cases{c, 2}, 'visible', 'off');
-        if inOctave
-            print(h, '-dpngcairo', file);
-        else
-            print(h, '-dpng', file);
-        end
-        close(h);
-        listing = dir(file);
-        t = check(t, numel(listing) == 1 && listing.bytes > 2000, ['bandqr_plot ' cases{c, 2} ' to PNG']);
-        if numel(listing) == 1
-            delete(file);
-        end
-    end
-end
-cases = {
-    'bandqr_plot', 1, {infoR},                       'bandqr:plot:nargin', 'bandqr_plot requires two input arguments (info, kind), then name-value options.'
-    'bandqr_plot', 1, {struct('a', 1), 'gcv'},       'bandqr:plot:info', 'bandqr_plot: info must be the info output of bandqr_regparam or bandqr_hybrid.'
-    'bandqr_plot', 1, {infoR, 'picard'},             'bandqr:plot:kind', 'bandqr_plot: kind must be ''lcurve'' or ''gcv''.'
-    'bandqr_plot', 1, {infoR, 'gcv', 'visible', 2},  'bandqr:plot:visible', 'bandqr_plot: visible must be ''on'' or ''off'' (or true or false).'
-};
-t = checkRaises(t, cases, 'bandqr_plot error');
-% Every new function's help: the H1 line, an example, See also; the
-% examples run (their figures unseen).
-names = {'bandqr_gkb', 'bandqr_regparam', 'bandqr_hybrid', 'bandqr_plot'};
-contents = fileread(fullfile(toolbox, 'Contents.m'));
-if inOctave
-    saved = get(0, 'defaultfigurevisible');
-    set(0, 'defaultfigurevisible', 'off');
-    restore = onCleanup(@() set(0, 'defaultfigurevisible', saved));
-end
-for k = 1:numel(names)
-    text = evalc(['help ' names{k}]);
-    example = regexp(text, 'Example:\s*\n(.*?)\n\s*\n', 'tokens', 'once');
-    ok = ~isempty(strfind(upper(text), upper(names{k}))) && ~isempty(example) && ...
-         ~isempty(strfind(text, 'See also')) && ~isempty(strfind(contents, names{k}));
-    if ok
-        before = findall(0, 'type', 'figure');
-        try
-            runExample(example{1});
-        catch err
-            fprintf('  example of %s: %s\n', names{k}, err.message);
-            ok = false;
-        end
-        close(setdiff(findall(0, 'type', 'figure'), before));
-    end
-    t = check(t, ok, ['help and example of ' names{k}]);
-end
-end
-
-function runExample(code)
-% Runs help text as code, in a workspace of its own.
-lines = regexprep(strsplit(code, sprintf('\n')), '^\s*%?', '');
-evalc(strjoin(lines, sprintf('\n')));
-end
-
-function y = applyOperator(A, x, flag)
-if strcmp(flag, 'notransp')
-    y = A * x;
-else
-    y = A' * x;
-end
-end
-
-function [A, b, e, xExact, U, sv, V] = illPosedProblem(m, n, decades, noise, seed)
-% A = U(:,1:n)*diag(sv)*V' with singular values from 1 down to
-% 10^-decades, an exact solution that meets the discrete Picard condition,
-% and b = A*xExact + e with ||e|| = noise*||A*xExact||, e Gaussian.  The
-% same numbers in MATLAB and Octave (the orthogonal factors up to signs).
-[u, state] = uniforms(m * m + n * n, seed);
-[U, ~] = qr(reshape(u(1:m * m), m, m) - 0.5);
-[V, ~] = qr(reshape(u(m * m + 1:end), n, n) - 0.5);
-sv = 10 .^ linspace(0, -decades, n)';
-A = U(:, 1:n) * diag(sv) * V';
-xExact = V * (sqrt(sv) .* (1 + 0.5 * cos(1:n)'));
-[u, ~] = uniforms(2 * m, state);
-e = sqrt(-2 * log(u(1:m))) .* cos(2 * pi * u(m + 1:end));
-bExact = A * xExact;
-e = noise * norm(bExact) / norm(e) * e;
-b = bExact + e;
-end
-
-function c = svdCurves(sv, beta, m, mu, weight)
-% rho, eta, t, mB - t (here the sum of mu^2/(s^2 + mu^2)), G and the
-% curvature of the Tikhonov solutions of A = U*diag(sv)*V' for b with
-% U'*b = beta, at each mu, from the singular values.
-n = numel(sv);
-mu = mu(:)';
-D = sv .^ 2 + mu .^ 2;
-beta = beta(:);
-perp = sum(beta(n + 1:end) .^ 2);
-top = beta(1:n);
-c.rho = sqrt(sum((mu .^ 2 ./ D) .^ 2 .* top .^ 2, 1) + perp)';
-c.eta = sqrt(sum((sv .* top ./ D) .^ 2, 1))';
-c.t = sum(sv .^ 2 ./ D, 1)';
-c.residual = sum(mu .^ 2 ./ D, 1)';
-c.gcv = c.rho .^ 2 ./ ((m - weight * n) + weight * c.residual) .^ 2;
-dEta2 = -4 * mu' .* sum(sv .^ 2 .* top .^ 2 ./ D .^ 3, 1)';
-U = -mu' .^ 3 .* dEta2 ./ (2 * c.rho .^ 2);
-V = -mu' .* dEta2 ./ (2 * c.eta .^ 2);
-c.curvature = 2 * U .* V .* (1 - U - V) ./ (U .^ 2 + V .^ 2) .^ 1.5;
-end
-
-function mu = svdChoice(method, sv, beta, m, info, options)
-% The rule from the singular values: the extremum on the grid of info, away
-% from the singular values' range only for the L-curve (mu >= the smallest
-% singular value), refined by fminbnd; the discrepancy's root by fzero.
-opts = struct('noise', [], 'tau', 1, 'weight', 1);
-for k = 1:2:numel(options)
-    opts.(options{k}) = options{k + 1};
-end
-grid = info.mu;
-c = svdCurves(sv, beta, m, grid, opts.weight);
-s = log(grid);
-settings = optimset('TolX', 1e-12, 'Display', 'off');
-switch method
-    case 'discrepancy'
-        target = opts.tau * opts.noise;
-        i = find(c.rho <= target, 1, 'last');
-        f = @(x) log(svdField(sv, beta, m, exp(x), opts.weight, 'rho') / target);
-        mu = exp(fzero(f, s([i, i + 1]), optimset('TolX', 1e-15)));
-        return;
-    case 'gcv'
-        values = c.gcv;
-        sense = 1;
-        allowed = true(size(grid));
-    otherwise
-        values = c.curvature;
-        sense = -1;
-        allowed = grid >= min(sv);
-end
-candidates = find(allowed);
-[~, best] = min(sense * values(candidates));
-i = candidates(best);
-f = @(x) sense * svdField(sv, beta, m, exp(s(i) + x), opts.weight, regexprep(method, 'lcurve', 'curvature'));
-mu = exp(s(i) + fminbnd(f, s(i - 1) - s(i), s(i + 1) - s(i), settings));
-end
-
-function v = svdField(sv, beta, m, mu, weight, name)
-c = svdCurves(sv, beta, m, mu, weight);
-v = c.(name);
-end
-
-function r = relative(a, b)
-% The largest relative difference of two vectors, entry by entry.
-r = max(abs(a(:) - b(:)) ./ abs(b(:)));
-end
-
-function t = checkRaises(t, cases, what)
-% Each row: function, outputs requested, inputs, the error's identifier
-% and its message.  The call must fail with exactly these and leave no
-% output.
-for k = 1:size(cases, 1)
-    [name, nout, args, identifier, expected] = cases{k, :};
-    f = str2func(name);
-    outs = cell(1, nout);
-    id = '';
-    message = '';
-    try
-        [outs{:}] = f(args{:});
-    catch err
-        id = err.identifier;
-        message = err.message;
-    end
-    ok = strcmp(id, identifier) && strcmp(message, expected) && all(cellfun(@isempty, outs));
-    if ~ok
-        fprintf('  %s: expected %s "%s", got %s "%s"\n', name, identifier, expected, id, message);
-    end
-    t = check(t, ok, sprintf('%s %d, %s', what, k, name));
-end
-end
