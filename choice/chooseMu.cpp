@@ -37,11 +37,13 @@ constexpr int storeFields = 11;
 constexpr int refineRounds = 60;     // refine.h's limit
 constexpr std::ptrdiff_t beyondSteps = 208;  // steps of 100 beyond the grid, in batches
 
-// The refinement's batch: a lane's worth of mu per thread it may use, at
-// most eight threads (beyond, a round is too short to pay for them).
-int refineThreads(std::ptrdiff_t n, int requested)
+// The refinement's batch: 16 mu, a lane's worth, for n below 2^14; 32 up to
+// 2^15 and 64 beyond, where a thread of 16 mu has its 2^18 column-mu pairs
+// of work and more lanes per round save rounds.  It depends on n alone,
+// never on the threads, so that no answer does: threads only share it out.
+std::ptrdiff_t refineBatch(std::ptrdiff_t n)
 {
-    return std::min(solveManyThreads(n, 64 * maxBatchLanes, requested), 8);
+    return n < 16384 ? maxBatchLanes : n < 32768 ? 2 * maxBatchLanes : 4 * maxBatchLanes;
 }
 
 struct Layout {
@@ -55,7 +57,7 @@ struct Layout {
 Layout layoutOf(std::ptrdiff_t n, std::ptrdiff_t points, int requested)
 {
     Layout l;
-    l.batch = maxBatchLanes * refineThreads(n, requested);
+    l.batch = refineBatch(n);
     l.largest = std::max<std::ptrdiff_t>({points, l.batch, beyondSteps});
     l.threads = solveManyThreads(n, l.largest, requested);
     l.tail = 2 + points + refineRounds * l.batch + beyondSteps;

@@ -16,6 +16,7 @@
 #include <limits>
 
 #include "solveMany.h"
+#include "sweepDriver.h"
 
 namespace {
 
@@ -105,8 +106,9 @@ int evaluate(const ScaledProblem& p, const RuleTerms& terms, std::ptrdiff_t coun
     }
     const SweepOutputs sweep{out.rho + at, out.eta + at, out.trace + at, out.dEta2 + at,
                              out.residualTrace + at, Y};
-    const int status = (p.lower ? solveManyLower : solveManyUpper)(
-        p.n, p.gamma, p.delta, p.b, count, out.mu + at, solutions ? count : 0, which, sweep, t, sweepWork);
+    // The sweep of solveManyUpper/solveManyLower, on this process's path.
+    const int status = sweepOnPath(sweepPath(), p.lower, p.n, p.gamma, p.delta, p.b, count, out.mu + at,
+                                   solutions ? count : 0, which, sweep, t, sweepWork);
     if (status != 0) {
         return status;
     }

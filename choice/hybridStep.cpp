@@ -6,6 +6,7 @@
 
 #include "evaluate.h"
 #include "solveMany.h"
+#include "sweepDriver.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ int solveAt(std::ptrdiff_t n, const double* gamma, const double* delta, const do
     double rho, eta, trace, dEta2;
     const std::ptrdiff_t which = 0;
     const SweepOutputs out{&rho, &eta, &trace, &dEta2, nullptr, y};
-    return solveManyLower(n, gamma, delta, b, 1, &mu, 1, &which, out, 1, work);
+    return sweepOnPath(sweepPath(), true, n, gamma, delta, b, 1, &mu, 1, &which, out, 1, work);
 }
 
 }  // namespace

@@ -242,4 +242,240 @@ TEST(Choice, SmallestSingularValueAndAdaptiveWeightAgreeWithTheSvd)
     }
 }
 
+// Bits of everything the choice returns.
+::testing::AssertionResult sameChoice(const ChoiceResult& a, const ChoiceResult& b)
+{
+    const double x[] = {a.chosen.mu, a.chosen.rho, a.chosen.eta, a.chosen.gcv, a.chosen.curvature, a.weight};
+    const double y[] = {b.chosen.mu, b.chosen.rho, b.chosen.eta, b.chosen.gcv, b.chosen.curvature, b.weight};
+    for (int i = 0; i < 6; ++i) {
+        if (!sameDouble(x[i], y[i])) {
+            return ::testing::AssertionFailure() << "field " << i << ": " << x[i] << " against " << y[i];
+        }
+    }
+    if (a.index != b.index || a.edge != b.edge || a.flat != b.flat || a.how != b.how) {
+        return ::testing::AssertionFailure() << "index " << a.index << " against " << b.index;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<ChoiceRule> everyRule()
+{
+    return {ChoiceRule::gcv, ChoiceRule::wgcv, ChoiceRule::lcurve, ChoiceRule::discrepancy, ChoiceRule::optimal};
+}
+
+ChoiceSettings ruleSettings(ChoiceRule rule, const Bidiagonal& p, const Vec& xtrue)
+{
+    ChoiceSettings s = settingsFor(rule);
+    s.xtrue = xtrue.data();
+    if (rule == ChoiceRule::discrepancy) {
+        ChoiceSettings fixed = settingsFor(ChoiceRule::fixed);
+        fixed.mu = 1e-3;
+        s.target = choose(p, fixed).result.chosen.rho;
+    }
+    return s;
+}
+
+TEST(Choice, ScalingBOrBByPowersOfTwoScalesTheAnswerExactly)
+{
+    // b (with the target and the true solution) times 2^e leaves mu alone
+    // and scales rho exactly; B times 2^e scales mu.
+    for (bool lower : {false, true}) {
+        const Bidiagonal p = illPosed(lower, 30, 9, 7);
+        Vec xtrue(30, 0.25);
+        for (ChoiceRule rule : everyRule()) {
+            SCOPED_TRACE(::testing::Message() << (lower ? "lower" : "upper") << " rule " << int(rule));
+            const ChoiceSettings s = ruleSettings(rule, p, xtrue);
+            const Choice base = choose(p, s);
+            ASSERT_EQ(base.result.failure, ChoiceFailure::none);
+            for (int e : {-1000, -530, 530, 1000}) {
+                Bidiagonal q = p;
+                for (double& v : q.b) v = std::ldexp(v, e);
+                Vec xq(xtrue);
+                for (double& v : xq) v = std::ldexp(v, e);
+                ChoiceSettings t = s;
+                t.target = std::ldexp(s.target, e);
+                t.xtrue = xq.data();
+                const Choice c = choose(q, t);
+                EXPECT_TRUE(sameDouble(c.result.chosen.mu, base.result.chosen.mu)) << e;
+                EXPECT_TRUE(sameDouble(c.result.chosen.rho, std::ldexp(base.result.chosen.rho, e))) << e;
+                EXPECT_EQ(c.result.index, base.result.index) << e;
+            }
+            for (int e : {-600, 600}) {
+                Bidiagonal q = p;
+                for (double& v : q.gamma) v = std::ldexp(v, e);
+                for (double& v : q.delta) v = std::ldexp(v, e);
+                Vec xq(xtrue);
+                for (double& v : xq) v = std::ldexp(v, -e);
+                ChoiceSettings t = s;
+                t.xtrue = xq.data();
+                const Choice c = choose(q, t);
+                EXPECT_TRUE(sameDouble(c.result.chosen.mu, std::ldexp(base.result.chosen.mu, e))) << e;
+            }
+        }
+    }
+}
+
+TEST(Choice, TheHybridStepsSearchPicksWhatTheFullGridPicks)
+{
+    // Branch and bound (GCV's rules) and bisection (the discrepancy) on the
+    // grid give the full grid's choice bit for bit, whatever the previous
+    // choice they start from, in fewer evaluations.
+    int full = 0, followed = 0;
+    for (std::uint64_t seed = 10; seed < 22; ++seed) {
+        const bool lower = seed % 2 == 0;
+        const Bidiagonal p = illPosed(lower, 20 + std::ptrdiff_t(seed), 4.0 + double(seed % 7), seed);
+        Vec xtrue(p.gamma.size(), 0.5);
+        for (ChoiceRule rule : {ChoiceRule::gcv, ChoiceRule::wgcv, ChoiceRule::discrepancy}) {
+            ChoiceSettings s = ruleSettings(rule, p, xtrue);
+            s.rows = seed % 3 == 0 ? 200 : 0;
+            const Choice reference = choose(p, s);
+            full += reference.result.gridBatches * 100;
+            for (double previous : {0.0, 1e-12, reference.result.chosen.mu, 3.0}) {
+                ChoiceSettings t = s;
+                t.search = ChoiceSearch::follow;
+                t.previous = previous;
+                const Choice c = choose(p, t);
+                EXPECT_TRUE(sameChoice(c.result, reference.result)) << "seed " << seed << " rule " << int(rule)
+                                                                     << " previous " << previous;
+                for (std::size_t i = 0; i < c.mu.size(); ++i) {
+                    if (!std::isnan(c.rho[i])) {
+                        ++followed;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_LT(followed, full * 4 / 2);  // the search evaluates under half the grid's points
+}
+
+TEST(Choice, NothingDependsOnTheThreads)
+{
+    const Bidiagonal p = illPosed(true, 3000, 10, 23);
+    Vec xtrue(3000, 1.0);
+    for (ChoiceRule rule : everyRule()) {
+        ChoiceSettings s = ruleSettings(rule, p, xtrue);
+        s.threads = 1;
+        const Choice one = choose(p, s);
+        for (int threads : {2, 3, 7, 0}) {
+            s.threads = threads;
+            const Choice c = choose(p, s);
+            EXPECT_TRUE(sameChoice(c.result, one.result)) << "rule " << int(rule) << " threads " << threads;
+            EXPECT_TRUE(sameDoubles(c.gcv, one.gcv));
+        }
+    }
+}
+
+TEST(Choice, EdgesFlatFunctionsAndFailures)
+{
+    const Bidiagonal p = illPosed(true, 30, 8, 24);
+    // A GCV minimum beyond a grid that stops short: the grid's end, flagged,
+    // not refined.
+    ChoiceSettings s = settingsFor(ChoiceRule::gcv);
+    s.rangeLow = 1e-12;
+    s.rangeHigh = 1e-10;
+    s.points = 5;
+    Choice c = choose(p, s);
+    EXPECT_TRUE(c.result.edge);
+    EXPECT_EQ(c.result.how, ChoiceHow::edge);
+    EXPECT_EQ(c.result.evaluations, 0);
+    EXPECT_TRUE(c.result.chosen.mu == 1e-12 || c.result.chosen.mu == 1e-10);
+    // The discrepancy's root below the grid is found all the same.
+    ChoiceSettings d = settingsFor(ChoiceRule::discrepancy);
+    d.target = c.result.rho0 * 1.0001;
+    const Choice inside = choose(p, d);
+    d.rangeLow = 1;
+    d.rangeHigh = 10;
+    const Choice beyond = choose(p, d);
+    EXPECT_TRUE(beyond.result.edge && !inside.result.edge);
+    EXPECT_EQ(beyond.result.how, ChoiceHow::rootBeyond);
+    EXPECT_LE(std::fabs(beyond.result.chosen.mu - inside.result.chosen.mu), 1e-10 * inside.result.chosen.mu);
+    // A flat GCV function: 20 steps of a problem of 1000 data counted as
+    // rows, so that m - t hardly moves and G follows rho, which stays at
+    // rho(0) below the smallest singular value (13 of the 16 decades).
+    ChoiceSettings many = settingsFor(ChoiceRule::gcv);
+    many.rows = 1000;
+    EXPECT_TRUE(choose(illPosed(true, 20, 3, 26), many).result.flat);
+    EXPECT_FALSE(choose(illPosed(true, 20, 3, 26), settingsFor(ChoiceRule::gcv)).result.flat);
+
+    struct Failing {
+        Bidiagonal problem;
+        ChoiceSettings settings;
+        ChoiceFailure failure;
+        std::string message;
+    };
+    Bidiagonal zeroB = p;
+    std::fill(zeroB.gamma.begin(), zeroB.gamma.end(), 0.0);
+    std::fill(zeroB.delta.begin(), zeroB.delta.end(), 0.0);
+    Bidiagonal zeroRhs = p;
+    std::fill(zeroRhs.b.begin(), zeroRhs.b.end(), 0.0);
+    ChoiceSettings high = settingsFor(ChoiceRule::discrepancy);
+    high.target = 2.0 * c.result.bNorm;
+    ChoiceSettings low = settingsFor(ChoiceRule::discrepancy);
+    low.target = c.result.rho0 * (1 - 1e-12);  // apart from rho(0) only in the 12th digit
+    ChoiceSettings nowhere = settingsFor(ChoiceRule::lcurve);
+    nowhere.rangeLow = 1e300;
+    nowhere.rangeHigh = 1e301;
+    char lowText[200];
+    std::snprintf(lowText, sizeof lowText, "tau*noise = %.13g is outside [rho(0), norm(b)) = [%.13g, %.13g)",
+                  low.target, c.result.rho0, c.result.bNorm);
+    const std::vector<Failing> cases = {
+        {zeroB, settingsFor(ChoiceRule::gcv), ChoiceFailure::zeroB,
+         "gamma and delta are all zero: B = 0 gives y = 0 for every mu, so no mu can be chosen."},
+        {zeroRhs, settingsFor(ChoiceRule::lcurve), ChoiceFailure::zeroRhs,
+         "b is zero: y = 0 for every mu, so no mu can be chosen."},
+        {p, high, ChoiceFailure::targetOutside, "tau*noise = "},
+        {p, low, ChoiceFailure::targetOutside, lowText},
+        {p, nowhere, ChoiceFailure::noFiniteValue, "no mu of the grid [1e+300, 1e+301] gives a finite value"},
+    };
+    for (const Failing& k : cases) {
+        const Choice r = choose(k.problem, k.settings);
+        EXPECT_EQ(r.result.failure, k.failure) << k.message;
+        EXPECT_EQ(std::string(r.result.message).substr(0, k.message.size()), k.message);
+    }
+    // Not strict: a target below rho(0) gives mu = 0, unattained.
+    low.strict = false;
+    const Choice u = choose(p, low);
+    EXPECT_EQ(u.result.failure, ChoiceFailure::none);
+    EXPECT_TRUE(u.result.unattained && u.result.chosen.mu == 0.0);
+}
+
+TEST(Choice, TheRulesHoldAtTheEdgesOfTheDoubleRange)
+{
+    // A wide range of the grid leaves the L-curve's corner where it is (the
+    // curvature is NaN where eta underflows far out, which no pick takes);
+    // b of norm 1e-160 or 1e+160, where rho^2 under- or overflows, changes
+    // no rule's choice.
+    const Bidiagonal p = illPosed(true, 40, 8, 25);
+    Vec xtrue(40, 0.5);
+    for (ChoiceRule rule : {ChoiceRule::lcurve, ChoiceRule::gcv}) {
+        const Choice base = choose(p, settingsFor(rule));
+        ChoiceSettings wide = settingsFor(rule);
+        wide.rangeLow = 1e-300;
+        wide.rangeHigh = 1e300;
+        wide.points = 400;
+        const Choice c = choose(p, wide);
+        EXPECT_LE(std::fabs(c.result.chosen.mu - base.result.chosen.mu), 1e-6 * base.result.chosen.mu)
+            << int(rule) << ": " << c.result.chosen.mu << " against " << base.result.chosen.mu;
+    }
+    for (double scale : {1e-160, 1e-155, 1e155, 1e160}) {
+        Bidiagonal q = p;
+        for (double& v : q.b) v *= scale;
+        Vec xq(xtrue);
+        for (double& v : xq) v *= scale;
+        for (ChoiceRule rule : everyRule()) {
+            const ChoiceSettings s = ruleSettings(rule, p, xtrue);
+            ChoiceSettings t = s;
+            t.target = s.target * scale;
+            t.xtrue = xq.data();
+            const Choice base = choose(p, s);
+            const Choice c = choose(q, t);
+            EXPECT_EQ(c.result.failure, ChoiceFailure::none);
+            // Not powers of two: the same optimum to the resolution its
+            // function allows, sqrt(eps) or so where it is flat.
+            EXPECT_LE(std::fabs(c.result.chosen.mu - base.result.chosen.mu), 1e-6 * base.result.chosen.mu)
+                << scale << " rule " << int(rule);
+        }
+    }
+}
+
 }  // namespace
