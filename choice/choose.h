@@ -166,6 +166,12 @@ int chooseMu(bool lower,
              ChoiceResult& result,         // out
              double* work);                // scratch: chooseWorkSize doubles
 
+// The kernels of the two modules: chooseMu for an upper or a lower B.
+int chooseUpper(std::ptrdiff_t n, const double* gamma, const double* delta, const double* b,
+                const ChoiceSettings& settings, const ChoiceGrid& grid, ChoiceResult& result, double* work);
+int chooseLower(std::ptrdiff_t n, const double* gamma, const double* delta, const double* b,
+                const ChoiceSettings& settings, const ChoiceGrid& grid, ChoiceResult& result, double* work);
+
 // omega(B) of the adaptive weight (weight.h), m = rows counted as data, and
 // sigma_min(B), in the given scale; omega NaN where B or b is zero or
 // sigma_min is 0.  Work: chooseWorkSize doubles.  Returns 0, or -1 if the

@@ -75,8 +75,8 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
     }
     // The adaptive weight: the mean over the steps of min(1, omega).
     double omega = notANumber;
+    double sigma = notANumber;
     if (choice.rule == ChoiceRule::wgcv && !(settings.choice.weight > 0.0)) {
-        double sigma;
         const double rows = choice.rows > 0.0 ? choice.rows : static_cast<double>(j + 1);
         if (adaptiveOmega(true, j, gamma, delta, b, rows, choice.nullity, choice.threads, omega, sigma, work) != 0) {
             return -1;
@@ -93,6 +93,7 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
     }
     if (choice.rule == ChoiceRule::wgcv && !(settings.choice.weight > 0.0)) {
         result.omega = omega;
+        result.sigmaMin = sigma;
     }
     decision = HybridDecision{false, HybridStop::none, past};
     if (result.failure != ChoiceFailure::none) {
