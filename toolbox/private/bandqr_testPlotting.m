@@ -1,0 +1,3 @@
+function t = bandqr_testPlotting(t)
+t = t;
+end
