@@ -110,7 +110,16 @@ opts = bandqr_options('bandqr_plot', args(3:end), accepted);
 draw = struct('lcurve', @drawLcurve, 'gcv', @drawGcv, 'steps', @drawSteps, 'solution', @drawSolution);
 [what, opts] = checkInfo(info, kind, opts);
 
-if isempty(ax)
+given = ~isempty(ax);
+if given
+    % Drawing into the axes given leaves the current figure and axes as
+    % they were (Octave's hold and legend make their axes current).
+    previousFigure = get(0, 'currentfigure');
+    if ~isempty(previousFigure)
+        previousAxes = get(previousFigure, 'currentaxes');
+        restoreCurrent = onCleanup(@() makeCurrent(previousFigure, previousAxes));
+    end
+else
     if isempty(get(0, 'currentfigure'))
         if headless && ~strcmp(graphics_toolkit(), 'gnuplot')
             graphics_toolkit('gnuplot');
@@ -453,6 +462,16 @@ first = floor(log10(min(mu)));
 last = ceil(log10(max(mu)));
 step = max(1, ceil((last - first) / 8));
 set(ax, 'xtick', 10 .^ (first:step:last));
+end
+
+function makeCurrent(figureHandle, axesHandle)
+% The current figure and axes again, where they still exist.
+if ishghandle(figureHandle)
+    set(0, 'currentfigure', figureHandle);
+    if ~isempty(axesHandle) && ishghandle(axesHandle)
+        set(figureHandle, 'currentaxes', axesHandle);
+    end
+end
 end
 
 function ok = isAxes(v)
