@@ -198,12 +198,10 @@ end
 
 function savePlot(info, kind, file)
 try
-    h = bandqr_plot(info, kind, 'visible', 'off');
-    if exist('OCTAVE_VERSION', 'builtin') ~= 0
-        print(h, '-dpngcairo', '-r96', file);
-    else
-        print(h, '-dpng', '-r96', file);
-    end
+    [device, restore] = bandqr_pngDevice(); %#ok<ASGLU>
+    h = figure('visible', 'off', 'position', [100 100 720 520]);
+    bandqr_plot(info, kind);
+    print(h, device, '-r96', file);
     close(h);
     fprintf('  %s saved in %s\n', kind, file);
 catch err

@@ -28,7 +28,8 @@ function h = bandqr_plot(varargin)
 %   BANDQR_PLOT(S, 'solution', ...) draws a solution x against the exact
 %   one: for a 1-D problem both against t (default 1:numel(x)), for a 2-D
 %   one the image (x_true on the left and x on the right when x_true is
-%   known) with imagesize [rows cols], column order.  x, x_true, t and
+%   known) with imagesize [rows cols], column order.  The legend or the
+%   title gives the relative error norm(x - x_true)/norm(x_true).  x, x_true, t and
 %   imagesize are taken from the options 'x', 'xtrue', 't', 'imagesize'
 %   where given, else from the fields x, x_true (or xTrue), t, imagesize
 %   of the struct S (as bandqr_problem makes it; [] for none):
@@ -252,7 +253,7 @@ if ~isempty(info.target)
 end
 set(ax, 'xscale', 'log', 'yscale', 'log');
 if all(isfinite([xlimits ylimits])) && xlimits(2) > xlimits(1) && ylimits(2) > ylimits(1)
-    set(ax, 'xlim', xlimits, 'ylim', ylimits);
+    set(ax, 'xlim', xlimits, 'ylim', ylimits, 'xtick', logTicks(xlimits), 'ytick', logTicks(ylimits));
 end
 xlabel(ax, sprintf('residual norm ||%s||', info.source));
 ylabel(ax, sprintf('solution norm ||%s||', info.solution));
@@ -384,7 +385,7 @@ text = '';
 if known
     xt = o.xtrue(:);
     if norm(xt) > 0
-        text = sprintf(', relative error %.3g', norm(x - xt) / norm(xt));
+        text = sprintf(', error %.3g', norm(x - xt) / norm(xt));
     end
 end
 if ~isempty(o.imagesize)
@@ -392,7 +393,7 @@ if ~isempty(o.imagesize)
     X = reshape(x, o.imagesize);
     if known
         X = [reshape(xt, o.imagesize), NaN(rows, max(1, round(rows / 32))), X];
-        heading = ['x_{true} (left) and x (right)' text];
+        heading = ['x_{true} | x' text];
     else
         heading = 'x';
     end
@@ -472,6 +473,19 @@ if ishghandle(figureHandle)
         set(figureHandle, 'currentaxes', axesHandle);
     end
 end
+end
+
+function ticks = logTicks(limits)
+% Ticks at 1, 2 and 5 times the decades where the limits span at most a
+% decade and a half, else at decades, at most about 6 of them.
+first = floor(log10(limits(1)));
+last = ceil(log10(limits(2)));
+if log10(limits(2) / limits(1)) <= 1.5
+    ticks = reshape([1; 2; 5] * 10 .^ (first:last), 1, []);
+else
+    ticks = 10 .^ (first:max(1, ceil((last - first) / 6)):last);
+end
+ticks = ticks(ticks >= limits(1) & ticks <= limits(2));
 end
 
 function ok = isAxes(v)

@@ -171,7 +171,7 @@ function t = testSolution(t, P, x)
 f = figure('visible', 'off');
 h = bandqr_plot(P, 'solution', 'x', x);
 text = strjoin(legendText(f), ' | ');
-expected = sprintf('relative error %.3g', norm(x - P.x_true) / norm(P.x_true));
+expected = sprintf('error %.3g', norm(x - P.x_true) / norm(P.x_true));
 ok = numel(h) == 2 && isequal(get(h(1), 'ydata'), P.x_true') && isequal(get(h(2), 'ydata'), x') && ...
      isequal(get(h(2), 'xdata'), P.t') && ~isempty(strfind(text, expected));
 clf(f);
