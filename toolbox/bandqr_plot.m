@@ -77,7 +77,7 @@ ax = [];
 if ~isempty(args) && isAxes(args{1})
     ax = args{1};
     args = args(2:end);
-elseif ~isempty(args) && isscalar(args{1}) && ~isstruct(args{1}) && ishghandle(args{1})
+elseif ~isempty(args) && mayBeHandle(args{1}) && ishghandle(args{1})
     error('bandqr:plot:ax', 'bandqr_plot: ax must be an axes handle.');
 end
 if numel(args) < 2
@@ -330,7 +330,7 @@ if isfield(info, 'best') && ~isempty(info.best) && info.best >= 1 && info.best <
     best = info.best;
 end
 series = {'mu', '\mu_j', 'b.-'; 'G', 'G_j', 'm.-'; 'error', '||x_j - x_{true}|| / ||x_{true}||', 'k.-'};
-handles = zeros(0, 1);
+handles = noHandles();
 labels = {};
 marked = [];
 for s = 1:size(series, 1)
@@ -410,7 +410,7 @@ t = o.t(:);
 if isempty(t)
     t = (1:numel(x))';
 end
-handles = zeros(0, 1);
+handles = noHandles();
 labels = {};
 if known
     handles = plot(ax, t, xt, 'k-', 'linewidth', 1.5);
@@ -490,7 +490,20 @@ end
 
 function ok = isAxes(v)
 % An axes handle: an object in MATLAB, a double in Octave.
-ok = ~isstruct(v) && isscalar(v) && ishghandle(v) && strcmp(get(v, 'type'), 'axes');
+ok = mayBeHandle(v) && ishghandle(v) && strcmp(get(v, 'type'), 'axes');
+end
+
+function ok = mayBeHandle(v)
+ok = isscalar(v) && ~isstruct(v) && ~iscell(v) && ~ischar(v) && ~isstring(v);
+end
+
+function h = noHandles()
+% An empty column of graphics handles (objects in MATLAB, doubles in Octave 7).
+if exist('gobjects', 'file') || exist('gobjects', 'builtin')
+    h = gobjects(0, 1);
+else
+    h = zeros(0, 1);
+end
 end
 
 function ok = isSize(v)
