@@ -217,7 +217,6 @@ cases = {
     'bandqr_plot', 1, {choice, 'steps'}, 'bandqr:plot:info', infoMessage
     'bandqr_plot', 1, {setFields(run, 'mu', []), 'steps'}, 'bandqr:plot:info', infoMessage
     'bandqr_plot', 1, {setFields(run, 'regparam', []), 'gcv'}, 'bandqr:plot:info', 'bandqr_plot: info holds no step of bandqr_hybrid to draw (it did none).'
-    'bandqr_plot', 1, {choice, 'lcurve', 'x', x}, 'bandqr:plot:x', 'bandqr_plot: unknown option ''x''; the options are visible.'
     'bandqr_plot', 1, {3, 'solution', 'x', x}, 'bandqr:plot:info', 'bandqr_plot: for ''solution'', info must be a struct (as bandqr_problem makes it) or [].'
     'bandqr_plot', 1, {choice, 'solution'}, 'bandqr:plot:x', 'bandqr_plot: ''solution'' needs x, as the option ''x'' or a field of info.'
     'bandqr_plot', 1, {P, 'solution', 'x', x(1:10)}, 'bandqr:plot:xtrue', 'bandqr_plot: xtrue must have the 10 entries of x.'
@@ -227,6 +226,7 @@ cases = {
     'bandqr_plot', 1, {[], 'solution', 'x', [x; NaN]}, 'bandqr:plot:x', 'bandqr_plot: x must be a real vector of finite values.'
 };
 t = bandqr_checkRaises(t, cases, 'bandqr_plot error');
+t = bandqr_checkUnknownOption(t, 'bandqr_plot', {choice, 'lcurve', 'x', x}, 'x');
 % A failed call draws nothing.
 ax = gca();
 ok = isempty(lines(ax));

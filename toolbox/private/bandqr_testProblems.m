@@ -280,7 +280,6 @@ cases = {
     'bandqr_problem', 1, {'shaw', 2.5}, 'bandqr:problem:n', nMessage
     'bandqr_problem', 1, {'blur', [4 4]}, 'bandqr:problem:n', nMessage
     'bandqr_problem', 1, {'heat', NaN}, 'bandqr:problem:n', nMessage
-    'bandqr_problem', 1, {'shaw', 8, 'kappa', 2}, 'bandqr:problem:kappa', 'bandqr_problem: unknown option ''kappa''; the options are rows.'
     'bandqr_problem', 1, {'heat', 8, 'kappa', 0}, 'bandqr:problem:kappa', 'bandqr_problem: kappa must be a finite scalar > 0.'
     'bandqr_problem', 1, {'gravity', 8, 'depth', -1}, 'bandqr:problem:depth', 'bandqr_problem: depth must be a finite scalar > 0.'
     'bandqr_problem', 1, {'deriv2', 8, 'solution', 4}, 'bandqr:problem:solution', 'bandqr_problem: solution must be 1, 2 or 3.'
@@ -292,9 +291,11 @@ cases = {
     'bandqr_problem', 1, {'blur', 8, 'rows', 9}, 'bandqr:problem:rows', 'bandqr_problem: rows applies to the 1-D problems (''blur'' with ''dimension'', 1), not to an image.'
     'bandqr_problem', 1, {'tomography', 8, 'angles', []}, 'bandqr:problem:angles', 'bandqr_problem: angles must be a nonempty vector of finite angles in degrees.'
     'bandqr_problem', 1, {'tomography', 8, 'detectors', 1.5}, 'bandqr:problem:detectors', 'bandqr_problem: detectors must be a positive integer.'
-    'bandqr_problem', 1, {'tomography', 8, 'rows', 3}, 'bandqr:problem:rows', 'bandqr_problem: unknown option ''rows''; the options are angles, detectors.'
 };
 t = bandqr_checkRaises(t, cases, 'bandqr_problem error');
+% Each problem takes only its own options.
+t = bandqr_checkUnknownOption(t, 'bandqr_problem', {'shaw', 8, 'kappa', 2}, 'kappa');
+t = bandqr_checkUnknownOption(t, 'bandqr_problem', {'tomography', 8, 'rows', 3}, 'rows');
 % Case does not matter in names and text options.
 P = bandqr_problem('Blur', 5, 'Boundary', 'PERIODIC');
 t = bandqr_check(t, ~isempty(strfind(P.description, 'periodic')), 'bandqr_problem text in any case');
