@@ -118,7 +118,7 @@ if given
     previousFigure = get(0, 'currentfigure');
     if ~isempty(previousFigure)
         previousAxes = get(previousFigure, 'currentaxes');
-        restoreCurrent = onCleanup(@() makeCurrent(previousFigure, previousAxes));
+        restoreCurrent = onCleanup(@() makeCurrent(previousFigure, previousAxes)); %#ok<NASGU>
     end
 else
     if isempty(get(0, 'currentfigure'))
@@ -136,7 +136,7 @@ else
 end
 if headless
     warned = warning('off', 'Octave:gnuplot-graphics');
-    restore = onCleanup(@() warning(warned));
+    restore = onCleanup(@() warning(warned)); %#ok<NASGU>
 end
 where = 'best';
 if exist('OCTAVE_VERSION', 'builtin') ~= 0

@@ -15,9 +15,9 @@ end
 [device, restoreDevice] = bandqr_pngDevice(); %#ok<ASGLU>
 saved = get(0, 'defaultfigurevisible');
 set(0, 'defaultfigurevisible', 'off');
-restoreVisible = onCleanup(@() set(0, 'defaultfigurevisible', saved));
+restoreVisible = onCleanup(@() set(0, 'defaultfigurevisible', saved)); %#ok<NASGU>
 before = findall(0, 'type', 'figure');
-closeNew = onCleanup(@() close(setdiff(findall(0, 'type', 'figure'), before)));
+closeNew = onCleanup(@() close(setdiff(findall(0, 'type', 'figure'), before))); %#ok<NASGU>
 
 [choice, run, P, x] = fixtures();
 t = testConvention(t, choice);
@@ -210,7 +210,7 @@ end
 
 function t = testPlotErrors(t, choice, run, P, x)
 f = figure('visible', 'off');
-closeIt = onCleanup(@() close(f));
+closeIt = onCleanup(@() close(f)); %#ok<NASGU>
 infoMessage = 'bandqr_plot: for ''steps'', info must be the info output of bandqr_hybrid after one step or more.';
 cases = {
     'bandqr_plot', 1, {f, choice, 'gcv'}, 'bandqr:plot:ax', 'bandqr_plot: ax must be an axes handle.'
