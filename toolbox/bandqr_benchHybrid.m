@@ -46,7 +46,7 @@ n = 1000;
 k = 300;
 [A, xExact] = bandqr_blur(m, n, 0.002);
 bExact = A * xExact;
-e = bandqr_noise(m, 7);
+[~, ~, e] = bandqr_noise(bExact, 1e-3, 7);
 b = bExact + 1e-3 * norm(bExact) / norm(e) * e;
 bandqr_hybrid(A, b, 5, 'gcv');               % first calls load the code
 r.gkb = zeros(repetitions, 1);

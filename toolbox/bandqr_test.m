@@ -63,6 +63,8 @@ t = bandqr_testGkb(t);
 t = bandqr_testRegparam(t);
 t = bandqr_testHybrid(t);
 t = bandqr_testPlots(t, toolbox);
+t = bandqr_testProblems(t);
+t = bandqr_testPlotting(t);
 t = testHelp(t, toolbox);
 t = testStubs(t, toolbox);
 
