@@ -161,28 +161,47 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
     };
     switch (settings.stop) {
     case HybridStop::gcv: {
-        std::ptrdiff_t smallest = -1, regularised = -1;
+        // Where the rule chooses mu, the rule judges the steps from the
+        // first whose mu damps at least half a filter factor, sum mu^2/(s_i^2 + mu^2) = (mB - t) - 1 >= 1/2 (the
+        // steps before are Krylov iterates all but undamped); a later step
+        // whose choice undamps again (the projected problem's rule has
+        // fallen to its unregularised end: G_j then counts the fit to the
+        // noise as signal) is never returned and ends the run.  With a
+        // fixed mu every step counts.
+        const bool judged = choice.rule != ChoiceRule::fixed;
+        auto residualTraceAt = [&](std::ptrdiff_t i) {
+            return i == past ? p.residualTrace : at(history, past, i, historyResidualTrace);
+        };
+        auto damped = [&](std::ptrdiff_t i) { return !judged || residualTraceAt(i) - 1.0 >= 0.5; };
+        std::ptrdiff_t first = -1;
+        for (std::ptrdiff_t i = 0; i <= past && first < 0; ++i) {
+            if (damped(i)) {
+                first = i;
+            }
+        }
+        const std::ptrdiff_t from = first >= 0 ? first : 0;
+        std::ptrdiff_t smallest = -1;
         double smallestG = std::numeric_limits<double>::infinity();
-        for (std::ptrdiff_t i = 0; i <= past; ++i) {
+        for (std::ptrdiff_t i = from; i <= past; ++i) {
             const double g = scaledGAt(i);
-            if (g < smallestG) {
+            if ((first < 0 || damped(i)) && g < smallestG) {
                 smallestG = g;
                 smallest = i;
             }
-            const double mu = i == past ? p.mu : at(history, past, i, historyMu);
-            if (regularised < 0 && mu > 0.0) {
-                regularised = i;
-            }
         }
         decision.best = smallest >= 0 ? smallest : past;
-        if (past > 0) {
-            const double reference = scaledGAt(regularised >= 0 ? regularised : 0);
-            const bool flat = std::fabs(G - scaledGAt(past - 1)) / reference < settings.stopTolerance;
-            const bool risen = smallest >= 0 && past - smallest >= settings.window;
-            if (flat || risen) {
-                decision.stop = true;
-                decision.reason = HybridStop::gcv;
-            }
+        // G_r: the G of the first step with mu > 0 (step 1's where none).
+        std::ptrdiff_t regularised = 0;
+        while (regularised < past && !((regularised == past ? p.mu : at(history, past, regularised, historyMu)) > 0.0)) {
+            ++regularised;
+        }
+        const bool collapsed = first >= 0 && past > first && !damped(past);
+        const bool flat = first >= 0 && past > first && damped(past - 1) && !collapsed &&
+                          std::fabs(G - scaledGAt(past - 1)) / scaledGAt(regularised) < settings.stopTolerance;
+        const bool risen = first >= 0 && smallest >= 0 && past - smallest >= settings.window;
+        if (collapsed || flat || risen) {
+            decision.stop = true;
+            decision.reason = HybridStop::gcv;
         }
         break;
     }
