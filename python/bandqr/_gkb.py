@@ -128,10 +128,15 @@ def _switch(value, name):
 
 def _product(op, which, x, rows, step):
     """A @ x (which 0) or A.T @ x (which 1), checked where A's entries were not."""
-    y = (op.times, op.times_t)[which](x)
     if not op.checked:
-        return y
+        return (op.times, op.times_t)[which](x)
     name = op.names[which]
+    try:
+        y = (op.times, op.times_t)[which](x)
+    except NotImplementedError as error:
+        raise TypeError(f"A: {name} is not implemented (A needs both products)") from error
+    except (TypeError, ValueError) as error:
+        raise type(error)(f"A: {name} failed (at step {step}): {error}") from error
     y = np.asarray(y)
     if y.dtype.kind not in "fiu":
         raise TypeError(f"A: {name} must give real numbers, not {y.dtype} (at step {step})")
