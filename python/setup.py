@@ -58,10 +58,12 @@ class BuildPy(build_py):
         shutil.copyfile(root / "LICENSE", Path(self.build_lib) / "bandqr" / "LICENSE")
 
 
+# Paths relative to this folder, as setuptools wants them; the kernels' are
+# one folder up (their objects land in build/ all the same).
 version = (root / "VERSION").read_text().strip()
-kernels = kernel_sources()
-binding = sorted(str(p.relative_to(here)) for p in (here / "src").glob("*.cpp"))
-folders = sorted({str((root / s).parent) for s in kernels}) + [str(here / "src")]
+kernels = [f"../{s}" for s in kernel_sources()]
+binding = sorted(f"src/{p.name}" for p in (here / "src").glob("*.cpp"))
+folders = sorted({str(Path(s).parent) for s in kernels}) + ["src"]
 
 ParallelCompile("NPY_NUM_BUILD_JOBS").install()
 setup(
@@ -69,7 +71,7 @@ setup(
     ext_modules=[
         Pybind11Extension(
             "bandqr._core",
-            binding + [str(root / s) for s in kernels],
+            binding + kernels,
             include_dirs=folders,
             define_macros=[("BANDQR_VERSION", f'"{version}"'), ("NDEBUG", None)],
             cxx_std=17,
