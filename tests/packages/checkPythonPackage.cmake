@@ -51,8 +51,9 @@ foreach(member "bandqr/_core[.]" "bandqr/LICENSE" "bandqr/__init__[.]py" "bandqr
 endforeach()
 set(wheel_python ${WORK_DIR}/venv-wheel/bin/python)
 run("pip install the wheel" ${wheel_python} -m pip install ${pip_options} --no-deps ${wheels})
+# (No semicolon in the code: run() passes its arguments on as a list.)
 run("importing the wheel's package" ${wheel_python} -c
-    "import bandqr; print(bandqr.__version__, bandqr.factor_upper([3.0], [], 4.0).g[0])")
+    "import bandqr\nprint(bandqr.__version__, bandqr.factor_upper([3.0], [], 4.0).g[0])")
 if(NOT output STREQUAL "${VERSION} -5.0\n")
   message(FATAL_ERROR "the wheel's package: ${output}")
 endif()
