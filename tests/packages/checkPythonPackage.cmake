@@ -65,10 +65,10 @@ execute_process(COMMAND ${python} -m pytest -q -p no:cacheprovider ${clone}/pyth
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the package's tests failed against the installed package (${rc})")
 endif()
-run("finding the installed extension" ${python} -c "import bandqr._core as c; print(c.__file__)")
-string(STRIP "${output}" extension)
+execute_process(COMMAND ${python} -c "import bandqr._core as c\nprint(c.__file__)"
+                WORKING_DIRECTORY ${WORK_DIR}/run OUTPUT_VARIABLE extension OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT extension MATCHES "^${WORK_DIR}/venv/")
-  message(FATAL_ERROR "the tests imported ${extension}, not the installed package")
+  message(FATAL_ERROR "the tests' folder imports bandqr from '${extension}', not from the installed package")
 endif()
 if(CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   execute_process(COMMAND ${CMAKE_COMMAND} -DFILES=${extension}
