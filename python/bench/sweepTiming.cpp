@@ -2,7 +2,7 @@
 //
 // The sweep timed from C++, the baseline of bench_sweep.py:
 //
-//   bandqr_sweep_timing n k repetitions threads all|none
+//   bandqr_sweep_timing n k repetitions threads all|none [fresh|kept]
 //
 // A lower bidiagonal (n+1)-by-n B (gamma uniform in [0.5, 1.5], delta in
 // [0, 1], b in [-1, 1]) and k values of mu logarithmically spaced from 1e-4
@@ -10,8 +10,10 @@
 // of the kernel does: it creates its outputs (Y of n-by-k doubles for "all",
 // none for "none", and the k values of each quantity), runs the sweep and
 // then the GCV function and the curvature; the work buffer is kept from
-// call to call, as the MEX gateway and the Python binding keep theirs.  One
-// untimed call first, then one line per call: its seconds.
+// call to call, as the MEX gateway and the Python binding keep theirs.
+// With "kept" the outputs too are made once and written again by every
+// call: the least a call can cost.  One untimed call first, then one line
+// per call: its seconds.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -26,8 +28,8 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: %s n k repetitions threads all|none\n", argv[0]);
+    if (argc != 6 && argc != 7) {
+        std::fprintf(stderr, "usage: %s n k repetitions threads all|none [fresh|kept]\n", argv[0]);
         return 2;
     }
     const std::ptrdiff_t n = std::atol(argv[1]);
@@ -35,6 +37,7 @@ int main(int argc, char** argv)
     const int repetitions = std::atoi(argv[3]);
     const int requested = std::atoi(argv[4]);
     const bool all = std::strcmp(argv[5], "all") == 0;
+    const bool kept = argc == 7 && std::strcmp(argv[6], "kept") == 0;
     if (n < 1 || k < 1 || repetitions < 1 || requested < 0) {
         std::fprintf(stderr, "n, k and repetitions must be >= 1, threads >= 0\n");
         return 2;
@@ -62,10 +65,13 @@ int main(int argc, char** argv)
     const int threads = solveManyThreads(n, k, requested);
     std::unique_ptr<double[]> work(new double[solveManyWorkSize(n, k, threads)]);
 
+    std::unique_ptr<double[]> Y, values;
     for (int r = 0; r <= repetitions; ++r) {
         const auto start = std::chrono::steady_clock::now();
-        std::unique_ptr<double[]> Y(new double[static_cast<std::size_t>(n * solutions)]);
-        std::unique_ptr<double[]> values(new double[static_cast<std::size_t>(7 * k)]);  // not zeroed
+        if (!kept || r == 0) {
+            Y.reset(new double[static_cast<std::size_t>(n * solutions)]);  // not zeroed
+            values.reset(new double[static_cast<std::size_t>(7 * k)]);
+        }
         double* v = values.get();
         const SweepOutputs out{v, v + k, v + 2 * k, v + 3 * k, v + 4 * k, Y.get()};
         if (solveManyLower(n, gamma.data(), delta.data(), b.data(), k, mu.data(), solutions, which.data(),
