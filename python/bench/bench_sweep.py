@@ -180,9 +180,10 @@ def main():
           f"{K} mu, lower bidiagonal (n+1)-by-n B\n")
     rows = alternatives(args.sizes)
     methods = ["sweep, 1 thread", "sweep", "lsqr", "normal equations", "SVD"]
-    print("| n | " + " | ".join(methods) + " | lsqr / sweep (1 thread, default) | "
-          "fastest alternative / sweep (1 thread, default) | rho, eta agree to |")
-    print("|---" * (len(methods) + 4) + "|")
+    if rows:
+        print("| n | " + " | ".join(methods) + " | lsqr / sweep (1 thread, default) | "
+              "fastest alternative / sweep (1 thread, default) | rho, eta agree to |")
+        print("|---" * (len(methods) + 4) + "|")
     for row in rows:
         fastest = min(row[m] for m in methods[2:] if m in row)
         cells = [milliseconds(row[m]) if m in row else "" for m in methods]

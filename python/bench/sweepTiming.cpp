@@ -69,6 +69,8 @@ int main(int argc, char** argv)
     for (int r = 0; r <= repetitions; ++r) {
         const auto start = std::chrono::steady_clock::now();
         if (!kept || r == 0) {
+            Y.reset();  // the last call's outputs freed first, as a loop of calls would
+            values.reset();
             Y.reset(new double[static_cast<std::size_t>(n * solutions)]);  // not zeroed
             values.reset(new double[static_cast<std::size_t>(7 * k)]);
         }
