@@ -1,6 +1,9 @@
 # SPDX-License-Identifier: BSD-3-Clause
 """Plots of tikhonov's results with matplotlib, imported only here, when a
-plot is asked for."""
+plot is asked for.  They draw what the sweep computed and mark the mu the
+caller chose; they choose none themselves."""
+import operator
+
 import numpy as np
 
 __all__ = ["plot_lcurve", "plot_gcv"]
@@ -13,39 +16,41 @@ def _axes(ax):
     return plt.figure().add_subplot()
 
 
-def _pick(values, best):
-    """The index of the finite extreme of values (best: np.argmax or
-    np.argmin), or None if none is finite."""
-    finite = np.isfinite(values)
-    if not finite.any():
+def _chosen(chosen, k):
+    if chosen is None:
         return None
-    indices = np.flatnonzero(finite)
-    return int(indices[best(values[finite])])
+    index = operator.index(chosen)
+    if not -k <= index < k:
+        raise ValueError(f"chosen must be an index into mu, from 0 to {k - 1}, not {index}")
+    return index % k
 
 
-def plot_lcurve(result, mu=None, ax=None):
-    """Draw the L-curve of a tikhonov result and mark its corner.
+def _label(mu, index):
+    return "chosen" if mu is None else f"chosen, mu = {np.asarray(mu, dtype=np.float64).ravel()[index]:.3g}"
 
-    The points (rho, eta) on log-log axes, the corner being the point of
-    largest curvature (info.curvature); with mu, the corner's mu is given in
-    the legend.  Draws into ax (a matplotlib Axes) or a new figure's, and
-    returns the Axes.
+
+def plot_lcurve(result, mu=None, chosen=None, ax=None):
+    """Draw the L-curve of a tikhonov result (X, rho, eta, info).
+
+    The points (rho, eta) on log-log axes; chosen, an index into mu, is
+    marked (its mu in the legend when mu is given).  Draws into ax (a
+    matplotlib Axes) or a new figure's, and returns the Axes.
 
     Example
     -------
     >>> import numpy as np, bandqr
     >>> mu = np.logspace(-3, 1, 50)
     >>> result = bandqr.tikhonov([1, 2], [1, 1], [1, 2, 3], mu, "lower", solutions="none")
-    >>> ax = bandqr.plot_lcurve(result, mu)                 # doctest: +SKIP
+    >>> best = int(np.nanargmin(result.info.gcv))
+    >>> ax = bandqr.plot_lcurve(result, mu, chosen=best)    # doctest: +SKIP
     >>> ax.figure.savefig("lcurve.png")                    # doctest: +SKIP
     """
+    rho, eta = np.asarray(result[1]), np.asarray(result[2])
+    index = _chosen(chosen, rho.size)
     ax = _axes(ax)
-    rho, eta = np.asarray(result.rho), np.asarray(result.eta)
     ax.loglog(rho, eta, "-", label="L-curve")
-    corner = _pick(np.asarray(result.info["curvature"]), np.argmax)
-    if corner is not None:
-        label = "corner" if mu is None else f"corner, mu = {np.asarray(mu).ravel()[corner]:.3g}"
-        ax.loglog(rho[corner], eta[corner], "o", label=label)
+    if index is not None:
+        ax.loglog(rho[index], eta[index], "o", label=_label(mu, index))
     ax.set_xlabel("residual norm ||B y - b||")
     ax.set_ylabel("solution norm ||y||")
     ax.set_title("L-curve")
@@ -53,26 +58,28 @@ def plot_lcurve(result, mu=None, ax=None):
     return ax
 
 
-def plot_gcv(result, mu, ax=None):
-    """Draw the GCV function of a tikhonov result against mu and mark its minimum.
+def plot_gcv(result, mu, chosen=None, ax=None):
+    """Draw the GCV function of a tikhonov result (X, rho, eta, info) against mu.
 
-    info.gcv against mu on log-log axes; returns the Axes (ax, or a new
-    figure's).
+    info.gcv against mu on log-log axes, chosen (an index into mu) marked;
+    returns the Axes (ax, or a new figure's).
 
     Example
     -------
     >>> import numpy as np, bandqr
     >>> mu = np.logspace(-3, 1, 50)
     >>> result = bandqr.tikhonov([1, 2], [1, 1], [1, 2, 3], mu, "lower", solutions="none")
-    >>> ax = bandqr.plot_gcv(result, mu)                   # doctest: +SKIP
+    >>> ax = bandqr.plot_gcv(result, mu, chosen=int(np.nanargmin(result.info.gcv)))  # doctest: +SKIP
     """
-    ax = _axes(ax)
     mu = np.asarray(mu, dtype=np.float64).ravel()
-    gcv = np.asarray(result.info["gcv"])
+    gcv = np.asarray(result[3]["gcv"])
+    if mu.size != gcv.size:
+        raise ValueError(f"mu must have the {gcv.size} values of the result, not {mu.size}")
+    index = _chosen(chosen, mu.size)
+    ax = _axes(ax)
     ax.loglog(mu, gcv, "-", label="GCV function")
-    best = _pick(gcv, np.argmin)
-    if best is not None:
-        ax.loglog(mu[best], gcv[best], "o", label=f"minimum, mu = {mu[best]:.3g}")
+    if index is not None:
+        ax.loglog(mu[index], gcv[index], "o", label=_label(mu, index))
     ax.set_xlabel("mu")
     ax.set_ylabel("G(mu)")
     ax.set_title("GCV")

@@ -46,22 +46,28 @@ def test_every_example_in_the_help_runs(module):
     assert failed == 0 and attempted > 0
 
 
-def test_plots_draw_the_results():
+def test_plots_draw_the_results_and_mark_the_choice():
     matplotlib = pytest.importorskip("matplotlib")
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
     mu = np.logspace(-4, 1, 60)
     gamma = 0.5 ** np.arange(20)
     result = bandqr.tikhonov(gamma, 0.3 * gamma, np.cos(np.arange(21.0)), mu, "lower", solutions="none")
-    ax = bandqr.plot_lcurve(result, mu)
-    curve, corner = ax.get_lines()
+    ax = bandqr.plot_lcurve(result, mu, chosen=17)
+    curve, mark = ax.get_lines()
     assert np.array_equal(curve.get_xdata(), result.rho) and np.array_equal(curve.get_ydata(), result.eta)
-    c = int(np.nanargmax(result.info.curvature))
-    assert corner.get_xdata()[0] == result.rho[c] and f"{mu[c]:.3g}" in ax.get_legend().get_texts()[1].get_text()
+    assert (mark.get_xdata()[0], mark.get_ydata()[0]) == (result.rho[17], result.eta[17])
+    assert ax.get_legend().get_texts()[1].get_text() == f"chosen, mu = {mu[17]:.3g}"
     assert ax.get_xscale() == "log" and ax.get_yscale() == "log"
+    assert len(bandqr.plot_lcurve(tuple(result)).get_lines()) == 1  # a plain tuple, nothing chosen
     figure, axes = plt.subplots()
-    assert bandqr.plot_gcv(result, mu, ax=axes) is axes
-    curve, minimum = axes.get_lines()
-    assert np.array_equal(curve.get_ydata(), result.info.gcv, equal_nan=True)
-    assert minimum.get_ydata()[0] == np.nanmin(result.info.gcv)
+    assert bandqr.plot_gcv(result, mu, chosen=-1, ax=axes) is axes
+    curve, mark = axes.get_lines()
+    assert np.array_equal(curve.get_ydata(), result.info.gcv) and mark.get_xdata()[0] == mu[-1]
+    with pytest.raises(ValueError, match=r"^chosen must be an index into mu, from 0 to 59, not 60$"):
+        bandqr.plot_lcurve(result, mu, chosen=60)
+    with pytest.raises(TypeError):
+        bandqr.plot_gcv(result, mu, chosen=1.5)
+    with pytest.raises(ValueError, match=r"^mu must have the 60 values of the result, not 59$"):
+        bandqr.plot_gcv(result, mu[1:])
     plt.close("all")
