@@ -25,8 +25,19 @@ def _chosen(chosen, k):
     return index % k
 
 
-def _label(mu, index):
-    return "chosen" if mu is None else f"chosen, mu = {np.asarray(mu, dtype=np.float64).ravel()[index]:.3g}"
+def _draw(ax, x, y, index, mu, curve, labels):
+    """x against y on log-log axes, the point index (if any) marked, into ax
+    or a new figure's Axes, which it returns."""
+    ax = _axes(ax)
+    ax.loglog(x, y, "-", label=curve)
+    if index is not None:
+        chosen = "chosen" if mu is None else f"chosen, mu = {np.asarray(mu, dtype=np.float64).ravel()[index]:.3g}"
+        ax.loglog(x[index], y[index], "o", label=chosen)
+    ax.set_xlabel(labels[0])
+    ax.set_ylabel(labels[1])
+    ax.set_title(labels[2])
+    ax.legend()
+    return ax
 
 
 def plot_lcurve(result, mu=None, chosen=None, ax=None):
@@ -46,16 +57,8 @@ def plot_lcurve(result, mu=None, chosen=None, ax=None):
     >>> ax.figure.savefig("lcurve.png")                    # doctest: +SKIP
     """
     rho, eta = np.asarray(result[1]), np.asarray(result[2])
-    index = _chosen(chosen, rho.size)
-    ax = _axes(ax)
-    ax.loglog(rho, eta, "-", label="L-curve")
-    if index is not None:
-        ax.loglog(rho[index], eta[index], "o", label=_label(mu, index))
-    ax.set_xlabel("residual norm ||B y - b||")
-    ax.set_ylabel("solution norm ||y||")
-    ax.set_title("L-curve")
-    ax.legend()
-    return ax
+    return _draw(ax, rho, eta, _chosen(chosen, rho.size), mu, "L-curve",
+                 ("residual norm ||B y - b||", "solution norm ||y||", "L-curve"))
 
 
 def plot_gcv(result, mu, chosen=None, ax=None):
@@ -75,13 +78,4 @@ def plot_gcv(result, mu, chosen=None, ax=None):
     gcv = np.asarray(result[3]["gcv"])
     if mu.size != gcv.size:
         raise ValueError(f"mu must have the {gcv.size} values of the result, not {mu.size}")
-    index = _chosen(chosen, mu.size)
-    ax = _axes(ax)
-    ax.loglog(mu, gcv, "-", label="GCV function")
-    if index is not None:
-        ax.loglog(mu[index], gcv[index], "o", label=_label(mu, index))
-    ax.set_xlabel("mu")
-    ax.set_ylabel("G(mu)")
-    ax.set_title("GCV")
-    ax.legend()
-    return ax
+    return _draw(ax, mu, gcv, _chosen(chosen, mu.size), mu, "GCV function", ("mu", "G(mu)", "GCV"))
