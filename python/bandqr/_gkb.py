@@ -172,7 +172,11 @@ def _completion(U):
     return u / np.linalg.norm(u)
 
 
-def _bidiagonalise(op, b, k, reorth):
+def _bidiagonalise(op, b, k, reorth, after_step=None):
+    """The run of gkb on a checked Operator and b.  after_step(gamma, delta,
+    beta1, j), if given, is called after each step j that is done (gamma
+    and delta the first j entries); True ends the run, with stop 'rule'
+    unless it ended anyway (the hybrid solver's stopping rules)."""
     m, n = op.m, op.n
     beta1 = float(np.linalg.norm(b))
     u = b / beta1 if beta1 > 0 else np.zeros(m)
@@ -216,10 +220,15 @@ def _bidiagonalise(op, b, k, reorth):
         if c <= factor * normB:
             stop, negligible = "beta", c
             U[:, j + 1] = _completion(U[:, :j + 1])
+        else:
+            beta[j] = c
+            u = p / c
+            U[:, j + 1] = u
+        done = after_step is not None and bool(after_step(alpha[:steps], beta[:steps], beta1, steps))
+        if done and stop == "k":
+            stop = "rule"
+        if done or stop == "beta":
             break
-        beta[j] = c
-        u = p / c
-        U[:, j + 1] = u
     if stop == "k" and steps < k:
         stop = "size"
     messages = {
@@ -230,6 +239,7 @@ def _bidiagonalise(op, b, k, reorth):
         "beta": f"breakdown at step {steps}: delta[{steps - 1}] = {negligible:.3g} is negligible "
                 f"(the span of U is invariant); delta[{steps - 1}] set to 0.",
         "b": "no step: b is zero.",
+        "rule": f"{steps} steps: the caller's stopping rule ended the run.",
     }
     info = Info(steps=steps, requested=k, stop=stop, message=messages[stop],
                 negligible=negligible, threshold=factor * normB, reorth=reorth)

@@ -113,6 +113,24 @@ def test_breakdown_and_the_ends_of_a_run():
     assert list(run.info) == ["steps", "requested", "stop", "message", "negligible", "threshold", "reorth"]
 
 
+def test_a_stopping_rule_ends_the_run_after_the_step_it_has_seen():
+    # The hook of the hybrid solver: called after every step done.
+    from bandqr._gkb import _bidiagonalise
+    from bandqr._operator import as_operator
+    A, b = matrix(30, 20, seed=5)
+    seen = []
+
+    def rule(gamma, delta, beta1, j):
+        seen.append((j, gamma.size, delta.size, beta1))
+        return j == 4
+    run = _bidiagonalise(as_operator(A), b, 10, True, rule)
+    assert (run.info.steps, run.info.stop) == (4, "rule")
+    assert run.info.message == "4 steps: the caller's stopping rule ended the run."
+    assert [s[:3] for s in seen] == [(j, j, j) for j in range(1, 5)] and seen[0][3] == run.beta1
+    for a, c in zip(run[:5], bandqr.gkb(A, b, 4)[:5]):
+        assert_same(a, c)
+
+
 def operator(matvec, rmatvec=lambda y: np.ones(3)):
     return LinearOperator((4, 3), matvec=matvec, rmatvec=rmatvec, dtype=float)
 
