@@ -44,9 +44,9 @@ int solveAt(std::ptrdiff_t n, const double* gamma, const double* delta, const do
 
 }  // namespace
 
-std::size_t hybridStepWorkSize(std::ptrdiff_t j, std::ptrdiff_t points, int threads)
+std::size_t hybridStepWorkSize(std::ptrdiff_t j, std::ptrdiff_t points, int threads, ChoiceRule rule)
 {
-    return chooseWorkSize(true, j, points, threads) + solveManyWorkSize(j, 1, 1) +
+    return chooseWorkSize(true, j, points, threads, rule) + solveManyWorkSize(j, 1, 1) +
            static_cast<std::size_t>(2 * j);
 }
 
@@ -112,7 +112,7 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
     const double G = scaledG(p.rho, p.residualTrace, rowsOfB, settings.dataRows, choice.nullity, eb);
 
     // The step's solution where the error or the change needs it.
-    double* scratch = work + chooseWorkSize(true, j, choice.points, choice.threads);
+    double* scratch = work + chooseWorkSize(true, j, choice.points, choice.threads, choice.rule);
     double* y = scratch + solveManyWorkSize(j, 1, 1);
     double* previousY = y + j;
     double error = notANumber, change = notANumber;

@@ -72,7 +72,8 @@ struct HybridDecision {
     std::ptrdiff_t best;     // the step returned, 0-based
 };
 
-std::size_t hybridStepWorkSize(std::ptrdiff_t j, std::ptrdiff_t points, int threads);
+std::size_t hybridStepWorkSize(std::ptrdiff_t j, std::ptrdiff_t points, int threads,
+                               ChoiceRule rule = ChoiceRule::optimal);
 
 // Step j >= 1: B_j of gamma, delta (j entries each), right-hand side b (j+1
 // entries, [beta1; 0] in a run), the history of steps 1..j-1 (column-major,
