@@ -27,13 +27,38 @@ function [gamma, delta, beta1, V, U, info] = bandqr_gkb(A, b, k, varargin)
 %   A*x and afun(x, 'transp') returns A'*x, as real double vectors.
 %
 %   Options (name-value pairs):
-%       'reorth'  true (default): full reorthogonalisation of both bases,
-%                 classical Gram-Schmidt against every earlier vector, a
-%                 second pass where the first removed more than half of
-%                 the vector; U and V then stay orthonormal to rounding.
-%                 false: the plain recurrence, O(m+n) memory per step
-%                 less, but the bases lose orthogonality as singular
-%                 values converge.
+%       'reorth'  how U and V are kept orthonormal:
+%                 true or 'full' (the default): full reorthogonalisation
+%                   of both bases, classical Gram-Schmidt against every
+%                   earlier vector, a second pass where the first removed
+%                   more than half of the vector.  U and V orthonormal to
+%                   rounding; step j costs 2*j inner products of length m
+%                   or n, so k steps O(k^2*(m+n)), on top of the products
+%                   with A.  Safe always.
+%                 'partial': Simon's partial reorthogonalisation.  The
+%                   loss of orthogonality of both bases is bounded by
+%                   recurrences on the bidiagonal (O(j) a step, no inner
+%                   product), and a vector is orthogonalised only where its
+%                   bound passes sqrt(eps), against the earlier vectors
+%                   whose bound passes eps^(3/4) (and so is the next vector
+%                   of the other basis).  U and V stay semi-orthogonal,
+%                   norm(V'*V - eye(k)) below sqrt(eps), which is enough
+%                   for the bidiagonal to be the projection of A to
+%                   rounding and for the Tikhonov solutions of the
+%                   projected problem to be those of 'full'; their cost is
+%                   a fraction of 'full' where few singular values have
+%                   converged yet (k well below the rank), up to that of
+%                   'full' on severely ill-posed problems, whose singular
+%                   values converge at every step (INFO.innerProducts
+%                   tells).  Safe always; the choice for large n and k.
+%                 false or 'none': the plain recurrence: no inner product,
+%                   and U is kept only when asked for (O(m) memory a step
+%                   less).  The bases lose orthogonality as soon as the
+%                   first singular value converges: beyond that B gains
+%                   spurious copies of the converged singular values, and
+%                   the Tikhonov solutions converge more slowly in k.  Safe
+%                   only for few steps, or where that does not matter.
+%                 Text in any case.
 %
 %   Breakdown.  A step whose gamma(j) or delta(j) is negligible,
 %
@@ -58,7 +83,12 @@ function [gamma, delta, beta1, V, U, info] = bandqr_gkb(A, b, k, varargin)
 %              breakdown, named after the recurrence's coefficient;
 %              'b' b is zero), message (the same in words), negligible
 %              (the coefficient that ended the run, else NaN), threshold
-%              (max(m, n)*eps*||Bj||_F at the end), reorth.
+%              (max(m, n)*eps*||Bj||_F at the end), reorth ('full',
+%              'partial' or 'none': which ran), innerProducts (the inner
+%              products of a new vector with earlier ones that the
+%              reorthogonalisation took, each pass counted: j^2 for
+%              'full'), reorthogonalised (the vectors of U and V that
+%              'partial' orthogonalised).
 %
 %   An argument that does not fit raises bandqr:gkb:<argument> (A, b, k
 %   or the option) with a message naming it and what it must be.
@@ -73,6 +103,8 @@ function [gamma, delta, beta1, V, U, info] = bandqr_gkb(A, b, k, varargin)
 %       norm(V'*V - eye(20))         % rounding level
 %       y = bandqr_tikhonov(gamma, delta, [beta1; zeros(20, 1)], 1e-3, 'lower');
 %       x = V*y;                     % the regularised solution
+%       [g, d, b1, V] = bandqr_gkb(A, b, 100, 'reorth', 'partial');
+%       norm(V'*V - eye(numel(g)))   % below sqrt(eps)
 %
 %   See also bandqr_hybrid, bandqr_regparam, bandqr_tikhonov, lsqr.
 
@@ -83,7 +115,6 @@ if nargin < 3
           'bandqr_gkb requires three input arguments (A, b, k), then name-value options.');
 end
 [op, b, k] = bandqr_operator('bandqr_gkb', A, b, k);
-opts = bandqr_options('bandqr_gkb', varargin, bandqr_reorthOption());
-[gamma, delta, beta1, V, U, info] = bandqr_bidiagonalise('bandqr_gkb', op, b, k, ...
-                                                          logical(opts.reorth), nargout > 4);
+opts = bandqr_options('bandqr_gkb', varargin, bandqr_reorthOption(true));
+[gamma, delta, beta1, V, U, info] = bandqr_bidiagonalise('bandqr_gkb', op, b, k, opts.reorth, nargout > 4);
 end

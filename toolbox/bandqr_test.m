@@ -60,6 +60,7 @@ t = testSweepErrors(t);
 t = testTikhonovInfo(t);
 t = testTikhonovOptions(t);
 t = bandqr_testGkb(t);
+t = bandqr_testReorth(t);
 t = bandqr_testRegparam(t);
 t = bandqr_testHybrid(t);
 t = bandqr_testPlots(t, toolbox);
