@@ -12,8 +12,8 @@ function t = bandqr_testReorth(t)
 [As, xs] = bandqr_shaw(300, 300);
 [Ai, bi] = bandqr_illPosed(300, 200, 10, 1e-3, 3);
 cases = {
-    'a Gaussian blur', Ab, Ab * xb + 1e-3 * norm(Ab * xb) / 20 * bandqr_noise(400, 5), 150, 0.25
-    'Shaw, breaking down', As, As * xs + 1e-4 * bandqr_noise(300, 3), 40, 1
+    'a Gaussian blur', Ab, Ab * xb + 1e-4 * (bandqr_uniforms(400, 5) - 0.5), 150, 0.25
+    'Shaw, breaking down', As, As * xs + 1e-4 * (bandqr_uniforms(300, 3) - 0.5), 40, 1
     '10 decades of singular values', Ai, bi, 120, 1
 };
 for c = 1:size(cases, 1)
