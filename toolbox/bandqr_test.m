@@ -61,6 +61,7 @@ t = testTikhonovInfo(t);
 t = testTikhonovOptions(t);
 t = bandqr_testGkb(t);
 t = bandqr_testReorth(t);
+t = bandqr_testGeneralForm(t);
 t = bandqr_testRegparam(t);
 t = bandqr_testHybrid(t);
 t = bandqr_testPlots(t, toolbox);

@@ -31,6 +31,9 @@ function [op2, b2, form] = bandqr_generalForm(caller, op, b, L, x0, nullspace, i
 %                  n - p columns of Qw; mapping back, one more product with
 %                  A.
 %
+%   Where B2 is negligible against r0 (norm(B2) <= max(m, n)*eps*norm(r0):
+%   x_N fits the data to rounding), it is set to zero.
+%
 %   In each kind ||A*x - b|| = ||Abar*ybar - B2|| and ||L*(x - x0)|| =
 %   ||ybar|| for the x that ybar maps to: the residual and the solution
 %   norms of the projected standard-form problem (rho and eta of its
@@ -131,7 +134,7 @@ else
 end
 [Qw, Rw] = qr(AW, 0);
 s = svd(Rw);
-if ~(s(end) > max(m, n) * eps * s(1))
+if ~(s(end) > max(m, n) * eps * max(s(1), normEstimate(times, timesT, n)))
     error(['bandqr:' short ':L'], ...
           '%s: A is rank deficient on the null space of L (A*W has rank below its %d columns): A and L share a null vector, and the solution is not unique.', ...
           caller, q);
@@ -139,6 +142,11 @@ end
 project = @(u) u - Qw * (Qw' * u);
 xN = W * (Rw \ (Qw' * r0));
 b2 = project(r0);
+if norm(b2) <= max(m, n) * eps * norm(r0)
+    % The null space of L fits the data to rounding: nothing is left to
+    % regularise (as a negligible coefficient ends a bidiagonalisation).
+    b2 = zeros(m, 1);
+end
 op2.n = P.rows;
 op2.times = @(y) project(times(P.pinv(y)));
 op2.timesT = @(u) P.pinvT(timesT(project(u)));
@@ -153,4 +161,19 @@ end
 function x = weighted(z, W, Qw, Rw, times)
 % L_A^+*y from z = L^+*y: z less its A-weighted part in null(L).
 x = z - W * (Rw \ (Qw' * times(z)));
+end
+
+function sigma = normEstimate(times, timesT, n)
+% A lower estimate of ||A||_2: two steps of the power method on A'*A from
+% uniform numbers (the scale against which A*W is judged rank deficient).
+v = bandqr_uniforms(n, 3) - 0.5;
+sigma = 0;
+for step = 1:2
+    v = v / norm(v);
+    v = timesT(times(v));
+    sigma = sqrt(norm(v));
+    if sigma == 0
+        return;
+    end
+end
 end
