@@ -24,12 +24,12 @@ function r = bandqr_benchReorth(steps, repetitions)
 %                 move it by 1e-6), while G at the two choices stays the
 %                 same to rounding: the same choice.
 %
-%   The problem: A*x is x (an image of a disk and a smooth bump, in column
-%   order) convolved with the point spread function p(k, l) = g(k)*g(l),
-%   g(k) = exp(-k^2/(2*2^2)) normalised to sum 1 over |k| <= 12, with
-%   periodic boundary: two 2-D FFTs a product, A symmetric.  b = A*xTrue
-%   + e, e white Gaussian noise of norm 0.01*norm(A*xTrue) (Box-Muller on
-%   bandqr_uniforms, seed 4), the same numbers in MATLAB and Octave.
+%   The problem (private/bandqr_periodicBlur): A*x is x (an image of a
+%   disk and a smooth bump, in column order) convolved with the point
+%   spread function p(k, l) = g(k)*g(l), g(k) = exp(-k^2/(2*2^2))
+%   normalised to sum 1 over |k| <= 12, with periodic boundary: two 2-D
+%   FFTs a product, A symmetric.  b = A*xTrue + e, e white Gaussian noise
+%   of norm 0.01*norm(A*xTrue), the same numbers in MATLAB and Octave.
 %
 %   BANDQR_BENCHREORTH(STEPS, REPETITIONS) runs the k of STEPS, each
 %   setting REPETITIONS times.  R is a struct array, a row per k and
@@ -50,7 +50,7 @@ end
 if nargin < 2
     repetitions = 3;
 end
-[afun, xTrue, b] = blurProblem(256, 2, 0.01, 4);
+[afun, xTrue, b] = bandqr_periodicBlur(256, 2, 0.01, 4);
 settings = {'full', 'partial', 'none'};
 bandqr_gkb(afun, b, 2, 'reorth', 'partial');        % first calls load the code
 fprintf('Golub-Kahan on a 256-by-256 Gaussian blur (n = %d, periodic, sigma = 2 pixels, 1%% noise)\n', numel(b));
@@ -99,24 +99,4 @@ for k = steps(:)'
                 row.gcvDifference);
     end
 end
-end
-
-function [afun, xTrue, b] = blurProblem(N, sigma, level, seed)
-% The periodic Gaussian blur of an N-by-N image by 2-D FFTs, its exact
-% image and the noisy data.
-radius = min(ceil(6 * sigma), floor((N - 1) / 2));
-g = exp(-(-radius:radius) .^ 2 / (2 * sigma ^ 2));
-g = g / sum(g);
-column = zeros(N, 1);
-column(mod(-radius:radius, N) + 1) = g;
-S = real(fft(column) * fft(column).');         % the eigenvalues (g is even)
-afun = @(x, flag) reshape(real(ifft2(S .* fft2(reshape(x, N, N)))), [], 1);
-c = ((1:N)' - 0.5) / N;
-[X, Y] = ndgrid(c, c);
-image = double((X - 0.4) .^ 2 + (Y - 0.55) .^ 2 <= 0.2 ^ 2) + 0.6 * exp(-((X - 0.72) .^ 2 + (Y - 0.3) .^ 2) / 0.01);
-xTrue = image(:);
-bExact = afun(xTrue, 'notransp');
-u = bandqr_uniforms(2 * N * N, seed);
-e = sqrt(-2 * log(u(1:N * N))) .* cos(2 * pi * u(N * N + 1:end));
-b = bExact + level * norm(bExact) / norm(e) * e;
 end

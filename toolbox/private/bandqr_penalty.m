@@ -175,10 +175,12 @@ end
 
 function Y = sineTransform(X)
 % The orthonormal DST-I of each column, S(k,i) = sqrt(2/(r+1))*sin(k*i*pi/(r+1)),
-% its own inverse, by an FFT of length 2*(r+1).
-[r, c] = size(X);
-F = fft([zeros(1, c); X; zeros(1, c); -flipud(X)]);
-Y = -imag(F(2:r + 1, :)) * (sqrt(2 / (r + 1)) / 2);
+% its own inverse: sum(x(i)*sin(k*i*pi/(r+1))) = -imag(exp(-1i*k*pi/(r+1))*F(k+1)),
+% F the FFT of x padded with zeros to length 2*(r+1).
+r = size(X, 1);
+k = (1:r)';
+F = fft(X, 2 * (r + 1));
+Y = imag(exp(-1i * pi * k / (r + 1)) .* F(2:r + 1, :)) * -sqrt(2 / (r + 1));
 end
 
 function P = gradient2d(r, c)
@@ -226,20 +228,24 @@ end
 
 function Y = cosineTransform(X)
 % The orthonormal DCT-II of each column, C(k,i) = s(k)*cos(k*(i - 1/2)*pi/r),
-% k = 0, ..., r-1, s(0) = sqrt(1/r), s(k) = sqrt(2/r), by an FFT of length 2*r.
+% k = 0, ..., r-1, s(0) = sqrt(1/r), s(k) = sqrt(2/r):
+% sum(x(i)*cos(k*(i - 1/2)*pi/r)) = real(exp(-1i*k*pi/(2*r))*F(k+1)), F the FFT
+% of x padded with zeros to length 2*r.
 r = size(X, 1);
-F = fft([X; flipud(X)]);
 k = (0:r - 1)';
 s = [sqrt(1 / r); sqrt(2 / r) * ones(r - 1, 1)];
-Y = real(exp(-1i * pi * k / (2 * r)) .* F(1:r, :)) .* (s / 2);
+F = fft(X, 2 * r);
+Y = real(exp(-1i * pi * k / (2 * r)) .* F(1:r, :)) .* s;
 end
 
 function X = cosineTransformT(Y)
-% The transpose (and inverse) of cosineTransform: DCT-III, by an inverse FFT.
-[r, c] = size(Y);
+% The transpose (and inverse) of cosineTransform, DCT-III: x(i) = real(sum(
+% s(k)*y(k)*exp(1i*k*pi/(2*r))*exp(1i*k*(i-1)*pi/r))), by an inverse FFT of
+% length 2*r.
+r = size(Y, 1);
 k = (0:r - 1)';
 s = [sqrt(1 / r); sqrt(2 / r) * ones(r - 1, 1)];
-F = ifft([Y .* (s .* exp(1i * pi * k / (2 * r))); zeros(r, c)]);
+F = ifft(Y .* (s .* exp(1i * pi * k / (2 * r))), 2 * r);
 X = real(F(1:r, :)) * (2 * r);
 end
 
