@@ -13,17 +13,20 @@ function r = bandqr_benchGeneralForm(repetitions, steps)
 %       the gradient a product with L' and two cosine transforms).
 %   (b) A run: bandqr_gkb on a 256-by-256 Gaussian blur
 %       (private/bandqr_periodicBlur: sigma = 2 pixels, periodic, 1%
-%       noise), STEPS steps (default 100), 'reorth', 'partial', in standard
+%       noise), STEPS steps (default 400), 'reorth', 'partial', in standard
 %       form and with 'laplacian2d' and 'gradient2d'; the median seconds of
-%       3 runs of each (in turn), their ratio to standard form, and at the
-%       GCV choice on the bidiagonal (bandqr_regparam, 'rows' k + 1 -
-%       nullity, the projected problem's own count less the null space of
-%       L) mu and the error norm(x - xTrue)/norm(xTrue).
+%       3 runs of each (in turn) and their ratio to standard form; and what
+%       the run gives: the error norm(x - xTrue)/norm(xTrue) at the
+%       discrepancy principle's mu on the bidiagonal (bandqr_regparam,
+%       'noise' the norm of the noise; NaN where the Krylov space does not
+%       fit the data that well yet) and the least error over 40 values of
+%       mu from 1e-4 to 1e3.
 %
 %   BANDQR_BENCHGENERALFORM(REPETITIONS, STEPS) sets both counts.  R has
 %   the fields products (a row per operator and size: L, n, seconds of
 %   L^+ and of its transpose, per unknown, over fft2) and runs (a row per
-%   form: L, seconds, ratio, mu, error).
+%   form: L, kind, seconds, ratio, mu and error of the discrepancy
+%   principle, best and muBest, the least error and its mu).
 %
 %   Example:
 %       r = bandqr_benchGeneralForm(5, 10);
@@ -36,7 +39,7 @@ if nargin < 1 || isempty(repetitions)
     repetitions = 21;
 end
 if nargin < 2
-    steps = 100;
+    steps = 400;
 end
 fprintf('(a) Products with the built-in penalties: median seconds of %d calls\n', repetitions);
 fprintf('%-12s %9s %11s %11s %9s %9s %9s\n', 'L', 'n', 'L^+', '(L^+)''', 'ns/n', 'ns/n T', 'fft2s');
@@ -70,11 +73,13 @@ for s = 1:size(sizes, 1)
 end
 
 [afun, xTrue, b] = bandqr_periodicBlur(256, 2, 0.01, 4);
+noise = norm(b - afun(xTrue, 'notransp'));
 forms = {'none', {}; 'laplacian2d', {'L', 'laplacian2d', 'imagesize', [256 256]}; ...
          'gradient2d', {'L', 'gradient2d', 'imagesize', [256 256]}};
 fprintf(['\n(b) bandqr_gkb(A, b, %d, ''reorth'', ''partial'', ...) on the 256-by-256 blur (n = 65536): ' ...
          'median seconds of 3 runs\n'], steps);
-fprintf('%-12s %-17s %9s %9s %11s %8s\n', 'L', 'form', 'seconds', 'ratio', 'mu (gcv)', 'error');
+fprintf('%-12s %-17s %9s %9s %12s %8s %12s %8s\n', 'L', 'form', 'seconds', 'ratio', 'mu (discr.)', 'error', ...
+        'mu (best)', 'error');
 seconds = zeros(3, size(forms, 1));
 for i = 1:3
     for f = 1:size(forms, 1)
@@ -86,18 +91,30 @@ for i = 1:3
         end
     end
 end
-r.runs = struct('L', {}, 'seconds', {}, 'ratio', {}, 'mu', {}, 'error', {});
+r.runs = struct('L', {}, 'kind', {}, 'seconds', {}, 'ratio', {}, 'mu', {}, 'error', {}, 'best', {}, 'muBest', {});
 for f = 1:size(forms, 1)
     q = runs(f);
     j = numel(q.gamma);
     rhs = [q.beta1; zeros(j, 1)];
-    mu = bandqr_regparam(q.gamma, q.delta, rhs, 'lower', 'gcv', 'rows', j + 1 - q.form.nullity);
-    x = q.form.back(q.V * bandqr_tikhonov(q.gamma, q.delta, rhs, mu, 'lower'));
-    row = struct('L', forms{f, 1}, 'seconds', seconds(:, f), 'ratio', median(seconds(:, f)) / median(seconds(:, 1)), ...
-                 'mu', mu, 'error', norm(x - xTrue) / norm(xTrue));
+    error = @(mu) norm(q.form.back(q.V * bandqr_tikhonov(q.gamma, q.delta, rhs, mu, 'lower')) - xTrue) / norm(xTrue);
+    row = struct('L', forms{f, 1}, 'kind', q.form.kind, 'seconds', seconds(:, f), ...
+                 'ratio', median(seconds(:, f)) / median(seconds(:, 1)), 'mu', NaN, 'error', NaN, ...
+                 'best', NaN, 'muBest', NaN);
+    try
+        row.mu = bandqr_regparam(q.gamma, q.delta, rhs, 'lower', 'discrepancy', 'noise', noise);
+        row.error = error(row.mu);
+    catch failure
+        if ~strcmp(failure.identifier, 'bandqr:regparam:noise')   % not attainable on this Krylov space
+            rethrow(failure);
+        end
+    end
+    grid = logspace(-4, 3, 40);
+    errors = arrayfun(error, grid);
+    [row.best, i] = min(errors);
+    row.muBest = grid(i);
     r.runs(end + 1) = row;
-    fprintf('%-12s %-17s %9.2f %8.2fx %11.4e %8.4f\n', row.L, q.form.kind, median(row.seconds), row.ratio, ...
-            row.mu, row.error);
+    fprintf('%-12s %-17s %9.2f %8.2fx %12.4e %8.4f %12.4e %8.4f\n', row.L, row.kind, median(row.seconds), ...
+            row.ratio, row.mu, row.error, row.muBest, row.best);
 end
 end
 

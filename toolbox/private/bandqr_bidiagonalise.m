@@ -263,7 +263,7 @@ force = lost;
 offending = bound > eps ^ 0.75;
 % The offending columns as intervals first:last, whose columns Octave
 % reads in place where a list of indices would copy them.
-edges = diff([false; offending; false]);
+edges = diff([0; offending; 0]);
 first = find(edges == 1);
 last = find(edges == -1) - 1;
 if isempty(first)

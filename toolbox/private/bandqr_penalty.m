@@ -179,7 +179,7 @@ function Y = sineTransform(X)
 % F the FFT of x padded with zeros to length 2*(r+1).
 r = size(X, 1);
 k = (1:r)';
-F = fft(X, 2 * (r + 1));
+F = fft(X, 2 * (r + 1), 1);
 Y = imag(exp(-1i * pi * k / (r + 1)) .* F(2:r + 1, :)) * -sqrt(2 / (r + 1));
 end
 
@@ -234,7 +234,7 @@ function Y = cosineTransform(X)
 r = size(X, 1);
 k = (0:r - 1)';
 s = [sqrt(1 / r); sqrt(2 / r) * ones(r - 1, 1)];
-F = fft(X, 2 * r);
+F = fft(X, 2 * r, 1);
 Y = real(exp(-1i * pi * k / (2 * r)) .* F(1:r, :)) .* s;
 end
 
@@ -245,7 +245,7 @@ function X = cosineTransformT(Y)
 r = size(Y, 1);
 k = (0:r - 1)';
 s = [sqrt(1 / r); sqrt(2 / r) * ones(r - 1, 1)];
-F = ifft(Y .* (s .* exp(1i * pi * k / (2 * r))), 2 * r);
+F = ifft(Y .* (s .* exp(1i * pi * k / (2 * r))), 2 * r, 1);
 X = real(F(1:r, :)) * (2 * r);
 end
 

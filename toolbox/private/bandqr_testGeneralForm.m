@@ -30,6 +30,7 @@ cases = {
     'laplacian2d', r * c, [r c], kron(eye(c), tridiagonal(r)) + kron(tridiagonal(c), eye(r))
     'gradient2d', r * c, [r c], [kron(eye(c), diff(eye(r))); kron(diff(eye(c)), eye(r))]
     'gradient2d', 3, [3 1], diff(eye(3))
+    'laplacian2d', 4, [1 4], 2 * eye(4) + tridiagonal(4)
     Sparse, n, [], full(Sparse)
     full(Sparse), n, [], full(Sparse)
     Square, 5, [], Square
@@ -83,7 +84,7 @@ c = 8;
 planar = {'imagesize', [r c]};
 laplacian = kron(eye(c), tridiagonal(r)) + kron(tridiagonal(c), eye(r));
 gradient = [kron(eye(c), diff(eye(r))); kron(diff(eye(c)), eye(r))];
-afun = @(x, flag) applyOperator(A, x, flag);
+afun = bandqr_asHandle(A);
 cases = {
     % label, A, L, options, dense L, kind, nullity
     'derivative1', A, 'derivative1', {}, D1, 'transformed', 1
@@ -224,14 +225,6 @@ cases = {
 t = bandqr_checkRaises(t, cases, 'general form error');
 end
 
-function y = applyOperator(A, x, flag)
-if strcmp(flag, 'notransp')
-    y = A * x;
-else
-    y = A' * x;
-end
-end
-
 function y = emptyTransposed(A, x, flag)
 % A handle whose products with A' are empty.
 y = [];
@@ -242,6 +235,9 @@ end
 
 function y = wrongProduct(A, x, flag)
 % A handle whose products with A have one entry too many.
-y = [applyOperator(A, x, flag); strcmp(flag, 'notransp')];
-y = y(1:end - ~strcmp(flag, 'notransp'));
+if strcmp(flag, 'notransp')
+    y = [A * x; 1];
+else
+    y = A' * x;
+end
 end

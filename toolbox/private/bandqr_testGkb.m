@@ -17,7 +17,7 @@ t = bandqr_check(t, norm(V' * V - eye(n)) <= 1e-14 && norm(U' * U - eye(n + 1)) 
 t = bandqr_check(t, max(abs(svd(full(B)) - sv)) <= 1e-14 * sv(1), 'bandqr_gkb, k = n: B has the singular values of A');
 % A function handle runs the same products, so the same bits; a sparse A
 % rounds differently.
-afun = @(x, flag) applyOperator(A, x, flag);
+afun = bandqr_asHandle(A);
 [g2, d2, ~, V2] = bandqr_gkb(afun, b', n);
 t = bandqr_check(t, bandqr_sameDoubles(g2, gamma) && bandqr_sameDoubles(d2, delta) && bandqr_sameDoubles(V2, V), ...
           'bandqr_gkb, a function handle (and a row b) gives the same bits');
@@ -86,12 +86,4 @@ cases = {
     'bandqr_gkb', 1, {nanHandle, b, 3},         'bandqr:gkb:A', 'bandqr_gkb: afun(x, ''transp'') returned values that are not finite (at step 0).'
 };
 t = bandqr_checkRaises(t, cases, 'bandqr_gkb error');
-end
-
-function y = applyOperator(A, x, flag)
-if strcmp(flag, 'notransp')
-    y = A * x;
-else
-    y = A' * x;
-end
 end
