@@ -45,7 +45,7 @@ function [alpha, beta, beta1, V, U, info, carry] = bandqr_bidiagonalise(caller, 
 %   is orthogonalised, its bounds are reset to what the passes leave:
 %   sqrt(rows)*eps*(its norm before)/(its norm after), plus sqrt(eps)
 %   times the part removed (the earlier vectors are only semi-orthogonal).
-
+%
 %   U (m-by-(j+1)) is kept when KEEPU or with reorthogonalisation, else U
 %   is empty and only the current u is held.
 %
@@ -69,8 +69,8 @@ function [alpha, beta, beta1, V, U, info, carry] = bandqr_bidiagonalise(caller, 
 %   The last CARRY is returned.
 %
 %   INFO: steps, requested (K), stop ('k', 'size', 'alpha', 'beta', 'b' or
-%   'rule'), message (naming the outputs gamma = ALPHA and delta = BETA), negligible (the alpha or beta that ended the run, else
-%   NaN), threshold (max(m, n)*eps*||B||_F at the end), reorth ('full',
+%   'rule'), message (naming the outputs gamma = ALPHA and delta = BETA),
+%   negligible (the alpha or beta that ended the run, else NaN), threshold (max(m, n)*eps*||B||_F at the end), reorth ('full',
 %   'none' or 'partial'), innerProducts (the inner products of basis
 %   vectors with a new vector that the reorthogonalisation took, each pass
 %   counted), reorthogonalised (the vectors, of U and V, that were
