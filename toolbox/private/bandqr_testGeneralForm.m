@@ -141,7 +141,7 @@ function t = testGcv(t)
 %     trace = sum of c.^2./(c.^2 + mu^2*s.^2),  [~, ~, ~, C, S] = gsvd(A, L),
 %
 % c and s the diagonals of C'*C and S'*S (an s of 0 is a direction of
-% null(L), counted 1).  The minimisers agree, or, where G is flat to
+% null(L), counted 1; a sum, whatever order the host gives them in).  The minimisers agree, or, where G is flat to
 % rounding, G at the two is the same to 1e-10.  Without the correction the
 % choice moves.
 [A, b] = bandqr_illPosed(60, 40, 6, 1e-2, 11);

@@ -37,6 +37,28 @@ for c = 1:size(cases, 1)
                         partial.reorthogonalised > 0, ['reorth partial, ' label ': inner products']);
 end
 
+% The breakdowns end a partial run where they end a full one.
+[A, b, ~, ~, Ua] = bandqr_illPosed(60, 40, 6, 1e-3, 11);
+lowRank = Ua(:, 1:4) * diag([1 0.5 0.25 0.125]) * orth(reshape(bandqr_uniforms(160, 5), 40, 4))';
+cases = {
+    % label, A, b, k, steps, stop
+    'b in an invariant subspace', A, Ua(:, 1:3) * [1; 2; 3], 10, 3, 'beta'
+    'A of rank 4', lowRank, b, 10, 4, 'alpha'
+    'A''*b = 0', A, Ua(:, 41), 10, 0, 'alpha'
+    'm < n', A', b(1:40), 40, 40, 'beta'
+    'k > n', A, b, 45, 40, 'size'
+};
+for c = 1:size(cases, 1)
+    [label, Ac, bc, kc, steps, stop] = cases{c, :};
+    [g, d, ~, V, U, info] = bandqr_gkb(Ac, bc, kc, 'reorth', 'partial');
+    j = numel(g);
+    B = spdiags([g, d], [0 -1], j + 1, j);
+    ok = info.steps == steps && strcmp(info.stop, stop) && all(isfinite([g; d; V(:); U(:)])) && ...
+         norm(Ac * V - U * B) <= sqrt(eps) * norm(Ac) && norm(V' * V - eye(j)) <= sqrt(eps) && ...
+         norm(U(:, 1:min(j + 1, size(Ac, 1)))' * U(:, 1:min(j + 1, size(Ac, 1))) - eye(min(j + 1, size(Ac, 1)))) <= sqrt(eps);
+    t = bandqr_check(t, ok, ['reorth partial, breakdown: ' label]);
+end
+
 % The switches are the texts: the same bits; none takes no inner product.
 [A, b] = bandqr_illPosed(60, 40, 6, 1e-3, 11);
 [g, d, ~, V, ~, info] = bandqr_gkb(A, b, 30);
