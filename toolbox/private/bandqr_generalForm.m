@@ -165,8 +165,9 @@ end
 
 function sigma = normEstimate(times, timesT, n)
 % A lower estimate of ||A||_2: two steps of the power method on A'*A from
-% uniform numbers (the scale against which A*W is judged rank deficient).
-v = bandqr_uniforms(n, 3) - 0.5;
+% a Weyl sequence (equidistributed in [-1/2, 1/2), no loop), the scale
+% against which A*W is judged rank deficient.
+v = mod((1:n)' * sqrt(2), 1) - 0.5;
 sigma = 0;
 for step = 1:2
     v = v / norm(v);

@@ -44,8 +44,8 @@ function P = bandqr_penalty(caller, L, n, nullspace, imagesize)
 %   L'*(R'*R)^-1*y and (L^+)'*z = (R'*R)^-1*L*z by the corrected
 %   semi-normal equations (one step of refinement), the null space given
 %   by NULLSPACE (checked: L*W = 0 to rounding, n - p columns of full
-%   rank) or else found by projecting n - p columns of uniform numbers
-%   on it, twice.  A struct with function handles solve (x -> L\x) and
+%   rank) or else found by projecting n - p generic columns (Weyl
+%   sequences) on it, twice.  A struct with function handles solve (x -> L\x) and
 %   solveT (x -> L'\x), and optionally times (x -> L*x), is a square
 %   invertible L; its results are checked as they come.
 %
@@ -312,7 +312,9 @@ P.pinv = @(y) minimumNorm(Lq, normal, y(order, :));
 P.pinvT = @(z) permuteBack(leastSquares(Lq, normal, z), order);
 q = n - p;
 if isempty(nullspace)
-    W = reshape(bandqr_uniforms(n * q, 7), n, q) - 0.5;
+    % Weyl sequences, equidistributed in [-1/2, 1/2), a column per
+    % irrational step sqrt(2) + j*sqrt(3): generic, and made without a loop.
+    W = mod((1:n)' * (sqrt(2) + (1:q) * sqrt(3)), 1) - 0.5;
     for pass = 1:2
         W = W - P.pinv(L * W);
         [W, ~] = qr(W, 0);
