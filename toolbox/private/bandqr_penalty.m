@@ -45,9 +45,9 @@ function P = bandqr_penalty(caller, L, n, nullspace, imagesize)
 %   semi-normal equations (one step of refinement), the null space given
 %   by NULLSPACE (checked: L*W = 0 to rounding, n - p columns of full
 %   rank) or else found by projecting n - p generic columns (Weyl
-%   sequences) on it, twice.  A struct with function handles solve (x -> L\x) and
-%   solveT (x -> L'\x), and optionally times (x -> L*x), is a square
-%   invertible L; its results are checked as they come.
+%   sequences) on it, twice.  A struct with function handles solve (x ->
+%   L\x) and solveT (x -> L'\x), and optionally times (x -> L*x), is a
+%   square invertible L; its results are checked as they come.
 %
 %   Errors raise bandqr:<CALLER without bandqr_>:<option> (L, nullspace or
 %   imagesize) with a message naming the option and what it must be.
