@@ -62,6 +62,13 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
     if (!(choice.rows > 0.0) && settings.modifiedGcv) {
         choice.rows = settings.dataRows;
     }
+    // The null-space component's degrees of freedom come off the rows of
+    // the data (those of A, or rows given); the projected count j + 1 has
+    // them off already, its right-hand side lying outside A*null(L).
+    const double nullity = choice.nullity;
+    if (!(choice.rows > 0.0)) {
+        choice.nullity = 0.0;
+    }
     double squaredC = 0.0;
     if (settings.projection != nullptr) {
         for (std::ptrdiff_t i = 0; i < j; ++i) {
@@ -109,7 +116,7 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
     int eb = 0;
     std::frexp(largest, &eb);
     const double rowsOfB = static_cast<double>(j + 1);
-    const double G = scaledG(p.rho, p.residualTrace, rowsOfB, settings.dataRows, choice.nullity, eb);
+    const double G = scaledG(p.rho, p.residualTrace, rowsOfB, settings.dataRows, nullity, eb);
 
     // The step's solution where the error or the change needs it.
     double* scratch = work + chooseWorkSize(true, j, choice.points, choice.threads, choice.rule);
@@ -157,7 +164,7 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
     auto scaledGAt = [&](std::ptrdiff_t i) {
         return i == past ? G
                          : scaledG(at(history, past, i, historyRho), at(history, past, i, historyResidualTrace),
-                                   static_cast<double>(i + 2), settings.dataRows, choice.nullity, eb);
+                                   static_cast<double>(i + 2), settings.dataRows, nullity, eb);
     };
     switch (settings.stop) {
     case HybridStop::gcv: {

@@ -64,6 +64,7 @@ t = bandqr_testReorth(t);
 t = bandqr_testGeneralForm(t);
 t = bandqr_testRegparam(t);
 t = bandqr_testHybrid(t);
+t = bandqr_testHybridGeneralForm(t);
 t = bandqr_testPlots(t, toolbox);
 t = bandqr_testProblems(t);
 t = bandqr_testPlotting(t);
