@@ -236,14 +236,27 @@ mxArray* infoOf(const ChoiceResult& r, const ChoiceGrid& grid, std::ptrdiff_t P,
                 const HybridDecision& decision)
 {
     const bool failed = r.failure != ChoiceFailure::none;
+    if (step) {
+        // A hybrid step's row holds the step's quantities; the info only
+        // what the run does next.
+        const char* names[] = {"how", "failure", "message", "evaluations", "stop", "reason", "best"};
+        mxArray* info = mxCreateStructMatrix(1, 1, 7, names);
+        mxSetField(info, 0, "how", mxCreateString(failed ? "" : choiceHowText(r.how)));
+        mxSetField(info, 0, "failure", mxCreateString(failureArgument(r.failure)));
+        mxSetField(info, 0, "message", mxCreateString(r.message));
+        mxSetField(info, 0, "evaluations", mxCreateDoubleScalar(static_cast<double>(r.evaluations)));
+        mxSetField(info, 0, "stop", mxCreateDoubleScalar(decision.stop ? 1.0 : 0.0));
+        mxSetField(info, 0, "reason", mxCreateString(stopText(decision.reason)));
+        mxSetField(info, 0, "best", mxCreateDoubleScalar(static_cast<double>(decision.best + 1)));
+        return info;
+    }
     const ChoicePoint& p = r.chosen;
     const char* names[] = {"mu", "rho", "eta", "trace", "residualTrace", "gcv", "curvature", "value",
                            "chosen", "rhoChosen", "etaChosen", "traceChosen", "residualTraceChosen", "dEta2Chosen",
                            "gcvChosen", "curvatureChosen", "valueChosen", "weight", "omega", "sigmaMin", "rho0",
                            "bNorm", "index", "edge", "flat", "unattained", "evaluations", "how", "failure",
-                           "message", "stop", "reason", "best"};
-    const int fieldCount = step ? 33 : 30;
-    mxArray* info = mxCreateStructMatrix(1, 1, fieldCount, names);
+                           "message"};
+    mxArray* info = mxCreateStructMatrix(1, 1, 30, names);
     const double* columns[] = {grid.mu, grid.rho, grid.eta, grid.trace, grid.residualTrace, grid.gcv,
                                grid.curvature, grid.value};
     for (int f = 0; f < 8; ++f) {
@@ -259,11 +272,6 @@ mxArray* infoOf(const ChoiceResult& r, const ChoiceGrid& grid, std::ptrdiff_t P,
     mxSetField(info, 0, "how", mxCreateString(failed ? "" : choiceHowText(r.how)));
     mxSetField(info, 0, "failure", mxCreateString(failureArgument(r.failure)));
     mxSetField(info, 0, "message", mxCreateString(r.message));
-    if (step) {
-        mxSetField(info, 0, "stop", mxCreateDoubleScalar(decision.stop ? 1.0 : 0.0));
-        mxSetField(info, 0, "reason", mxCreateString(stopText(decision.reason)));
-        mxSetField(info, 0, "best", mxCreateDoubleScalar(static_cast<double>(decision.best + 1)));
-    }
     return info;
 }
 
