@@ -407,7 +407,8 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
         step ? hybridStepWorkSize(n, P, s.threads, s.rule) : chooseWorkSize(lower, n, P, s.threads, s.rule);
     const std::size_t gridSize = step ? 0 : 8 * static_cast<std::size_t>(P);
     bool fresh = false;
-    double* work = takeWork(workSize + gridSize, fresh);
+    std::size_t blockSize = workSize + gridSize;
+    double* work = takeWork(blockSize, fresh);
     if (work == nullptr) {
         raiseError("Out of memory.");
         return;
@@ -444,5 +445,5 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
         plhs[2] = createMatrix(1, historyColumns);
         std::memcpy(dataOf(plhs[2]), row, sizeof row);
     }
-    keepWork(work, workSize + gridSize, fresh);
+    keepWork(work, blockSize, fresh);
 }
