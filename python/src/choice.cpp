@@ -10,6 +10,7 @@
 // modules' info, the grid as NumPy arrays, index and best 0-based.
 #include "bindings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -191,6 +192,11 @@ py::dict choose(py::handle gamma, py::handle delta, py::handle b, bool lower, co
     const ChoiceGrid grid{mu.mutable_data(),        rho.mutable_data(), eta.mutable_data(),
                           trace.mutable_data(),     residualTrace.mutable_data(),
                           gcv.mutable_data(),       curvature.mutable_data(), value.mutable_data()};
+    // A fixed mu, or a choice that fails before its grid, writes no grid.
+    for (double* column : {grid.mu, grid.rho, grid.eta, grid.trace, grid.residualTrace, grid.gcv, grid.curvature,
+                           grid.value}) {
+        std::fill(column, column + P, std::numeric_limits<double>::quiet_NaN());
+    }
     const WorkLease work(chooseWorkSize(lower, B.n, P, s.threads));
     ChoiceResult r;
     int status;

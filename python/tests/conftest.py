@@ -6,6 +6,7 @@ passes in; the tests that need them skip where they are not given."""
 import json
 import os
 import subprocess
+import time
 
 import numpy as np
 import pytest
@@ -24,6 +25,21 @@ def same_doubles(actual, expected):
 
 def assert_same(actual, expected, what=""):
     assert same_doubles(actual, expected), f"{what}: {actual!r} is not bit for bit {expected!r}"
+
+
+def hex_list(values):
+    """values as an Octave cell of hex strings, for hex2num: the same doubles."""
+    return "{" + ",".join(f"'{v:016x}'" for v in np.asarray(values, dtype=np.float64).view(np.uint64)) + "}"
+
+
+def spin(seconds=None, until=None):
+    """Times at which a Python loop went round, for that long or until
+    until() is false."""
+    times = []
+    stop = time.perf_counter() + (seconds or 0.0)
+    while (until() if until else time.perf_counter() < stop):
+        times.append(time.perf_counter())
+    return np.array(times)
 
 
 def doubles(hexes):

@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 import bandqr
-from conftest import assert_same, doubles, same_doubles
+from conftest import assert_same, doubles, hex_list, same_doubles, spin
 
 QUANTITIES = ("trace", "dEta2", "residualTrace")
 
@@ -75,16 +75,6 @@ def test_python_threads_at_once_give_the_single_thread_bits(shape):
     for w in workers:
         w.join()
     assert not failures
-
-
-def spin(seconds=None, until=None):
-    """Times at which a Python loop went round, for that long or until
-    until() is false."""
-    times = []
-    stop = time.perf_counter() + (seconds or 0.0)
-    while (until() if until else time.perf_counter() < stop):
-        times.append(time.perf_counter())
-    return np.array(times)
 
 
 def test_the_gil_is_released_while_the_sweep_runs():
@@ -195,10 +185,6 @@ def test_where_gcv_and_curvature_are_nan():
     assert np.isnan(upper.curvature[0]) and np.isnan(lower.curvature[0])
     assert np.isnan(upper.gcv[:2]).all() and upper.residualTrace[0] == 0
     assert np.isfinite(lower.gcv).all() and np.isfinite(upper.gcv[2])
-
-
-def hex_list(values):
-    return "{" + ",".join(f"'{v:016x}'" for v in np.asarray(values, dtype=np.float64).view(np.uint64)) + "}"
 
 
 @pytest.mark.parametrize("shape", ["upper", "lower"])
