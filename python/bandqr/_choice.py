@@ -15,6 +15,7 @@ from collections import namedtuple
 import numpy as np
 
 from . import _core
+from ._gkb import _switch
 from ._results import Info
 
 __all__ = ["ChoiceWarning", "FlatWarning", "EdgeWarning"]
@@ -134,18 +135,6 @@ def _vector(value):
     return v
 
 
-def _switch(value):
-    if isinstance(value, (bool, np.bool_)):
-        return bool(value)
-    try:
-        index = operator.index(value)
-    except TypeError:
-        raise TypeError(f"reorth must be True or False, not {type(value).__name__}") from None
-    if index not in (0, 1):
-        raise ValueError(f"reorth must be True or False, not {index}")
-    return bool(index)
-
-
 # name: (default, check of a value other than None).  None is the default
 # of the options without one and means "not given".
 RULE_OPTIONS = {
@@ -161,7 +150,7 @@ REGPARAM_OPTIONS = {**RULE_OPTIONS,
                     "threads": (0, _integer("threads", "an integer >= 0", 0))}
 HYBRID_OPTIONS = {
     **RULE_OPTIONS,
-    "reorth": (True, _switch),
+    "reorth": (True, lambda value: _switch(value, "reorth")),
     "stop": (None, _text("stop", ("gcv", "discrepancy", "change", "none"))),
     "stoptol": (1e-6, _scalar("stoptol", "a positive finite scalar", lambda v: v > 0)),
     "window": (3, _integer("window", "a positive integer", 1)),

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "arguments.h"
+#include "choiceNames.h"
 #include "choose.h"
 #include "hybridStep.h"
 #include "workPool.h"
@@ -28,58 +29,18 @@ namespace {
 using Column = py::array_t<double>;
 using ColumnMajor = py::array_t<double, py::array::f_style | py::array::forcecast>;
 
-struct RuleName {
-    const char* name;
-    ChoiceRule rule;
-};
-constexpr RuleName rules[] = {{"gcv", ChoiceRule::gcv},         {"wgcv", ChoiceRule::wgcv},
-                              {"lcurve", ChoiceRule::lcurve},   {"discrepancy", ChoiceRule::discrepancy},
-                              {"optimal", ChoiceRule::optimal}, {"fixed", ChoiceRule::fixed}};
-
-struct StopName {
-    const char* name;
-    HybridStop stop;
-};
-constexpr StopName stops[] = {{"none", HybridStop::none},
-                              {"gcv", HybridStop::gcv},
-                              {"discrepancy", HybridStop::discrepancy},
-                              {"change", HybridStop::change}};
-
 constexpr const char* choiceKeys[] = {"target", "weight", "rows", "nullity", "range", "points",
                                       "strict", "xtrue",  "outside", "mu",    "threads"};
 constexpr const char* stepKeys[] = {"stop", "stoptol", "window", "dataRows", "modgcv", "xtrueNorm"};
 
 ChoiceRule ruleOf(const std::string& name)
 {
-    for (const RuleName& r : rules) {
+    for (const ChoiceRuleName& r : choiceRuleNames) {
         if (name == r.name) {
             return r.rule;
         }
     }
     raiseValue("rule must be 'gcv', 'wgcv', 'lcurve', 'discrepancy', 'optimal' or 'fixed', not '" + name + "'");
-}
-
-// The argument a failure of the choice lies in.
-const char* failureArgument(ChoiceFailure failure)
-{
-    switch (failure) {
-    case ChoiceFailure::zeroB: return "gamma";
-    case ChoiceFailure::zeroRhs: return "b";
-    case ChoiceFailure::noFiniteValue: return "range";
-    case ChoiceFailure::targetOutside: return "noise";
-    case ChoiceFailure::none: break;
-    }
-    return "";
-}
-
-const char* stopText(HybridStop stop)
-{
-    for (const StopName& s : stops) {
-        if (s.stop == stop) {
-            return s.name;
-        }
-    }
-    return "";
 }
 
 void checkKeys(const py::dict& settings, bool step)
@@ -170,7 +131,7 @@ py::dict resultFields(const ChoiceResult& r)
     d["unattained"] = r.unattained;
     d["evaluations"] = r.evaluations;
     d["how"] = failed ? "" : choiceHowText(r.how);
-    d["failure"] = failureArgument(r.failure);
+    d["failure"] = choiceFailureArgument(r.failure);
     d["message"] = std::string(r.message);
     return d;
 }
@@ -242,7 +203,7 @@ py::tuple hybridStepOf(py::handle gamma, py::handle delta, py::handle b, const s
     if (settings.contains("stop")) {
         const std::string stop = py::str(settings["stop"]);
         bool found = false;
-        for (const StopName& s : stops) {
+        for (const HybridStopName& s : hybridStopNames) {
             if (stop == s.name) {
                 h.stop = s.stop;
                 found = true;
@@ -283,7 +244,7 @@ py::tuple hybridStepOf(py::handle gamma, py::handle delta, py::handle b, const s
             rowData[c] = std::numeric_limits<double>::quiet_NaN();
         }
     }
-    return py::make_tuple(row, decision.stop, stopText(decision.reason), decision.best, resultFields(r));
+    return py::make_tuple(row, decision.stop, hybridStopText(decision.reason), decision.best, resultFields(r));
 }
 
 // The problem of regparam, checked in the order shape, gamma, delta, b:

@@ -17,21 +17,6 @@ import numpy as np
 from scipy.optimize import brentq, minimize_scalar
 
 
-def lower_bidiagonal(gamma, delta):
-    k = len(gamma)
-    B = np.zeros((k + 1, k))
-    B[np.arange(k), np.arange(k)] = gamma
-    B[np.arange(1, k + 1), np.arange(k)] = delta
-    return B
-
-
-def upper_bidiagonal(gamma, delta):
-    n = len(gamma)
-    B = np.diag(np.asarray(gamma, dtype=float))
-    B[np.arange(n - 1), np.arange(1, n)] = delta
-    return B
-
-
 def ill_posed(m, n, decades=6, noise=1e-3, seed=11):
     """A = U diag(s) V' with s from 1 to 10^-decades, x_exact meeting the
     discrete Picard condition, b = A x_exact + e, ||e|| = noise*||A x_exact||."""

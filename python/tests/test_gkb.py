@@ -6,19 +6,11 @@ import numpy as np
 import pytest
 
 import bandqr
-from conftest import assert_same
+from conftest import assert_same, bidiagonal
 
 scipy = pytest.importorskip("scipy")
 from scipy import sparse  # noqa: E402
 from scipy.sparse.linalg import LinearOperator, aslinearoperator  # noqa: E402
-
-
-def lower_bidiagonal(gamma, delta):
-    k = len(gamma)
-    B = np.zeros((k + 1, k))
-    B[np.arange(k), np.arange(k)] = gamma
-    B[np.arange(1, k + 1), np.arange(k)] = delta
-    return B
 
 
 def matrix(m, n, seed=0):
@@ -38,7 +30,7 @@ def test_the_bidiagonalisation_identities(m, n, k, reorth):
     gamma, delta, beta1, V, U, info = bandqr.gkb(A, b, k, reorth=reorth)
     j = info.steps
     assert V.shape == (n, j) and U.shape == (m, j + 1) and V.flags.f_contiguous
-    B = lower_bidiagonal(gamma, delta)
+    B = bidiagonal(gamma, delta, "lower")
     assert np.linalg.norm(A @ V - U @ B) < 1e-13 * np.linalg.norm(A)
     assert np.isclose(beta1, np.linalg.norm(b), rtol=1e-15) and np.allclose(beta1 * U[:, 0], b, atol=1e-14)
     if reorth:

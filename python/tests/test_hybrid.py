@@ -8,12 +8,12 @@ import numpy as np
 import pytest
 
 import bandqr
-from conftest import assert_same, doubles, hex_list
+from conftest import assert_same, bidiagonal, doubles, hex_list
 
 scipy = pytest.importorskip("scipy")
 from scipy import sparse  # noqa: E402
 from scipy.sparse.linalg import aslinearoperator, lsqr  # noqa: E402
-from svd_rules import Spectrum, choose, ill_posed, lower_bidiagonal  # noqa: E402
+from svd_rules import Spectrum, choose, ill_posed  # noqa: E402
 
 pytestmark = pytest.mark.filterwarnings("ignore::bandqr.ChoiceWarning")
 M, N = 60, 40
@@ -28,7 +28,7 @@ def problem():
 
 def step_spectrum(run, j):
     """The SVD of B_j and its right-hand side [beta1, 0...]."""
-    return Spectrum(lower_bidiagonal(run.gamma[:j], run.delta[:j]), np.r_[run.beta1, np.zeros(j)])
+    return Spectrum(bidiagonal(run.gamma[:j], run.delta[:j], "lower"), np.r_[run.beta1, np.zeros(j)])
 
 
 RULES = [("gcv", dict(rows=M)), ("modgcv", {}), ("wgcv", dict(rows=M)), ("lcurve", {}),

@@ -2,18 +2,16 @@
 """regparam: every rule against the same rule on a dense SVD, the grid as
 tikhonov gives it, scale, the toolbox's bits in Octave, threads and the
 GIL, the flat and edge warnings, and every argument error."""
-import threading
-import time
 import warnings
 
 import numpy as np
 import pytest
 
 import bandqr
-from conftest import assert_same, doubles, hex_list, same_doubles, spin
+from conftest import assert_lets_python_run, assert_same, at_once, bidiagonal, doubles, hex_list, same_doubles
 
 pytest.importorskip("scipy")
-from svd_rules import Spectrum, choose, ill_posed, upper_bidiagonal  # noqa: E402
+from svd_rules import Spectrum, choose, ill_posed  # noqa: E402
 
 # Tests of other things meet flat and edge choices too; the warnings have a
 # test of their own.
@@ -39,7 +37,7 @@ def upper():
     n = 30
     gamma = 0.6 ** np.arange(n) * (1 + 0.2 * np.cos(np.arange(n)))
     delta = 0.4 * 0.6 ** np.arange(n - 1)
-    B = upper_bidiagonal(gamma, delta)
+    B = bidiagonal(gamma, delta, "upper")
     y = np.sqrt(np.linalg.svd(B, compute_uv=False)[::-1]) * np.sin(np.arange(1, n + 1))
     e = 1e-4 * np.cos(3 * np.arange(n))
     return dict(gamma=gamma, delta=delta, b=B @ y + e, shape="upper", V=np.eye(n), spectrum=Spectrum(B, B @ y + e),
@@ -218,35 +216,15 @@ def test_python_threads_at_once_give_the_single_thread_bits():
                 if not (mu == mu1 and all(same_doubles(info[q], info1[q])
                                           for q in ("mu", "rho", "eta", "gcv", "curvature", "omega"))):
                     failures.append(threads)
-    workers = [threading.Thread(target=calls, args=(t,)) for t in (1, 0, 2)]
-    for w in workers:
-        w.start()
-    for w in workers:
-        w.join()
+    at_once(calls, (1, 0, 2))
     assert not failures
 
 
 def test_the_gil_is_released_while_the_choice_runs():
-    # As for the sweep: a Python loop goes round while a choice of about
-    # half a second runs on another thread.
     generator = np.random.default_rng(1)
     n = 100000
     args = (0.5 + generator.random(n), generator.random(n), generator.standard_normal(n + 1), "lower", "lcurve")
-    alone = spin(0.05)
-    alone = (len(alone) - 1) / (alone[-1] - alone[0])
-    window = []
-
-    def call():
-        window.append(time.perf_counter())
-        bandqr.regparam(*args, threads=1)
-        window.append(time.perf_counter())
-    worker = threading.Thread(target=call)
-    worker.start()
-    times = spin(until=worker.is_alive)
-    worker.join()
-    inside = times[(times > window[0]) & (times < window[1])]
-    rate = len(inside) / (window[1] - window[0])
-    assert rate > alone / 10, f"{rate:.3g} rounds a second during the call, {alone:.3g} alone"
+    assert_lets_python_run(lambda: bandqr.regparam(*args, threads=1))    # about half a second
 
 
 def test_flat_and_edge_choices_warn_and_the_warnings_can_be_filtered(projected):
