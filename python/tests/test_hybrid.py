@@ -182,6 +182,11 @@ def test_breakdowns_zero_data_and_large_k(problem):
     assert (info.steps, info.stop) == (N, "size")
     info = bandqr.hybrid(p["A"], p["b"]).info        # the defaults
     assert (info.method, info.stop, info.gkb.requested) == ("wgcv", "gcv", N)
+    # A step whose choice cannot be made says which and why.
+    with pytest.raises(ValueError) as raised:
+        bandqr.hybrid(p["A"], p["b"], 5, "lcurve", range=(1e300, 1e301))
+    assert str(raised.value) == ("at step 1: no mu of the grid [1e+300, 1e+301] gives a finite value of the rule; "
+                                 "choose another range.")
 
 
 def test_every_kind_of_a_gives_the_run_of_the_array(problem):
