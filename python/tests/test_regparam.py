@@ -129,6 +129,12 @@ def test_the_grid_and_the_chosen_point_are_what_tikhonov_gives(shape):
         assert_same(info[name], getattr(grid, name), name)
     for name in ("gcv", "curvature", "trace", "residualTrace"):
         assert_same(info[name], grid.info[name], name)
+    # index, 0-based: the grid point chosen (on the edge) or refined from,
+    # one grid step from mu at most.
+    if info.edge:
+        assert info.index in (0, 40) and mu == info.mu[info.index]
+    else:
+        assert 0 < info.index < 40 and abs(np.log(mu / info.mu[info.index])) <= np.log(10) / 8
     at = bandqr.tikhonov(gamma, delta, b, mu, shape, solutions="none")
     assert_same([info.rhoChosen, info.etaChosen, info.curvatureChosen], [at.rho[0], at.eta[0], at.info.curvature[0]])
     fixed_mu, fixed = bandqr.regparam(gamma, delta, b, shape, 0.25)
