@@ -157,7 +157,7 @@ py::dict choose(py::handle gamma, py::handle delta, py::handle b, bool lower, co
                            grid.value}) {
         std::fill(column, column + P, std::numeric_limits<double>::quiet_NaN());
     }
-    const WorkLease work(chooseWorkSize(lower, B.n, P, s.threads));
+    const WorkLease work(chooseWorkSize(lower, B.n, P, s.threads, s.rule));
     ChoiceResult r;
     int status;
     {
@@ -224,7 +224,7 @@ py::tuple hybridStepOf(py::handle gamma, py::handle delta, py::handle b, const s
     if (!past || past.ndim() != 2 || past.shape(0) != j - 1 || past.shape(1) != historyColumns) {
         raiseValue("history must be a (j-1)-by-" + std::to_string(historyColumns) + " array, a row per step done");
     }
-    const WorkLease work(hybridStepWorkSize(j, h.choice.points, h.choice.threads));
+    const WorkLease work(hybridStepWorkSize(j, h.choice.points, h.choice.threads, h.choice.rule));
     Column row(historyColumns);
     double* rowData = row.mutable_data();
     HybridDecision decision{false, HybridStop::none, 0};
