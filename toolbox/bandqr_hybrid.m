@@ -224,10 +224,9 @@ end
 if strcmp(method.name, 'optimal') && isempty(opts.xtrue)
     error('bandqr:hybrid:xtrue', 'bandqr_hybrid: method ''optimal'' needs the option ''xtrue'', the true solution.');
 end
-columns = numel(form.back(zeros(form.rows, 1)));
-if ~isempty(opts.xtrue) && numel(opts.xtrue) ~= columns
-    error('bandqr:hybrid:xtrue', 'bandqr_hybrid: xtrue must have %d entries (the columns of A), not %d.', ...
-          columns, numel(opts.xtrue));
+if ~isempty(opts.xtrue) && ~isnan(form.rows)
+    % (With A a handle the columns are known at the first step.)
+    checkTruth(opts.xtrue, form, form.rows);
 end
 if strcmp(method.name, 'optimal') && ~strcmp(form.kind, 'standard')
     error('bandqr:hybrid:method', ...
@@ -319,6 +318,9 @@ function [done, carry] = afterStep(gamma, delta, beta1, j, carry, v)
 % The step's choice and the stopping rule, in one call of the choice module.
 o = carry.o;
 rhs = [beta1; zeros(j, 1)];
+if j == 1 && ~isempty(carry.truth)
+    checkTruth(carry.truth, carry.form, numel(v));
+end
 if ~isempty(carry.xtrue)
     carry.c(j, 1) = v' * carry.xtrue;
     o.xtrue = carry.c;
@@ -349,6 +351,16 @@ if strcmp(carry.display, 'iter')
         line = sprintf('%s  error %9.4g', line, row(7));
     end
     fprintf('%s\n', line);
+end
+end
+
+function checkTruth(xtrue, form, rows)
+% xtrue has an entry per column of A: as many as x, which the form maps
+% the standard form's rows to.
+columns = numel(form.back(zeros(rows, 1)));
+if numel(xtrue) ~= columns
+    error('bandqr:hybrid:xtrue', 'bandqr_hybrid: xtrue must have %d entries (the columns of A), not %d.', ...
+          columns, numel(xtrue));
 end
 end
 

@@ -87,6 +87,11 @@ for j = 1:30
 end
 t = bandqr_check(t, ok, 'bandqr_hybrid wgcv, each step''s mu is the choice module''s on B_j with the whole grid');
 t = bandqr_check(t, okG, 'bandqr_hybrid, G_j and the error of each step against the SVD of B_j');
+% A as a handle: the columns are known at the first step, and the run is the matrix's.
+[xH, muH, infoH] = bandqr_hybrid(bandqr_asHandle(A), b, 12, 'wgcv', 'stop', 'none', 'xtrue', xExact);
+[xM, muM, infoM] = bandqr_hybrid(A, b, 12, 'wgcv', 'stop', 'none', 'xtrue', xExact);
+t = bandqr_check(t, muH == muM && isequal(infoH.error, infoM.error) && norm(xH - xM) <= 1e-13 * norm(xM), ...
+                 'bandqr_hybrid, A as a handle with xtrue: the matrix''s mu and errors');
 t = bandqr_check(t, max(abs(info.weight - weights) ./ weights) <= 1e-8, ...
                  'bandqr_hybrid wgcv, the weight at each step: the mean of min(1, omega_i) from the SVDs of the B_i');
 
@@ -235,6 +240,7 @@ cases = {
     'bandqr_hybrid', 1, {A, b, 5, 'discrepancy', 'noise', norm(b)}, 'bandqr:hybrid:noise', sprintf('bandqr_hybrid: tau*noise = %.6g must be below norm(b) = %.6g; else x = 0 fits the data.', norm(b), norm(b))
     'bandqr_hybrid', 1, {A, b, 5, 'optimal'},          'bandqr:hybrid:xtrue', 'bandqr_hybrid: method ''optimal'' needs the option ''xtrue'', the true solution.'
     'bandqr_hybrid', 1, {A, b, 5, 'optimal', 'xtrue', ones(39, 1)}, 'bandqr:hybrid:xtrue', 'bandqr_hybrid: xtrue must have 40 entries (the columns of A), not 39.'
+    'bandqr_hybrid', 1, {bandqr_asHandle(A), b, 5, 'gcv', 'xtrue', ones(39, 1)}, 'bandqr:hybrid:xtrue', 'bandqr_hybrid: xtrue must have 40 entries (the columns of A), not 39.'
     'bandqr_hybrid', 1, {A, b, 5, 'optimal', 'xtrue', zeros(40, 1)}, 'bandqr:hybrid:xtrue', 'bandqr_hybrid: xtrue must not be zero (the error is relative to it).'
     'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'tol', -1},   'bandqr:hybrid:tol', 'bandqr_hybrid: tol must be a finite scalar >= 0 (0: no stopping on the change).'
     'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'stop', 'soon'}, 'bandqr:hybrid:stop', 'bandqr_hybrid: stop must be ''gcv'', ''discrepancy'', ''change'' or ''none''.'
