@@ -55,12 +55,7 @@ end
 if nargin < 2
     sizes = [100 300 500];
 end
-warnings = warning();
-restoreWarnings = onCleanup(@() warning(warnings));
-warning('off', 'bandqr:hybrid:flat');
-warning('off', 'bandqr:hybrid:edge');
-warning('off', 'bandqr:regparam:flat');
-warning('off', 'bandqr:regparam:edge');
+restoreWarnings = bandqr_quietChoice();
 
 % The share of the run.
 m = 2000;

@@ -7,12 +7,7 @@ function t = bandqr_testHybrid(t)
 
 % SPDX-License-Identifier: BSD-3-Clause
 
-saved = warning();
-restore = onCleanup(@() warning(saved));
-warning('off', 'bandqr:hybrid:flat');
-warning('off', 'bandqr:hybrid:edge');
-warning('off', 'bandqr:regparam:flat');
-warning('off', 'bandqr:regparam:edge');
+restore = bandqr_quietChoice();
 m = 60;
 n = 40;
 [A, b, e, xExact, Ua, sv, Va] = bandqr_illPosed(m, n, 6, 1e-3, 11);

@@ -8,12 +8,7 @@ function t = bandqr_testHybridGeneralForm(t)
 
 % SPDX-License-Identifier: BSD-3-Clause
 
-saved = warning();
-restore = onCleanup(@() warning(saved));
-warning('off', 'bandqr:hybrid:flat');
-warning('off', 'bandqr:hybrid:edge');
-warning('off', 'bandqr:regparam:flat');
-warning('off', 'bandqr:regparam:edge');
+restore = bandqr_quietChoice();
 m = 60;
 n = 36;                                   % a 6-by-6 image for the 2-D L
 [A, b, e, xExact] = bandqr_illPosed(m, n, 5, 1e-2, 21);

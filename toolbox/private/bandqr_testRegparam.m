@@ -16,10 +16,7 @@ rhs = [beta1; zeros(n, 1)];
 B = spdiags([gamma, delta], [0 -1], n + 1, n);
 xcoef = Va' * xExact;                 % x_true in the coordinates of A's SVD
 omega = min(1, bandqr_svdOmega(B, beta1, m));
-saved = warning();
-restore = onCleanup(@() warning(saved));
-warning('off', 'bandqr:regparam:flat');
-warning('off', 'bandqr:regparam:edge');
+restore = bandqr_quietChoice();
 rules = {
     'gcv', {}, {}
     'gcv', {'weight', 0.7}, {'weight', 0.7}
