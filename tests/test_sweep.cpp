@@ -450,6 +450,45 @@ TEST(Sweep, ExtremeMuNeitherOverflowsNorLosesTheTraceGap)
     }
 }
 
+TEST(Sweep, DerivativeIsZeroAtMuZeroWhereverTheSolutionIsFinite)
+{
+    // At mu = 0, d(eta^2)/d(mu) = -4*mu*||R^-T*y||^2 is a zero of the sign
+    // of -4*mu, also where ||R^-T*y|| lies beyond the doubles (B scaled by
+    // 2^-1000: y near 2^1000, R^-T*y near 2^2000, whose plain product with
+    // mu would be 0*Inf); where y is not finite (a singular B) it stays NaN.
+    for (bool lower : {false, true}) {
+        Problem regular = randomProblem(lower, 30, 61, 0.0);
+        for (double& g : regular.gamma) g = 2.0 + std::fabs(g);
+        Problem tiny = regular;
+        for (Vec* v : {&tiny.gamma, &tiny.delta}) {
+            for (double& x : *v) x = std::ldexp(x, -1000);
+        }
+        Problem singular = regular;
+        singular.gamma[7] = 0.0;
+        singular.delta.back() = 0.0;
+        for (const Problem* p : {&regular, &tiny, &singular}) {
+            const Vec mu = {0.0, -0.0, p == &tiny ? 0x1p-1010 : 1e-3};
+            const Results reference = sweep(nullptr, *p, mu, all(3), 1);
+            for (const SweepPath* path : paths()) {
+                EXPECT_TRUE(sameResults(sweep(path, *p, mu, all(3), 1), reference)) << path->name;
+            }
+            const bool finite = std::all_of(reference.Y.begin(), reference.Y.begin() + 30,
+                                            [](double y) { return std::isfinite(y); });
+            SCOPED_TRACE(::testing::Message() << (lower ? "lower" : "upper") << " gamma(1) "
+                                              << p->gamma[0] << (finite ? "" : ", y not finite"));
+            if (p == &singular) {
+                EXPECT_FALSE(finite);
+                EXPECT_TRUE(std::isnan(reference.dEta2[0]));
+            } else {
+                EXPECT_TRUE(finite);
+                EXPECT_TRUE(sameDouble(reference.dEta2[0], -0.0)) << reference.dEta2[0];
+                EXPECT_TRUE(sameDouble(reference.dEta2[1], 0.0)) << reference.dEta2[1];
+                EXPECT_LT(reference.dEta2[2], 0.0);
+            }
+        }
+    }
+}
+
 #if defined(__x86_64__) || defined(_M_X64)
 TEST(Sweep, WorkersComputeInTheCallersFloatingPointEnvironment)
 {
@@ -506,6 +545,39 @@ TEST(SweepThreads, AutomaticCountFollowsTheAffinityMask)
     EXPECT_EQ(solveManyThreads(100, 64, 0), 1);
 }
 #endif
+
+TEST(SweepThreads, WorkBuffersStayWithinTheBudgetWhateverTheCountAskedFor)
+{
+    const double budget = 256.0 * 1024 * 1024;
+    auto bytes = [](std::ptrdiff_t n, std::ptrdiff_t k, int threads) {
+        return double(solveManyWorkSize(n, k, threads)) * sizeof(double);
+    };
+    // n = 2*10^5 and 2048 mu: 82 MB a thread, so three, however many are
+    // asked for (64, or 10^6 as the gateway passes any larger count).
+    for (int asked : {0, 3, 64, 256, 1000000}) {
+        const int threads = solveManyThreads(200000, 2048, asked);
+        EXPECT_GE(threads, 1);
+        EXPECT_LE(threads, asked == 0 ? 3 : std::min(asked, 3)) << asked;
+        EXPECT_LE(bytes(200000, 2048, threads), budget) << asked;
+    }
+    EXPECT_EQ(solveManyThreads(200000, 2048, 2), 2);
+    // One thread whose buffer alone exceeds the budget still runs.
+    EXPECT_EQ(solveManyThreads(2000000, 64, 8), 1);
+    EXPECT_GT(bytes(2000000, 64, 1), budget);
+    // Within a smaller room: fewer threads, and none where one's buffer
+    // does not fit.
+    const std::size_t one = solveManyWorkSize(200000, 2048, 1) * sizeof(double);
+    EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 64, 2 * one + one / 2), 2);
+    EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 64, one), 1);
+    EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 0, one - 1), 0);
+    EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 64, SIZE_MAX), solveManyThreads(200000, 2048, 64));
+    // The machine's figure is there on Linux and leaves room for a small
+    // sweep.
+#if defined(__linux__)
+    EXPECT_LT(availableMemory(), SIZE_MAX);
+#endif
+    EXPECT_GT(availableMemory(), one);
+}
 
 TEST(SweepPath, IsTheOneTheEnvironmentAsksForIfThisProcessorRunsIt)
 {

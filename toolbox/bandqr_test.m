@@ -702,7 +702,8 @@ end
 % B and mu scaled by c = 2^e: the rotations are the same, so rho, t(mu) and
 % m - t(mu) are the same bits, and Y, eta and dEta2 scale exactly by 1/c,
 % 1/c and 1/c^3, far past where a plain sum of squares would overflow or
-% underflow.
+% underflow (at mu = 0, dEta2 = 0 whatever c: ||R^-T*y|| may lie beyond
+% the doubles, but it is finite).
 [gamma, ~, delta] = bandqr_randomBidiagonal(12, 8);
 mu = [0 0.01 1 100];
 for shape = {'upper', 'lower'}
@@ -712,10 +713,11 @@ for shape = {'upper', 'lower'}
     reference = sweepCall(shape{1}, {gamma, family, b, mu, 1:4, 0}, 6);
     powers = [-1 0 -1 0 -3 0];                   % of c in each output
     for e = [-1000 -900 -300 -1 1 300 900 1000]
-        outs = sweepCall(shape{1}, {pow2(gamma, e), pow2(family, e), b, pow2(mu, e), 1:4, 0}, 6);
+        outs = sweepCall(shape{1}, {bandqr_timesPow2(gamma, e), bandqr_timesPow2(family, e), b, ...
+                                     bandqr_timesPow2(mu, e), 1:4, 0}, 6);
         ok = true;
         for o = 1:6
-            ok = ok && bandqr_sameDoubles(outs{o}, pow2(reference{o}, powers(o) * e));
+            ok = ok && bandqr_sameDoubles(outs{o}, bandqr_timesPow2(reference{o}, powers(o) * e));
         end
         t = bandqr_check(t, ok, sprintf('sweep %s, B and mu scaled by 2^%d', shape{1}, e));
     end
@@ -1387,7 +1389,7 @@ if isempty(v) || ~isfinite(biggest) || biggest == 0
     return;
 end
 [~, e] = log2(biggest);
-v = pow2(v, -e);
+v = bandqr_timesPow2(v, -e);
 c = 134217729 * v;                               % 2^27 + 1
 high = c - (c - v);
 low = v - high;
@@ -1404,7 +1406,7 @@ for k = 1:numel(terms)
     end
     total = next;
 end
-r = pow2(sqrt(total + carry), e);
+r = bandqr_timesPow2(sqrt(total + carry), e);
 end
 
 function u = ulpsApart(a, b)
