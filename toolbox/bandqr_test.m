@@ -26,6 +26,9 @@ toolbox = fileparts(mfilename('fullpath'));
 savedPath = path();
 restorePath = onCleanup(@() path(savedPath));
 addpath(toolbox);                    % bandqr_tikhonov
+if nargin >= 1 && ~ischar(moddir)
+    moddir = bandqr_chars(moddir);
+end
 if nargin < 1 || isempty(moddir)
     moddir = toolbox;
 else
@@ -63,6 +66,10 @@ t = bandqr_testGkb(t);
 t = bandqr_testRegparam(t);
 t = bandqr_testHybrid(t);
 t = bandqr_testPlots(t, toolbox);
+t = bandqr_testText(t);
+t = bandqr_testModuleErrors(t);
+t = bandqr_testSweepAtZero(t);
+t = bandqr_testPortability(t, toolbox);
 t = testHelp(t, toolbox);
 t = testStubs(t, toolbox);
 
@@ -975,9 +982,9 @@ threadsMessage = 'bandqr_tikhonov: threads must be 0 (automatic) or a positive i
 unknown = 'bandqr_tikhonov: unknown option ''%s''; the options are solutions, threads.';
 rows = {
     % options, message, identifier
-    {'colour', 1},                  sprintf(unknown, 'colour'),   'bandqr:tikhonov:colour'
-    {'Colour', 1},                  sprintf(unknown, 'Colour'),   'bandqr:tikhonov:colour'
-    {'my option', 1},               sprintf(unknown, 'my option'), 'bandqr:tikhonov:options'
+    {'colour', 1},                  sprintf(unknown, 'colour'),   'bandqr:tikhonov:option'
+    {'Colour', 1},                  sprintf(unknown, 'Colour'),   'bandqr:tikhonov:option'
+    {'my option', 1},               sprintf(unknown, 'my option'), 'bandqr:tikhonov:option'
     {'solutions', 0},               solutionsMessage,             'bandqr:tikhonov:solutions'
     {'solutions', 4},               solutionsMessage,             'bandqr:tikhonov:solutions'
     {'solutions', [1 1.5]},         solutionsMessage,             'bandqr:tikhonov:solutions'
@@ -1000,8 +1007,8 @@ rows = {
     {'threads'},                    'bandqr_tikhonov: option ''threads'' needs a value.',   'bandqr:tikhonov:threads'
     {'solutions', 1, 'threads'},    'bandqr_tikhonov: option ''threads'' needs a value.',   'bandqr:tikhonov:threads'
     {'Solutions'},                  'bandqr_tikhonov: option ''Solutions'' needs a value.', 'bandqr:tikhonov:solutions'
-    {'colour'},                     sprintf(unknown, 'colour'),   'bandqr:tikhonov:colour'
-    {3, 4},                         'bandqr_tikhonov: option names are text; the options are solutions, threads.', 'bandqr:tikhonov:options'
+    {'colour'},                     sprintf(unknown, 'colour'),   'bandqr:tikhonov:option'
+    {3, 4},                         'bandqr_tikhonov: option names are text; the options are solutions, threads.', 'bandqr:tikhonov:option'
 };
 cases = cell(size(rows, 1), 5);
 for r = 1:size(rows, 1)
