@@ -1,0 +1,56 @@
+# Fails if a kernel or library source of modules.txt, compiled by clang with
+# contraction on and FMA instructions available (as Apple's clang, and MSVC
+# before Visual Studio 2022, would contract without a flag), holds a fused
+# multiply-add: the sources must turn contraction off themselves (the
+# pragmas of rotation.h, subst.h, batch.h, scaledNorm.h), not only the build
+# flags.  x86-64, read with objdump -d.
+#   cmake -DCXX=clang++ -DMODULES_TXT=... -DHOST_INCLUDE=... -DWORK=... -P check_source_contraction.cmake
+cmake_minimum_required(VERSION 3.25)
+find_program(OBJDUMP objdump REQUIRED)
+get_filename_component(root ${MODULES_TXT} DIRECTORY)
+file(STRINGS ${MODULES_TXT} lines REGEX "^(library|module) ")
+set(sources "")
+set(folders "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+  list(GET fields 0 kind)
+  list(GET fields 1 name)
+  if(kind STREQUAL "library")
+    list(GET fields 2 listed)
+    string(REPLACE "," ";" listed "${listed}")
+    if(NOT name STREQUAL "mex")          # the gateways' helpers: no arithmetic
+      list(APPEND sources ${listed})
+    endif()
+  else()
+    list(GET fields 3 listed)
+    list(APPEND sources ${listed})
+    list(GET fields 4 gateway)
+    string(REPLACE "," ";" gateway "${gateway}")
+    list(APPEND listed ${gateway})
+  endif()
+  foreach(source IN LISTS listed)
+    get_filename_component(folder ${source} DIRECTORY)
+    list(APPEND folders -I${root}/${folder})
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES sources)
+list(REMOVE_DUPLICATES folders)
+file(MAKE_DIRECTORY ${WORK})
+set(total 0)
+foreach(source IN LISTS sources)
+  get_filename_component(name ${source} NAME_WE)
+  execute_process(COMMAND ${CXX} -std=c++17 -O2 -mavx2 -mfma -ffp-contract=on ${folders} -I${HOST_INCLUDE}
+                          -c ${root}/${source} -o ${WORK}/${name}.o
+                  RESULT_VARIABLE rc ERROR_VARIABLE errors)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${source} does not compile with ${CXX}:\n${errors}")
+  endif()
+  execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${WORK}/${name}.o OUTPUT_VARIABLE code)
+  string(REGEX MATCHALL "[ \t]vfn?m(add|sub)[a-z0-9]*[ \t]" fused "${code}")
+  list(LENGTH fused count)
+  if(count GREATER 0)
+    message(FATAL_ERROR "${source}: ${count} fused multiply-adds with contraction left to the compiler")
+  endif()
+  math(EXPR total "${total} + 1")
+endforeach()
+message(STATUS "${total} kernel and library sources fuse nothing with contraction on in ${CXX}")
