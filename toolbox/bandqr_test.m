@@ -70,6 +70,7 @@ t = bandqr_testText(t);
 t = bandqr_testModuleErrors(t);
 t = bandqr_testSweepAtZero(t);
 t = bandqr_testPortability(t, toolbox);
+t = bandqr_testRelease(t);
 t = testHelp(t, toolbox);
 t = testStubs(t, toolbox);
 
