@@ -278,6 +278,8 @@ TEST(Sweep, NothingDependsOnTheOrderOfMuOrTheSolutionsChosen)
 // Long-double references from the normal equations, for well-conditioned
 // problems: M = B'*B + mu^2*I, y = M^-1*B'*b,
 //   t = n - mu^2*trace(M^-1),  d(eta^2)/d(mu) = -4*mu*y'*M^-1*y.
+// M is well conditioned, so the tolerances hold where long double is
+// double too (MSVC, Apple arm64, valgrind).
 struct Exact {
     long double trace, damped, dEta2;
 };
@@ -353,20 +355,61 @@ TEST(Sweep, TraceAndDerivativeAgreeWithLongDoubleNormalEquations)
     }
 }
 
-// Whether long double arithmetic is wider than double here (it is not
-// under valgrind, which computes it in double).
-bool extendedLongDouble()
+// Double-double numbers (hi + lo, about 106 bits): a reference wider than
+// double on every platform, also where long double is double (MSVC, Apple
+// arm64, valgrind).  Exact products by Dekker's split, which contraction
+// off keeps exact.
+struct Wide {
+    double hi = 0.0, lo = 0.0;
+};
+
+Wide twoSum(double a, double b)
 {
-    volatile long double one = 1.0L;
-    volatile long double tiny = LDBL_EPSILON;
-    return one + tiny != one && LDBL_EPSILON < DBL_EPSILON;
+    const double s = a + b;
+    const double bb = s - a;
+    return {s, (a - (s - bb)) + (b - bb)};
+}
+
+Wide normalised(double hi, double lo)
+{
+    const double s = hi + lo;
+    return {s, lo - (s - hi)};
+}
+
+Wide twoProduct(double a, double b)
+{
+    auto split = [](double x) {
+        const double c = 134217729.0 * x;  // 2^27 + 1
+        const double high = c - (c - x);
+        return Wide{high, x - high};
+    };
+    const Wide x = split(a), y = split(b);
+    const double p = a * b;
+    return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
+}
+
+Wide operator+(Wide a, Wide b)
+{
+    const Wide s = twoSum(a.hi, b.hi);
+    return normalised(s.hi, s.lo + (a.lo + b.lo));
+}
+
+Wide operator*(Wide a, Wide b)
+{
+    const Wide p = twoProduct(a.hi, b.hi);
+    return normalised(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+}
+
+// sqrt(a), one Newton step from the double square root.
+double squareRoot(Wide a)
+{
+    const double s = std::sqrt(a.hi);
+    const Wide square = twoProduct(s, s);
+    return s + ((a.hi - square.hi) - square.lo + a.lo) / (2.0 * s);
 }
 
 TEST(Sweep, NormsAreThoseOfTheReturnedSolutionAndDerivativeMatchesFiniteDifferences)
 {
-    if (!extendedLongDouble()) {
-        GTEST_SKIP() << "long double is no wider than double here";
-    }
     for (bool lower : {false, true}) {
         const Problem p = golubKahanProblem(lower, 200);
         const std::size_t n = p.gamma.size();
@@ -375,27 +418,28 @@ TEST(Sweep, NormsAreThoseOfTheReturnedSolutionAndDerivativeMatchesFiniteDifferen
         for (std::size_t j = 0; j < mu.size(); ++j) {
             SCOPED_TRACE(::testing::Message() << (lower ? "lower" : "upper") << " mu = " << mu[j]);
             const double* y = r.Y.data() + j * n;
-            long double eta2 = 0, rho2 = 0, scale2 = 0;
-            for (std::size_t i = 0; i < n; ++i) eta2 += (long double)y[i] * y[i];
+            Wide eta2, rho2;
+            double scale2 = 0;
+            for (std::size_t i = 0; i < n; ++i) eta2 = eta2 + twoProduct(y[i], y[i]);
             for (std::size_t i = 0; i < p.b.size(); ++i) {
-                // (B*y)_i - b_i exactly, and the size of its terms.
-                long double v = -(long double)p.b[i], size = std::fabs(p.b[i]);
+                // (B*y)_i - b_i to 106 bits, and the size of its terms.
+                Wide v{-p.b[i], 0.0};
+                double size = std::fabs(p.b[i]);
                 auto add = [&](double a, double x) {
-                    v += (long double)a * x;
+                    v = v + twoProduct(a, x);
                     size += std::fabs(a * x);
                 };
                 if (i < n) add(p.gamma[i], y[i]);
                 if (lower && i > 0) add(p.delta[i - 1], y[i - 1]);
                 if (!lower && i + 1 < n) add(p.delta[i], y[i + 1]);
-                rho2 += v * v;
+                rho2 = rho2 + v * v;
                 scale2 += size * size;
             }
             const double eps = DBL_EPSILON;
             // eta: compensated sums, so within rounding of the square root.
-            EXPECT_LE(std::fabs(r.eta[j] - double(std::sqrt(eta2))), 2 * eps * r.eta[j]);
+            EXPECT_LE(std::fabs(r.eta[j] - squareRoot(eta2)), 2 * eps * r.eta[j]);
             // rho: up to the rounding of each residual entry.
-            EXPECT_LE(std::fabs(r.rho[j] - double(std::sqrt(rho2))),
-                      4 * eps * r.rho[j] + 2 * eps * double(std::sqrt(scale2)));
+            EXPECT_LE(std::fabs(r.rho[j] - squareRoot(rho2)), 4 * eps * r.rho[j] + 2 * eps * std::sqrt(scale2));
             // d(eta^2)/d(mu) against central differences of the sweep's eta.
             const double h = 1e-4 * mu[j];
             const Results side = sweep(paths().back(), p, {mu[j] - h, mu[j] + h}, {}, 1);
