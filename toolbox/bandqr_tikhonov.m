@@ -33,7 +33,8 @@ function [X, rho, eta, info] = bandqr_tikhonov(gamma, delta, b, mu, shape, varar
 %       gcv            the GCV function rho.^2 ./ (m - t(mu)).^2; where
 %                      m - t(mu) = 0 (a square B at mu = 0) it is 0/0, NaN;
 %       dEta2          d(eta^2)/d(mu) = -4*mu*||R^-T*x||^2, with
-%                      R'*R = B'*B + mu^2*I;
+%                      R'*R = B'*B + mu^2*I (0 at mu = 0 where x is
+%                      finite);
 %       curvature      the curvature of the L-curve (log(rho), log(eta)),
 %                      natural logarithms, positive where it bends towards
 %                      the origin (the corner), NaN at mu = 0:
