@@ -16,8 +16,9 @@
 #                   install: DESCRIPTION, COPYING, INDEX, the same folder as
 #                   inst/, and src/Makefile, which builds the modules with
 #                   bandqr_build into inst/ beside their help files.
+#   Python          python/, which pip installs from a clone of the tree.
 #
-# With BANDQR_PACKAGE_TESTS the tests install both as users do (label
+# With BANDQR_PACKAGE_TESTS the tests install them as users do (label
 # package; see tests/packages).
 set(BANDQR_RELEASE bandqr-${PROJECT_VERSION})
 set(BANDQR_RELEASE_FOLDER ${CMAKE_BINARY_DIR}/release/bandqr)
@@ -113,4 +114,18 @@ if(BANDQR_PACKAGE_TESTS)
   set_tests_properties(package_toolbox_folder package_octave PROPERTIES
     LABELS package TIMEOUT 600 ENVIRONMENT HOME=${CMAKE_BINARY_DIR}/package-home)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/package-home)
+endif()
+
+# The Python package, pip-installed from a clean clone into a fresh virtual
+# environment.
+if(BANDQR_PACKAGE_TESTS)
+  if(NOT TARGET bandqr_python_fixtures)
+    message(FATAL_ERROR "BANDQR_PACKAGE_TESTS needs python3 with numpy, pybind11 and pytest (Debian: python3-numpy, pybind11-dev, python3-pybind11, python3-pytest, python3-venv)")
+  endif()
+  add_test(NAME package_python
+    COMMAND ${CMAKE_COMMAND} -DPYTHON=${BANDQR_PYTHON} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+            -DWORK_DIR=${CMAKE_BINARY_DIR}/python-package-check -DVERSION=${PROJECT_VERSION}
+            -P ${CMAKE_SOURCE_DIR}/tests/packages/checkPythonPackage.cmake)
+  set_tests_properties(package_python PROPERTIES LABELS package TIMEOUT 600
+    ENVIRONMENT "${BANDQR_PYTHON_TEST_ENVIRONMENT};HOME=${CMAKE_BINARY_DIR}/package-home;PIP_NO_CACHE_DIR=1;PIP_DISABLE_PIP_VERSION_CHECK=1")
 endif()

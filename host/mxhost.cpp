@@ -30,6 +30,10 @@ struct mxArray_tag {
     bool sparse = false;
     bool backed = true;
     unsigned char* data = nullptr;  // m*n elements of the class, or null
+    // A struct array: its field names, and per element and field the value
+    // it owns (element e's field f at e*fields + f), or null.
+    std::vector<std::string> fieldNames;
+    std::vector<mxArray*> fieldValues;
 };
 
 namespace {
@@ -165,9 +169,59 @@ mxArray* hostCreateUnbacked(std::size_t m, std::size_t n)
 void hostDestroyArray(mxArray* a)
 {
     if (a != nullptr) {
+        for (mxArray* value : a->fieldValues) {
+            hostDestroyArray(value);
+        }
         std::free(a->data);
         delete a;
     }
+}
+
+mxArray* hostCreateString(const std::string& text)
+{
+    mxArray* a = hostCreateArray(HostClass::Char, text.empty() ? 0 : 1, text.size());
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const auto c = static_cast<std::uint16_t>(static_cast<unsigned char>(text[k]));
+        std::memcpy(a->data + 2 * k, &c, 2);
+    }
+    return a;
+}
+
+mxArray* hostCreateStruct(const std::vector<std::pair<std::string, mxArray*>>& fields)
+{
+    mxArray* a = hostCreateArray(HostClass::Struct, 1, 1);
+    for (const auto& [name, value] : fields) {
+        a->fieldNames.push_back(name);
+        a->fieldValues.push_back(value);
+    }
+    return a;
+}
+
+const mxArray* hostField(const mxArray* a, const std::string& name)
+{
+    if (a == nullptr || a->cls != HostClass::Struct) {
+        return nullptr;
+    }
+    for (std::size_t f = 0; f < a->fieldNames.size(); ++f) {
+        if (a->fieldNames[f] == name) {
+            return a->fieldValues[f];
+        }
+    }
+    return nullptr;
+}
+
+std::string hostString(const mxArray* a)
+{
+    if (a == nullptr || a->cls != HostClass::Char) {
+        throw std::invalid_argument("hostString: not a char array");
+    }
+    std::string text;
+    for (std::size_t k = 0; k < a->m * a->n; ++k) {
+        std::uint16_t c;
+        std::memcpy(&c, a->data + 2 * k, 2);
+        text.push_back(static_cast<char>(c));
+    }
+    return text;
 }
 
 std::vector<double> hostValues(const mxArray* a)
@@ -221,6 +275,129 @@ extern "C" bool mxIsComplex(const mxArray* a)
 extern "C" bool mxIsSparse(const mxArray* a)
 {
     return a->sparse;
+}
+
+extern "C" bool mxIsChar(const mxArray* a)
+{
+    return a->cls == HostClass::Char;
+}
+
+extern "C" bool mxIsStruct(const mxArray* a)
+{
+    return a->cls == HostClass::Struct;
+}
+
+extern "C" mwSize mxGetNumberOfElements(const mxArray* a)
+{
+    return a->m * a->n;
+}
+
+extern "C" int mxGetString(const mxArray* a, char* text, mwSize length)
+{
+    if (length == 0) {
+        return 1;
+    }
+    text[0] = '\0';
+    if (a->cls != HostClass::Char) {
+        return 1;
+    }
+    const std::size_t count = a->m * a->n;
+    const std::size_t copied = count < length - 1 ? count : length - 1;
+    for (std::size_t k = 0; k < copied; ++k) {
+        std::uint16_t c;
+        std::memcpy(&c, a->data + 2 * k, 2);
+        text[k] = static_cast<char>(c);
+    }
+    text[copied] = '\0';
+    return copied == count ? 0 : 1;
+}
+
+extern "C" int mxGetNumberOfFields(const mxArray* a)
+{
+    return static_cast<int>(a->fieldNames.size());
+}
+
+extern "C" const char* mxGetFieldNameByNumber(const mxArray* a, int field)
+{
+    if (field < 0 || static_cast<std::size_t>(field) >= a->fieldNames.size()) {
+        return nullptr;
+    }
+    return a->fieldNames[static_cast<std::size_t>(field)].c_str();
+}
+
+extern "C" mxArray* mxGetField(const mxArray* a, mwSize index, const char* name)
+{
+    if (a->cls != HostClass::Struct || index >= a->m * a->n) {
+        return nullptr;
+    }
+    const std::size_t fields = a->fieldNames.size();
+    for (std::size_t f = 0; f < fields; ++f) {
+        if (a->fieldNames[f] == name) {
+            return a->fieldValues[index * fields + f];
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+// A new array of the call, logged as mxCreateDoubleMatrix logs its own.
+mxArray* created(mxArray* a)
+{
+    if (current.active) {
+        current.created.push_back(a);
+    }
+    return a;
+}
+
+}  // namespace
+
+extern "C" mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int fields, const char** names)
+{
+    mxArray* a = new (std::nothrow) mxArray_tag;
+    if (a == nullptr) {
+        throw HostError{"Out of memory."};
+    }
+    a->cls = HostClass::Struct;
+    a->m = m;
+    a->n = n;
+    for (int f = 0; f < fields; ++f) {
+        a->fieldNames.emplace_back(names[f]);
+    }
+    a->fieldValues.assign(m * n * static_cast<std::size_t>(fields), nullptr);
+    return created(a);
+}
+
+extern "C" void mxSetField(mxArray* a, mwSize index, const char* name, mxArray* value)
+{
+    const std::size_t fields = a->fieldNames.size();
+    for (std::size_t f = 0; f < fields; ++f) {
+        if (a->fieldNames[f] == name && index < a->m * a->n) {
+            a->fieldValues[index * fields + f] = value;
+            // The struct owns the value now: it goes with it.
+            for (std::size_t k = 0; k < current.created.size(); ++k) {
+                if (current.created[k] == value) {
+                    current.created.erase(current.created.begin() + static_cast<std::ptrdiff_t>(k));
+                    break;
+                }
+            }
+            return;
+        }
+    }
+    throw HostError{"mxSetField: no such field."};
+}
+
+extern "C" mxArray* mxCreateString(const char* text)
+{
+    mxArray* a = hostCreateString(text);
+    return created(a);
+}
+
+extern "C" mxArray* mxCreateDoubleScalar(double value)
+{
+    mxArray* a = mxCreateDoubleMatrix(1, 1, mxREAL);
+    std::memcpy(a->data, &value, sizeof value);
+    return a;
 }
 
 extern "C" void mexErrMsgTxt(const char* message)

@@ -476,6 +476,45 @@ TEST(Sweep, NormsScaleExactlyWhereTheirSumsOfSquaresWouldOverflowOrUnderflow)
     }
 }
 
+TEST(Sweep, RhoIsTheDampedMinimumsWhereTheSolutionHasLostItsDigits)
+{
+    // Square upper B with a diagonal near 1 under a superdiagonal near 2.2:
+    // cond(B) is about 2.2^n, 1e20 at n = 60, so B is numerically singular,
+    // though the least-squares residual is 0.  The computed y at mu = 0 has lost its digits and its residual
+    // is large; ||z2|| is the damped minimum the rotations give backward
+    // stably, 0 at mu = 0.  For mu > 0, rho grows from there, never above
+    // ||b||, and is the residual's norm where y is accurate (large mu).
+    const std::ptrdiff_t n = 60;
+    Problem p = randomProblem(false, n, 41, 0.0);
+    for (double& g : p.gamma) g = 1.0 + 0.1 * g;
+    for (double& d : p.delta) d = 2.2 + 0.1 * d;
+    const Vec mu = {0.0, 1e-30, 1e-12, 1e-6, 1.0, 10.0};
+    double bNorm = 0.0;
+    for (double v : p.b) bNorm += v * v;
+    bNorm = std::sqrt(bNorm);
+    for (const SweepPath* path : paths()) {
+        SCOPED_TRACE(path->name);
+        const Results r = sweep(path, p, mu, all(mu.size()), 1);
+        auto residualNorm = [&](std::size_t j) {
+            long double residual2 = 0.0L;
+            const double* y = r.Y.data() + j * std::size_t(n);
+            for (std::size_t i = 0; i < std::size_t(n); ++i) {
+                long double v = (long double)p.gamma[i] * y[i] - p.b[i];
+                if (i + 1 < std::size_t(n)) v += (long double)p.delta[i] * y[i + 1];
+                residual2 += v * v;
+            }
+            return double(std::sqrt(residual2));
+        };
+        EXPECT_EQ(r.rho[0], 0.0);
+        EXPECT_GT(residualNorm(0), 1.0);
+        for (std::size_t j = 1; j < mu.size(); ++j) {
+            EXPECT_GE(r.rho[j], r.rho[j - 1]) << mu[j];
+            EXPECT_LE(r.rho[j], bNorm);
+        }
+        EXPECT_LE(std::fabs(r.rho[5] - residualNorm(5)), 1e-14 * r.rho[5]);
+    }
+}
+
 TEST(Sweep, ExtremeMuNeitherOverflowsNorLosesTheTraceGap)
 {
     for (bool lower : {false, true}) {

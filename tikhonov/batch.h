@@ -5,7 +5,9 @@
 //
 //   forward   the factorization of [B; mu*I] with each rotation applied to
 //             [b; 0] as it is made; stores R (g, d) and the first n entries
-//             z of Q'*[b; 0];
+//             z of Q'*[b; 0], and sums the squares of the others, z2, as
+//             each becomes final: ||z2||^2 = rho^2 + mu^2*eta^2, the damped
+//             minimum;
 //   backward  y = R^-1*z by back substitution, the residual B*y - b, the sums
 //             of squares of y and of the residual, and mu^2*||R^-1||_F^2 by
 //             rows from the last up; y replaces z, 1/g replaces g;
@@ -46,12 +48,13 @@ struct BatchTask {
     const double* mu;         // lanes values
     double* const* solution;  // lanes: where lane l's y goes (n doubles), or null
     double* buffer;           // 3*n*lanes doubles, see above
-    // Out, lanes values each: the sums of squares of the residual, of y and
-    // of w, and mu^2*||R^-1||_F^2.
+    // Out, lanes values each: the sums of squares of the residual, of y, of
+    // w and of z2, and mu^2*||R^-1||_F^2.
     double* residual2;
     double* solution2;
     double* w2;
     double* dampedTrace;
+    double* minimum2;
 };
 
 // A SIMD path: how many lanes it carries, and its sweep over the columns:

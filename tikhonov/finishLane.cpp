@@ -75,13 +75,49 @@ double norm(double sum, Vector which, const BatchTask& task, const LaneView& lan
     return normFromSum(sum, [&](auto visit) { forEachEntry(which, task, lane, visit); });
 }
 
+// A batch task that runs lane `lane`'s mu alone on the one-lane path, in
+// scratch: its buffer, then its lane values.
+BatchTask aloneInScratch(const BatchTask& task, std::ptrdiff_t lane, double* scratch, double** solution)
+{
+    const std::ptrdiff_t lanes = oneLanePath.lanes;
+    double* values = scratch + 3 * task.n * lanes;
+    BatchTask again = task;
+    again.mu = values;
+    again.solution = solution;
+    again.buffer = scratch;
+    again.residual2 = values + lanes;
+    again.solution2 = values + 2 * lanes;
+    again.w2 = values + 3 * lanes;
+    again.dampedTrace = values + 4 * lanes;
+    again.minimum2 = values + 5 * lanes;
+    for (std::ptrdiff_t l = 0; l < lanes; ++l) {
+        values[l] = task.mu[lane];
+    }
+    return again;
+}
+
 }  // namespace
 
 void finishSolution(const BatchTask& task, std::ptrdiff_t lanes, std::ptrdiff_t lane,
-                    std::ptrdiff_t j, const SweepOutputs& out)
+                    std::ptrdiff_t j, const SweepOutputs& out, double* scratch)
 {
     const LaneView view{task.buffer, lanes, lane};
-    out.rho[j] = norm(task.residual2[lane], Vector::residual, task, view);
+    const double residualNorm = norm(task.residual2[lane], Vector::residual, task, view);
+    // ||z2||: where its sum cannot be trusted, the forward pass runs again
+    // alone on b scaled by a power of two, after the lane's buffer.
+    const std::ptrdiff_t rows = task.n + (task.lower ? 1 : 0);
+    const double minimumNorm = linearNormFromSum(task.minimum2[lane], task.b, rows, [&](int exponent) {
+        double* solution[maxBatchLanes] = {};
+        BatchTask again = aloneInScratch(task, lane, scratch, solution);
+        double* scaled = scratch + 3 * task.n * oneLanePath.lanes + 6 * oneLanePath.lanes;
+        for (std::ptrdiff_t i = 0; i < rows; ++i) {
+            scaled[i] = std::ldexp(task.b[i], -exponent);
+        }
+        again.b = scaled;
+        oneLanePath.sweep(nullptr, &again, nullptr);
+        return again.minimum2[0];
+    });
+    out.rho[j] = dampedResidualNorm(task.mu[lane], residualNorm, minimumNorm);
     out.eta[j] = norm(task.solution2[lane], Vector::solution, task, view);
     const double damped = task.dampedTrace[lane];  // mu^2*||R^-1||_F^2
     out.trace[j] = static_cast<double>(task.n) - damped;
@@ -92,7 +128,8 @@ void finishSolution(const BatchTask& task, std::ptrdiff_t lanes, std::ptrdiff_t 
 
 std::size_t scratchSize(std::ptrdiff_t n)
 {
-    return static_cast<std::size_t>(oneLanePath.lanes * (3 * n + 6));
+    // A mu run again alone: its buffer and lane values, and b scaled.
+    return static_cast<std::size_t>(oneLanePath.lanes * (3 * n + 6) + n + 1);
 }
 
 void finishDerivative(const BatchTask& task, std::ptrdiff_t lane, std::ptrdiff_t j,
@@ -104,24 +141,12 @@ void finishDerivative(const BatchTask& task, std::ptrdiff_t lane, std::ptrdiff_t
     if (trustedSumOfSquares(sum)) {
         omega = std::sqrt(sum);
     } else {
-        const std::ptrdiff_t lanes = oneLanePath.lanes;
-        double* values = scratch + 3 * task.n * lanes;
         double* solution[maxBatchLanes] = {};
-        BatchTask again = task;
-        again.mu = values;
-        again.solution = solution;
-        again.buffer = scratch;
-        again.residual2 = values + lanes;
-        again.solution2 = values + 2 * lanes;
-        again.w2 = values + 3 * lanes;
-        again.dampedTrace = values + 4 * lanes;
-        for (std::ptrdiff_t l = 0; l < lanes; ++l) {
-            values[l] = mu;
-        }
+        BatchTask again = aloneInScratch(task, lane, scratch, solution);
         oneLanePath.sweep(nullptr, &again, nullptr);
         oneLanePath.sweep(nullptr, nullptr, &again);
         oneLanePath.sweep(&again, nullptr, nullptr);
-        const LaneView view{scratch, lanes, 0};
+        const LaneView view{scratch, oneLanePath.lanes, 0};
         omega = norm(again.w2[0], Vector::w, again, view);
         if (mu == 0.0 && finiteSolution(task.n, view)) {
             // ||R^-T*y|| is finite, though it may lie beyond the doubles.

@@ -22,6 +22,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 inline bool trustedSumOfSquares(double sum)
@@ -68,6 +69,63 @@ double normFromSum(double sum, ForEach forEach)
         accumulateCompensated(scaled, compensation, x * x);
     });
     return std::ldexp(std::sqrt(scaled), exponent);
+}
+
+// ||z2|| from the sum of its squares, where z2 is linear in the right-hand
+// side b (rows entries) and the rest of its making does not depend on b: the
+// square root where the sum is trusted; else sumFor(e), the sum of squares
+// made again from b*2^-e, scaled back exactly.  e starts at the exponent of
+// max|b|; where that sum is still too small, b is scaled up further (by
+// half the exponent of the sum, or by 2^500 where every square underflowed),
+// three times at most and never beyond max|b|*2^-e = 2^1000.  A NaN or
+// infinite b gives the plain square root.
+template <class SumFor>
+double linearNormFromSum(double sum, const double* b, std::ptrdiff_t rows, SumFor sumFor)
+{
+    if (trustedSumOfSquares(sum)) {
+        return std::sqrt(sum);
+    }
+    double largest = 0.0;
+    bool nan = false;
+    for (std::ptrdiff_t i = 0; i < rows; ++i) {
+        const double a = std::fabs(b[i]);
+        largest = a > largest ? a : largest;
+        nan = nan || std::isnan(b[i]);
+    }
+    if (nan || largest == 0.0 || std::isinf(largest)) {
+        return std::sqrt(sum);
+    }
+    int exponent;
+    std::frexp(largest, &exponent);
+    const int lowest = exponent - 1000;
+    double scaled = sumFor(exponent);
+    for (int attempt = 0; attempt < 3 && !trustedSumOfSquares(scaled) && scaled < 1.0 && exponent > lowest;
+         ++attempt) {
+        int next = exponent - 500;
+        if (scaled > 0.0) {
+            int small;
+            std::frexp(scaled, &small);
+            next = exponent + small / 2;
+        }
+        exponent = next > lowest ? next : lowest;
+        scaled = sumFor(exponent);
+    }
+    return std::ldexp(std::sqrt(scaled), exponent);
+}
+
+// rho of a damped solution y from the norm of its residual and ||z2||, the
+// norm of the entries of Q'*[b; 0] below R: in exact arithmetic
+// rho^2 + mu^2*||y||^2 = ||z2||^2, and the rotations give ||z2|| backward
+// stably while y itself may carry a large error where R is nearly
+// singular.  So rho is ||z2|| at mu = 0 (-0 too), and elsewhere the
+// residual's norm, which is the more accurate where it is the smaller, but
+// never above ||z2||.  A NaN residual gives ||z2||, a NaN ||z2|| NaN.
+inline double dampedResidualNorm(double mu, double residual, double minimum)
+{
+    if (mu == 0.0) {
+        return minimum;
+    }
+    return residual <= minimum ? residual : minimum;
 }
 
 #endif

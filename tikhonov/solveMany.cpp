@@ -47,8 +47,8 @@ constexpr double workPerThread = 262144.0;
 constexpr double bufferBudget = 268435456.0;  // bytes, all threads
 constexpr int maxThreads = 256;
 
-// Per lane of a batch: mu, and the four sums; two batches at a time.
-constexpr std::ptrdiff_t laneValues = 2 * 5;
+// Per lane of a batch: mu, and the five sums; two batches at a time.
+constexpr std::ptrdiff_t laneValues = 2 * 6;
 
 std::ptrdiff_t batchesOf(std::ptrdiff_t k)
 {
@@ -118,11 +118,11 @@ void runBatches(const Sweep& sweep, std::ptrdiff_t first, std::ptrdiff_t last, d
     double* laneMu[2];
     BatchTask tasks[2];
     for (int t = 0; t < 2; ++t) {
-        laneMu[t] = values + t * 5 * maxBatchLanes;
+        laneMu[t] = values + t * 6 * maxBatchLanes;
         double* sums = laneMu[t] + lanes;
         tasks[t] = BatchTask{sweep.lower, sweep.n, sweep.gamma, sweep.delta, sweep.b, laneMu[t],
                              solution[t], part, sums, sums + lanes, sums + 2 * lanes,
-                             sums + 3 * lanes};
+                             sums + 3 * lanes, sums + 4 * lanes};
     }
     BatchTask* done = nullptr;
     for (std::ptrdiff_t batch = first; batch <= last; ++batch) {
@@ -151,7 +151,7 @@ void runBatches(const Sweep& sweep, std::ptrdiff_t first, std::ptrdiff_t last, d
         if (task != nullptr) {
             sweep.path->sweep(nullptr, nullptr, task);
             for (std::ptrdiff_t l = 0; l < count; ++l) {
-                finishSolution(*task, lanes, l, j0 + l, sweep.out);
+                finishSolution(*task, lanes, l, j0 + l, sweep.out, scratch);
             }
         }
         done = task;

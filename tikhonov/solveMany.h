@@ -31,7 +31,10 @@
 //   rho    ||B*y - b||, from the residual of y component by component
 //          (r_i = (B*y)_i - b_i, the two products added in column order),
 //          not as the damped minimum minus mu^2*||y||^2, which loses a small
-//          rho;
+//          rho; but never above ||z2||, the norm of the entries of
+//          Q'*[b; 0] below R (rho^2 + mu^2*||y||^2 = ||z2||^2 exactly, and
+//          the rotations give ||z2|| backward stably where y has lost its
+//          digits), and ||z2|| itself at mu = 0;
 //   eta    ||y||;
 //   trace  t(mu) = trace(B*(B'*B + mu^2*I)^-1*B') = n - mu^2*||R^-1||_F^2;
 //   dEta2  d(eta^2)/d(mu) = -4*mu*||R^-T*y||^2;

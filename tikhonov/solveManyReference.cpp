@@ -9,7 +9,9 @@
 // 1. Forward: the rotations of factorUpper/factorLower, each also applied,
 //    as it is made, to the entries of [b; 0] that rotateUpperT/rotateLowerT
 //    would apply it to.  Kept: R as g, d, and z, the first n entries of
-//    Q'*[b; 0].
+//    Q'*[b; 0]; the others, z2, are summed squared (compensated) as each
+//    becomes final: upper z_n ... z_{2n-2}, then z_{2n-1}; lower
+//    z_{n+1} ... z_{2n}, then z_n.
 // 2. Backward, i = n-1 down to 0: y_i as substUpper makes it; 1/g_i; the row
 //    recurrence e_{n-1} = (mu/g_{n-1})^2,
 //    e_i = (mu/g_i)^2 + (d_i/g_i)*((d_i/g_i)*e_i+1), each ratio a product
@@ -19,10 +21,12 @@
 // 3. Forward again: w_0 = y_0*(1/g_0), w_i = (y_i - d_{i-1}*w_{i-1})*(1/g_i),
 //    and the compensated sum of the w_i^2.
 //
-// Then rho, eta and ||w|| are the square roots of the sums (scaledNorm.h
-// where a sum cannot be trusted), dEta2 = -4*((mu*||w||)*||w||) (at mu = 0
-// with y finite, ||w|| is taken as 0: it is finite, if beyond the doubles),
-// t = n - sum e_i and m - t = (m - n) + sum e_i.
+// Then rho, eta, ||w|| and ||z2|| are the square roots of the sums
+// (scaledNorm.h where a sum cannot be trusted; ||z2|| from the forward pass
+// on b scaled), rho is capped by ||z2|| (dampedResidualNorm),
+// dEta2 = -4*((mu*||w||)*||w||) (at mu = 0 with y finite, ||w|| is taken as
+// 0: it is finite, if beyond the doubles), t = n - sum e_i and
+// m - t = (m - n) + sum e_i.
 #include "solveManyReference.h"
 
 #include <algorithm>
@@ -36,9 +40,17 @@ namespace {
 
 using Vec = std::vector<double>;
 
-void forwardUpper(std::ptrdiff_t n, const double* gamma, const double* delta, const double* b,
-                  double mu, double* g, double* d, double* z)
+// Sum of squares of z2, compensated, in the order its entries become final.
+struct MinimumSum {
+    double sum = 0.0;
+    double compensation = 0.0;
+    void add(double x) { accumulateCompensated(sum, compensation, x * x); }
+};
+
+double forwardUpper(std::ptrdiff_t n, const double* gamma, const double* delta, const double* b,
+                    double mu, double* g, double* d, double* z)
 {
+    MinimumSum minimum;
     double c, s;
     double r = gamma[0];
     double t = mu;
@@ -57,6 +69,7 @@ void forwardUpper(std::ptrdiff_t n, const double* gamma, const double* delta, co
         makeRotationInline(t, fill, c, s);
         double next = 0.0;  // z_{n+i}, then the final z_{n+i-1} in damping
         applyRotationInline(next, damping, c, s);
+        minimum.add(damping);
         damping = next;
         r = gamma[i];
         makeRotationInline(r, t, c, s);
@@ -65,11 +78,14 @@ void forwardUpper(std::ptrdiff_t n, const double* gamma, const double* delta, co
         applyRotationInline(head, damping, c, s);
         z[i] = head;
     }
+    minimum.add(damping);
+    return minimum.sum;
 }
 
-void forwardLower(std::ptrdiff_t n, const double* gamma, const double* delta, const double* b,
-                  double mu, double* g, double* d, double* z)
+double forwardLower(std::ptrdiff_t n, const double* gamma, const double* delta, const double* b,
+                    double mu, double* g, double* d, double* z)
 {
+    MinimumSum minimum;
     double c, s;
     double r = gamma[0];
     double carried = b[0];  // z_i
@@ -78,6 +94,7 @@ void forwardLower(std::ptrdiff_t n, const double* gamma, const double* delta, co
         makeRotationInline(r, t, c, s);
         double damping = 0.0;  // z_{n+1+i}
         applyRotationInline(carried, damping, c, s);
+        minimum.add(damping);
         t = delta[i];
         makeRotationInline(r, t, c, s);
         g[i] = r;
@@ -92,6 +109,8 @@ void forwardLower(std::ptrdiff_t n, const double* gamma, const double* delta, co
             d[i] = superdiagonal;
         }
     }
+    minimum.add(carried);
+    return minimum.sum;
 }
 
 }  // namespace
@@ -109,8 +128,11 @@ void solveManyReference(bool lower, std::ptrdiff_t n, const double* gamma, const
     double* y = yv.data();
     double* inverse = inversev.data();
     double* w = wv.data();
+    const std::ptrdiff_t rows = n + (lower ? 1 : 0);
+    Vec scaled(static_cast<std::size_t>(rows));
     for (std::ptrdiff_t j = 0; j < k; ++j) {
-        (lower ? forwardLower : forwardUpper)(n, gamma, delta, b, mu[j], g, d, z);
+        const auto forward = lower ? forwardLower : forwardUpper;
+        const double minimum2 = forward(n, gamma, delta, b, mu[j], g, d, z);
 
         residual.clear();
         double e = 0.0;
@@ -154,7 +176,16 @@ void solveManyReference(bool lower, std::ptrdiff_t n, const double* gamma, const
             forEach([&](double x) { accumulateCompensated(sum, compensation, x * x); });
             return normFromSum(sum, forEach);
         };
-        out.rho[j] = norm(residual, false);  // already in the order summed
+        // ||z2|| where its sum is not to be trusted: the forward pass again
+        // on b*2^-e, into scratch copies (z2 is linear in b).
+        const double minimumNorm = linearNormFromSum(minimum2, b, rows, [&](int exponent) {
+            Vec g2(size), d2(size), z2(size);
+            for (std::ptrdiff_t i = 0; i < rows; ++i) {
+                scaled[static_cast<std::size_t>(i)] = std::ldexp(b[i], -exponent);
+            }
+            return forward(n, gamma, delta, scaled.data(), mu[j], g2.data(), d2.data(), z2.data());
+        });
+        out.rho[j] = dampedResidualNorm(mu[j], norm(residual, false), minimumNorm);
         out.eta[j] = norm(yv, true);
         // At mu = 0 with y finite, ||w|| is finite however large: the
         // derivative is 0 (with the sign of -4*mu).

@@ -105,7 +105,29 @@ struct Batch {
         // Upper: z_{n+i}, the damping row's entry that the next rotation
         // meets.  Lower: z_i, the entry the column's rotations meet.
         V carried[G];
+        // The compensated sum of the squares of z2's entries, each added as
+        // its last rotation makes it: upper z_n ... z_{2n-2}, then z_{2n-1};
+        // lower z_{n+1} ... z_{2n}, then z_n.
+        V minimumSum[G], minimumCompensation[G];
     };
+
+    BANDQR_LANES_TARGET BANDQR_STEP static void forwardStart(Forward& f)
+    {
+        const V zero = L::broadcast(0.0);
+        BANDQR_EACH_GROUP {
+            f.minimumSum[g] = zero;
+            f.minimumCompensation[g] = zero;
+        }
+    }
+
+    // The last entry of z2, and the lanes' sums.
+    BANDQR_LANES_TARGET BANDQR_STEP static void forwardFinish(Forward& f, const BatchTask& task)
+    {
+        BANDQR_EACH_GROUP {
+            accumulate(f.minimumSum[g], f.minimumCompensation[g], L::mul(f.carried[g], f.carried[g]));
+            L::store(task.minimum2 + g * W, f.minimumSum[g]);
+        }
+    }
 
     // Upper B, column 0: row 0 on (z_0, z_n).
     BANDQR_LANES_TARGET BANDQR_STEP static void upperColumn0(Forward& f, const BatchTask& task)
@@ -149,7 +171,9 @@ struct Batch {
         rotate(t, fill, f.c, f.s);
         BANDQR_EACH_GROUP {
             // Row 2i-1 on (z_{n+i}, z_{n+i-1}) = (0, carried); its second
-            // result is final and not needed.
+            // result is z_{n+i-1}, final.
+            const V last = L::add(L::mul(f.s[g], zero), L::mul(f.c[g], f.carried[g]));
+            accumulate(f.minimumSum[g], f.minimumCompensation[g], L::mul(last, last));
             f.carried[g] = L::sub(L::mul(f.c[g], zero), L::mul(f.s[g], f.carried[g]));
             f.r[g] = gamma;
         }
@@ -189,7 +213,9 @@ struct Batch {
         const V bNext = L::broadcast(task.b[i + 1]);
         BANDQR_EACH_GROUP {
             // Row 2i on (z_i, z_{n+1+i}) = (carried, 0); its second result is
-            // final and not needed.
+            // z_{n+1+i}, final.
+            const V last = L::add(L::mul(f.s[g], f.carried[g]), L::mul(f.c[g], zero));
+            accumulate(f.minimumSum[g], f.minimumCompensation[g], L::mul(last, last));
             f.carried[g] = L::sub(L::mul(f.c[g], f.carried[g]), L::mul(f.s[g], zero));
             t[g] = delta;
         }
@@ -383,6 +409,7 @@ struct Batch {
             }
         }
         if (HasF) {
+            forwardStart(forward);
             if (Lower) {
                 lowerStart(forward, *f);
                 lowerColumn(forward, *f, 0);
@@ -407,6 +434,9 @@ struct Batch {
             if (HasB) {
                 backwardColumn(backward, *b, n - 1 - i);
             }
+        }
+        if (HasF) {
+            forwardFinish(forward, *f);
         }
         if (HasB) {
             backwardFinish(backward, *b);

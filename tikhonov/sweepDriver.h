@@ -19,12 +19,14 @@ int sweepOnPath(const SweepPath& path, bool lower, std::ptrdiff_t n, const doubl
                 int threads, double* work);
 
 // The outputs of lane `lane` of a batch, for mu index j, once its backward
-// pass is over and its buffer still holds 1/g, d and y: rho and eta (the
-// square roots of the sums, each summed again scaled by a power of two
-// from the buffer where the plain sum overflowed or may have lost digits to
-// underflow), t(mu) and m - t(mu).
+// pass is over and its buffer still holds 1/g, d and y: rho (the residual's
+// norm, capped by ||z2||, see dampedResidualNorm) and eta, the square roots
+// of the sums, each summed again scaled by a power of two where the plain
+// sum overflowed or may have lost digits to underflow (the residual and y
+// from the buffer, z2 by the lane's forward pass run again alone in
+// `scratch` on b scaled), t(mu) and m - t(mu).
 void finishSolution(const BatchTask& task, std::ptrdiff_t lanes, std::ptrdiff_t lane,
-                    std::ptrdiff_t j, const SweepOutputs& out);
+                    std::ptrdiff_t j, const SweepOutputs& out, double* scratch);
 
 // dEta2 of that lane once its w pass is over.  The buffer may hold the next
 // batch by then: where the sum of the w_i^2 cannot be trusted, the lane's mu

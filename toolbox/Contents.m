@@ -28,8 +28,12 @@
 %   bandqr_gkb       - Golub-Kahan bidiagonalisation of A started from b.
 %   bandqr_regparam  - Choose mu on a bidiagonal problem: discrepancy, GCV, L-curve.
 %   bandqr_hybrid    - Regularised solution of A*x = b, mu chosen at every step.
-%   bandqr_plot      - Draw the L-curve or the GCV function of a choice of mu.
+%   bandqr_plot      - Draw the L-curve, the GCV function, a solution or the steps of a hybrid run.
 %   bandqr_demo      - Shaw's problem and a deblurring problem, the whole pipeline.
+%
+% Test problems
+%   bandqr_problem   - Test problems: first-kind integral equations, a 2-D blur, tomography.
+%   bandqr_noise     - White Gaussian noise of a given level, the same bits on every host.
 %
 % Building and testing
 %   bandqr_build     - Compile the modules (run it once, from any folder).

@@ -1,37 +1,48 @@
-function r = bandqr_benchHybrid(repetitions)
-%BANDQR_BENCHHYBRID  What the choice of mu costs in bandqr_hybrid, and how exact it is.
-%   R = BANDQR_BENCHHYBRID measures two things and prints them.
+function r = bandqr_benchHybrid(repetitions, sizes)
+%BANDQR_BENCHHYBRID  What the choice of mu costs in bandqr_hybrid, against an SVD per step, and how exact it is.
+%   R = BANDQR_BENCHHYBRID measures and prints:
 %
-%   Cost: a 2000-by-1000 dense Gaussian blur (bandqr_blur with sigma =
+%   Share.  A 2000-by-1000 dense Gaussian blur (bandqr_blur with sigma =
 %   0.002, whose singular values stay above the breakdown threshold for
 %   far more than 300 steps) and 0.1% noise; bandqr_gkb(A, b, 300) and
-%   bandqr_hybrid(A, b, 300, 'gcv') are timed alternately, 5 times each
-%   (BANDQR_BENCHHYBRID(REPETITIONS) for another count), so that a change
-%   of the machine's speed hits both alike.  The choice of mu at every step
-%   costs the difference of the medians; since that difference is small
-%   against the noise of a shared machine, the same choices (each step's
-%   grid, the last one refined) are also timed alone on bandqr_gkb's
-%   bidiagonal in the same runs.  The share is that time over the
-%   hybrid's median.
+%   bandqr_hybrid(A, b, 300, 'gcv', 'stop', 'none') (every step's choice
+%   refined) are timed back to back, 5 times (BANDQR_BENCHHYBRID(REPETITIONS)
+%   for another count).  The share of the choices and the stopping rule
+%   is the median over the pairs of (hybrid - gkb)/hybrid; the choices are
+%   also timed alone, every step's module call on bandqr_gkb's bidiagonal.
 %
-%   Exactness: with k = n steps of an m-by-n A (m > n) the bidiagonal
-%   carries A's singular values (or all above the breakdown threshold), so
-%   each rule on the projected problem, with 'rows' = m for GCV, must give
-%   the mu of the same rule computed from the SVD of A, and x the dense
-%   Tikhonov solution V*diag(s./(s.^2 + mu^2))*U'*b at that mu.  Measured
-%   on Shaw's problem (600-by-400, 0.1% noise) and a Gaussian blur
-%   (750-by-500, sigma = 0.03, 1% noise).
+%   Against an SVD per step.  The same run's choices made as the SVD-based
+%   hybrid solvers make them: at every step j the dense SVD of B_j, GCV on
+%   the projected problem (m = j + 1) from its singular values on the same
+%   100-point grid, refined by fminbnd (TolX 1e-10) between the best
+%   point's neighbours; against the compiled choices of bandqr_hybrid's
+%   steps, at k = 100, 300 and 500 (SIZES for others): the ratio of the two
+%   choices' times over the run, and the agreement of their mu at every
+%   step (relative, or where the GCV function is flat to rounding about
+%   its minimum, whether the compiled mu's G is no larger than the
+%   reference's to 1e-10 relative).
 %
-%   R has the fields gkb, hybrid and choice (the times in seconds, one per
-%   run), share (the choices' median over the hybrid's), difference (the
-%   difference of the medians over the hybrid's), paired (the median over the
-%   runs of (hybrid - gkb)/hybrid, each run timing both back to back), and
-%   exact, a table with a
-%   row per problem and rule: {problem, rule, steps, mu, muSvd, relative
-%   difference of mu, relative difference of x}.
+%   One call.  bandqr_regparam 'gcv' on a lower bidiagonal of k = 300 and
+%   k = 1e5 columns (entries decaying as Golub-Kahan makes them), median of
+%   repeated calls.
+%
+%   Exactness.  With k = n steps of an m-by-n A (m > n) the bidiagonal
+%   carries A's singular values, so each rule on the projected problem
+%   ('rows' = m for GCV, the weight of 'wgcv' from the steps' SVDs) must
+%   give the mu of the same rule computed from the SVD of A, and x the
+%   dense Tikhonov solution at that mu: Shaw's problem (600-by-400, 0.1%
+%   noise) and a Gaussian blur (750-by-500, sigma = 0.03, 1% noise).
+%
+%   R has the fields gkb, hybrid and choice (seconds, one per run),
+%   paired and alone (the two shares), svd (a row per k: k, compiled
+%   seconds, SVD seconds, their ratio, the largest relative difference of
+%   mu, the steps where mu differs by more than 1e-6 and the compiled G is
+%   larger than the reference's by more than 1e-10), oneCall (k, median
+%   seconds) and exact ({problem, rule, steps, mu, muSvd, relative
+%   difference of mu, relative difference of x}).
 %
 %   Example:
-%       r = bandqr_benchHybrid(3);
+%       r = bandqr_benchHybrid(1, 30);
 %
 %   See also bandqr_hybrid, bandqr_gkb, bandqr_regparam, bandqr_bench.
 
@@ -40,48 +51,90 @@ function r = bandqr_benchHybrid(repetitions)
 if nargin < 1
     repetitions = 5;
 end
-% Cost.
+if nargin < 2
+    sizes = [100 300 500];
+end
+warnings = warning();
+restoreWarnings = onCleanup(@() warning(warnings));
+warning('off', 'bandqr:hybrid:flat');
+warning('off', 'bandqr:hybrid:edge');
+warning('off', 'bandqr:regparam:flat');
+warning('off', 'bandqr:regparam:edge');
+
+% The share of the run.
 m = 2000;
 n = 1000;
-k = 300;
+k = min(300, max(sizes));
 [A, xExact] = bandqr_blur(m, n, 0.002);
-bExact = A * xExact;
-e = bandqr_noise(m, 7);
-b = bExact + 1e-3 * norm(bExact) / norm(e) * e;
-bandqr_hybrid(A, b, 5, 'gcv');               % first calls load the code
+[b, noise] = bandqr_noise(A * xExact, 1e-3, 7);
+bandqr_hybrid(A, b, 5, 'gcv', 'stop', 'none');     % first calls load the code
 r.gkb = zeros(repetitions, 1);
 r.hybrid = zeros(repetitions, 1);
 r.choice = zeros(repetitions, 1);
-o = struct('noise', [], 'tau', 1, 'weight', 1, 'rows', m, 'range', [], 'points', 100, 'target', []);
 for i = 1:repetitions
     start = tic();
-    [gamma, delta, beta1, ~, ~, infoG] = bandqr_gkb(A, b, k);
+    [gamma, delta, beta1] = bandqr_gkb(A, b, k);
     r.gkb(i) = toc(start);
     start = tic();
-    [~, ~, infoH] = bandqr_hybrid(A, b, k, 'gcv');
+    bandqr_hybrid(A, b, k, 'gcv', 'stop', 'none');
     r.hybrid(i) = toc(start);
-    % The hybrid's choices alone: the grid at every step, refined at the last.
-    start = tic();
-    for j = 1:infoG.steps
-        bandqr_choose('bandqr_hybrid', gamma(1:j), delta(1:j), [beta1; zeros(j, 1)], true, 'gcv', o, ...
-                      j == infoG.steps, false, j < infoG.steps);
-    end
-    r.choice(i) = toc(start);
+    r.choice(i) = compiledChoices(gamma, delta, beta1, m);
 end
-r.share = median(r.choice) / median(r.hybrid);
-r.difference = (median(r.hybrid) - median(r.gkb)) / median(r.hybrid);
-% Each run times bandqr_gkb and bandqr_hybrid back to back: the median of
-% the pairs' shares is the least disturbed by the machine's changing speed.
 r.paired = median((r.hybrid - r.gkb) ./ r.hybrid);
-fprintf('%d-by-%d dense A, k = %d (%d and %d steps done), ''gcv'', %d runs each:\n', ...
-        m, n, k, infoG.steps, infoH.steps, repetitions);
-fprintf('  bandqr_gkb        median %.3f s (%.3f to %.3f)\n', median(r.gkb), min(r.gkb), max(r.gkb));
-fprintf('  bandqr_hybrid     median %.3f s (%.3f to %.3f)\n', median(r.hybrid), min(r.hybrid), max(r.hybrid));
-fprintf('  the choices alone median %.3f s (%.3f to %.3f), %.0f us a step\n', median(r.choice), ...
-        min(r.choice), max(r.choice), 1e6 * median(r.choice) / infoH.steps);
-fprintf(['  the choice of mu: %.1f%% of the hybrid run timed alone, %.1f%% as the difference of the\n' ...
-         '  medians, %.1f%% as the median of the paired runs'' differences\n'], ...
-        100 * r.share, 100 * r.difference, 100 * r.paired);
+r.alone = median(r.choice) / median(r.hybrid);
+fprintf('%d-by-%d dense A, k = %d, ''gcv'', ''stop'' ''none'', every step refined, %d pairs of runs:\n', ...
+        m, n, k, repetitions);
+fprintf('  bandqr_gkb     median %.3f s (%.3f to %.3f)\n', median(r.gkb), min(r.gkb), max(r.gkb));
+fprintf('  bandqr_hybrid  median %.3f s (%.3f to %.3f)\n', median(r.hybrid), min(r.hybrid), max(r.hybrid));
+fprintf('  the choices alone: median %.3f s, %.0f us a step\n', median(r.choice), 1e6 * median(r.choice) / k);
+fprintf('  choice and stopping: %.1f%% of the run (median of the pairs), %.1f%% timed alone\n', ...
+        100 * r.paired, 100 * r.alone);
+
+% Against an SVD per step.
+r.svd = zeros(0, 6);
+[gammaK, deltaK, beta1K] = bandqr_gkb(A, b, max(sizes));
+fprintf('\nThe choices of a run against an SVD of B_j at every step (GCV, m = j + 1):\n');
+fprintf('%6s %12s %12s %8s %14s %10s\n', 'k', 'compiled s', 'SVD s', 'ratio', 'largest mu rel.', 'worse G');
+for kk = sizes
+    g = gammaK(1:kk);
+    d = deltaK(1:kk);
+    [compiled, mus] = compiledChoices(g, d, beta1K, m);
+    start = tic();
+    musSvd = zeros(kk, 1);
+    worse = 0;
+    for j = 1:kk
+        musSvd(j) = svdChoice(g(1:j), d(1:j), beta1K);
+    end
+    seconds = toc(start);
+    difference = abs(mus - musSvd) ./ musSvd;
+    for j = find(difference > 1e-6)'
+        Gs = svdGcv(g(1:j), d(1:j), beta1K, [mus(j), musSvd(j)]);
+        worse = worse + (Gs(1) > Gs(2) * (1 + 1e-10));
+    end
+    row = [kk, compiled, seconds, seconds / compiled, max(difference), worse];
+    r.svd(end + 1, :) = row;
+    fprintf('%6d %12.4f %12.4f %7.0fx %14.2e %10d\n', row);
+end
+
+% One call.
+r.oneCall = zeros(0, 2);
+fprintf('\nOne bandqr_regparam ''gcv'' call on a lower bidiagonal:\n');
+for kk = [300 1e5]
+    i = (0:kk - 1)';
+    g = exp(-i / (kk / 12)) .* (1 + 0.3 * sin(i));
+    d = 0.5 * exp(-(i + 0.5) / (kk / 12));
+    rhs = [1; zeros(kk, 1)];
+    calls = max(3, min(200, round(3e6 / kk)));
+    bandqr_regparam(g, d, rhs, 'lower', 'gcv');
+    times = zeros(calls, 1);
+    for c = 1:calls
+        start = tic();
+        bandqr_regparam(g, d, rhs, 'lower', 'gcv');
+        times(c) = toc(start);
+    end
+    r.oneCall(end + 1, :) = [kk, median(times)];
+    fprintf('  k = %6d: median %.3g s of %d calls\n', kk, median(times), calls);
+end
 
 % Exactness.
 problems = {'Shaw 600x400, 0.1%', @() bandqr_shaw(600, 400), 1e-3
@@ -95,15 +148,62 @@ for p = 1:size(problems, 1)
     [Ua, S, Va] = svd(A);
     s = diag(S);
     beta = Ua' * b;
-    rules = {'gcv', {}; 'lcurve', {}; 'discrepancy', {'noise', norm(e)}};
+    rules = {'gcv', {'rows', m}; 'lcurve', {}; 'discrepancy', {'noise', norm(e)}; 'optimal', {'xtrue', xExact}};
     for q = 1:size(rules, 1)
-        [x, mu, info] = bandqr_hybrid(A, b, n, rules{q, 1}, 'rows', m, rules{q, 2}{:});
-        muSvd = bandqr_svdRule(rules{q, 1}, s, beta, m, struct('noise', norm(e), 'tau', 1, 'weight', 1));
+        [x, mu, info] = bandqr_hybrid(A, b, n, rules{q, 1}, 'stop', 'none', rules{q, 2}{:});
+        settings = struct('noise', norm(e), 'tau', 1, 'weight', 1, 'xcoef', Va' * xExact);
+        muSvd = bandqr_svdRule(regexprep(rules{q, 1}, 'optimal', 'best'), s, beta, m, settings);
         xDense = Va * (s .* beta(1:n) ./ (s .^ 2 + mu ^ 2));
         row = {problems{p, 1}, rules{q, 1}, info.steps, mu, muSvd, abs(mu - muSvd) / muSvd, ...
                norm(x - xDense) / norm(xDense)};
         r.exact(end + 1, :) = row;
         fprintf('%-20s %-12s %6d %12.6e %12.6e %10.2e %10.2e\n', row{:});
     end
+end
+end
+
+function [seconds, mus] = compiledChoices(gamma, delta, beta1, m)
+% Every step's choice as bandqr_hybrid makes it ('gcv', 'stop' 'none'):
+% one call of the choice module per step.
+k = numel(gamma);
+o = struct('points', 100, 'dataRows', m, 'stop', 'none');
+history = zeros(k, 12);
+start = tic();
+for j = 1:k
+    [~, ~, history(j, :)] = lowerBandRegparam(gamma(1:j), delta(1:j), [beta1; zeros(j, 1)], 'gcv', o, ...
+                                              history(1:j - 1, :));
+end
+seconds = toc(start);
+mus = history(:, 1);
+end
+
+function mu = svdChoice(gamma, delta, beta1)
+% GCV of the projected problem from the dense SVD of B_j: the grid's best
+% point, refined by fminbnd between its neighbours, as the SVD-based
+% hybrid solvers do it.
+j = numel(gamma);
+s = max(abs(gamma)) + max(abs(delta));
+grid = exp(linspace(log(eps * s), log(s), 100))';
+G = svdGcv(gamma, delta, beta1, grid);
+[~, i] = min(G);
+if i == 1 || i == 100
+    mu = grid(i);
+    return;
+end
+f = @(x) svdGcv(gamma, delta, beta1, exp(x));
+mu = exp(fminbnd(f, log(grid(i - 1)), log(grid(i + 1)), optimset('TolX', 1e-10, 'Display', 'off')));
+end
+
+function G = svdGcv(gamma, delta, beta1, mu)
+% rho^2/(m - t)^2 with m = j + 1, from the SVD of B_j (once per call).
+j = numel(gamma);
+B = full(spdiags([gamma(:), delta(:)], [0 -1], j + 1, j));
+[U, S] = svd(B);
+s = diag(S(1:j, 1:j));
+bh = U(1, :)' * beta1;
+G = zeros(size(mu));
+for q = 1:numel(mu)
+    f = s .^ 2 ./ (s .^ 2 + mu(q) ^ 2);
+    G(q) = (sum(((1 - f) .* bh(1:j)) .^ 2) + bh(j + 1) ^ 2) / (j + 1 - sum(f)) ^ 2;
 end
 end

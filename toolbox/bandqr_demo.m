@@ -66,11 +66,9 @@ n = 128;         % grid points
 k = 24;          % Golub-Kahan steps
 noiseLevel = 1e-3;
 
-[A, xExact, t] = bandqr_shaw(n, n);
-bExact = A * xExact;
-e = bandqr_noise(n, 2024);
-e = noiseLevel * norm(bExact) / norm(e) * e;
-b = bExact + e;
+P = bandqr_problem('shaw', n);
+[A, xExact, t] = deal(P.A, P.x_true, P.t);
+[b, ~, e] = bandqr_noise(P.b_exact, noiseLevel, 2024);
 
 [alpha, beta, beta1, V, ~, gkbInfo] = bandqr_gkb(A, b, k);
 k = gkbInfo.steps;                  % fewer where the bidiagonalisation breaks down
@@ -155,11 +153,13 @@ end
 function pipeline(docdir)
 % Each rule through bandqr_hybrid against the same rule and the best mu on
 % the dense SVD of A.
-problems = {'Shaw, n = 400, noise 0.1%', @() bandqr_shaw(400, 400), 1e-3, 60
-            'Gaussian blur, n = 500, noise 1%', @() bandqr_blur(500, 500, 0.03), 1e-2, 120};
+problems = {'Shaw, n = 400, noise 0.1%', {'shaw', 400}, 1e-3, 60
+            'Gaussian blur, n = 500, noise 1%', {'blur', 500, 'dimension', 1, 'sigma', 15}, 1e-2, 120};
 fprintf('\nThe pipeline: bandqr_hybrid(A, b, k, rule) against the dense SVD of A\n');
 for p = 1:size(problems, 1)
-    [A, xExact, b, e] = bandqr_noisyProblem(problems{p, 2}, problems{p, 3}, 100 + p);
+    P = bandqr_problem(problems{p, 2}{:});
+    [A, xExact] = deal(P.A, P.x_true);
+    [b, ~, e] = bandqr_noise(P.b_exact, problems{p, 3}, 100 + p);
     [m, n] = size(A);
     k = problems{p, 4};
     [Ua, S, Va] = svd(A);
@@ -198,12 +198,10 @@ end
 
 function savePlot(info, kind, file)
 try
-    h = bandqr_plot(info, kind, 'visible', 'off');
-    if exist('OCTAVE_VERSION', 'builtin') ~= 0
-        print(h, '-dpngcairo', '-r96', file);
-    else
-        print(h, '-dpng', '-r96', file);
-    end
+    [device, restore] = bandqr_pngDevice(); %#ok<ASGLU>
+    h = figure('visible', 'off', 'position', [100 100 720 520]);
+    bandqr_plot(info, kind);
+    print(h, device, '-r96', file);
     close(h);
     fprintf('  %s saved in %s\n', kind, file);
 catch err

@@ -1,168 +1,347 @@
 function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %BANDQR_HYBRID  Tikhonov regularisation of A*x = b by Golub-Kahan bidiagonalisation, mu chosen at every step.
-%   X = BANDQR_HYBRID(A, B, K, METHOD) runs up to K steps of Golub-Kahan
-%   bidiagonalisation of A started from B (as bandqr_gkb), and after each
-%   step j chooses mu for the projected problem
+%   X = BANDQR_HYBRID(A, B) runs Golub-Kahan bidiagonalisation of A started
+%   from B (as bandqr_gkb), and after each step j chooses mu for the
+%   projected problem
 %
 %       minimise ||Bj*y - [beta1; 0]||^2 + mu^2*||y||^2,
 %
-%   Bj the lower bidiagonal (j+1)-by-j matrix so far, by the rule METHOD
-%   ('discrepancy', 'gcv' or 'lcurve', as in bandqr_regparam).  X = V*y at
-%   the last step is the regularised solution: it minimises ||A*x - b||^2 +
-%   mu^2*||x||^2 over the Krylov space span(V).  With j = n steps (m > n)
-%   it is the Tikhonov solution of the whole problem.
+%   Bj the lower bidiagonal (j+1)-by-j matrix so far, by weighted GCV with
+%   the adaptive weight, and stops by itself where the GCV function of the
+%   whole problem no longer improves.  X = V*y of the step returned is the
+%   regularised solution: it minimises ||A*x - b||^2 + mu^2*||x||^2 over the
+%   Krylov space span(V).  With j = n steps (m > n) it is the Tikhonov
+%   solution of the whole problem.
 %
-%   Each step's choice is made on bandqr_regparam's log-spaced grid in one
-%   compiled sweep call, O(j) per mu; the last step's is refined (fminbnd,
-%   or Newton for the discrepancy), and so is every step's when 'tol' is
-%   set, since the stopping rule compares refined choices.  GCV counts
-%   the data of the whole problem: m = numel(B) unless 'rows' is given, so
-%   G_j(mu) = rho_j^2/(m - w*t_j(mu))^2.  For 'discrepancy', a step whose
-%   rho_j(0), the least-squares residual on span(V), is still above
-%   tau*noise records mu_j = 0 and INFO.unattained(j) true, and the run
-%   goes on.
+%   X = BANDQR_HYBRID(A, B, K, METHOD) runs at most K steps (K = [] for
+%   min(m, n, 100)) and chooses mu by METHOD:
+%     'wgcv'         (the default) weighted GCV on the projected problem,
+%                    G_w(mu) = rho^2/(m - w*t(mu))^2 with m = j + 1, the
+%                    rows of Bj ('rows' overrides), and the adaptive weight:
+%                    at step j, omega_j is the weight for which G_omega of
+%                    Bj is stationary at mu = sigma_min(Bj), and the weight
+%                    used is the mean of min(1, omega_1), ..., min(1,
+%                    omega_j) ('weight' fixes it); see bandqr_regparam.
+%     'gcv'          GCV on the projected problem, m = j + 1 at step j
+%                    ('rows' sets a fixed m).
+%     'modgcv'       GCV with m the rows of A, numel(B) ('rows' overrides).
+%     'discrepancy'  rho_j(mu) = tau*noise ('noise' required); a step whose
+%                    rho_j(0), the least-squares residual on span(V), is
+%                    still above tau*noise records mu_j = 0 and
+%                    INFO.unattained(j) true.
+%     'lcurve'       the L-curve's corner of the projected problem.
+%     'optimal'      the mu that minimises ||x_j(mu) - x_true|| ('xtrue'
+%                    required), from the projected problem: the reference
+%                    research users judge the other rules by.
+%     a number >= 0  that mu, fixed at every step (0: LSQR on the Krylov
+%                    space; with 'stop', 'discrepancy' the discrepancy
+%                    principle's stopping of LSQR).
+%   Every step's choice is made in one compiled call (lowerBandRegparam),
+%   on bandqr_regparam's log-spaced grid searched from the last step's mu
+%   (GCV's rules by branch and bound on the grid's points, which cannot
+%   miss a point of the whole grid that beats the one found; the
+%   discrepancy by bisection on the grid), then refined.
 %
-%   [X, MU] = BANDQR_HYBRID(...) also returns the last step's mu (NaN when
-%   no step was possible: B = 0 or A'*B = 0, where X = 0).
+%   The stopping rule, option 'stop' (K becomes a maximum):
+%     'gcv'          (default for 'wgcv', 'gcv', 'modgcv' and a fixed mu
+%                    without 'noise') G_j = rho_j^2/(m - t_j(mu_j))^2, the
+%                    GCV function of the whole problem at each step's
+%                    solution (m the rows of A, t_j the trace of the
+%                    projected influence matrix at mu_j): stop when G is
+%                    flat, |G_j - G_(j-1)|/G_r < 'stoptol' (G_r the G of the
+%                    first step with mu > 0), or when G has not come below
+%                    its smallest value for 'window' steps; the solution of
+%                    the step of the smallest G is returned.
+%     'discrepancy'  (default for 'discrepancy' and a fixed mu with
+%                    'noise') stop at the first step whose solution meets
+%                    rho_j <= tau*noise.
+%     'change'       stop at the first step j >= 2 whose solution changes
+%                    by less than 'stoptol' relative (today's 'tol', which
+%                    sets it too), never while the discrepancy is
+%                    unattainable.
+%     'none'         (default for 'lcurve' and 'optimal') run K steps.
+%   The run also ends at a breakdown (see bandqr_gkb) or after min(m, n)
+%   steps.
+%
+%   [X, MU] = BANDQR_HYBRID(...) also returns mu of the step returned (NaN
+%   when no step was possible: B = 0 or A'*B = 0, where X = 0).
 %   [X, MU, INFO] = BANDQR_HYBRID(...) also returns, as a struct (j the
 %   steps done):
-%       method       METHOD.
+%       method       METHOD ('fixed' for a number).
 %       steps        j.
-%       stop         'k' (K steps), 'size' (min(m, n) steps), 'tol' (the
-%                    stopping rule), 'alpha' or 'beta' (a breakdown, see
-%                    bandqr_gkb) or 'b' (B = 0).
+%       stop         'gcv', 'discrepancy', 'change' (or 'tol' where 'tol'
+%                    set it), 'k' (K steps), 'size' (min(m, n) steps),
+%                    'alpha' or 'beta' (a breakdown, see bandqr_gkb) or
+%                    'b' (B = 0).
 %       message      the same in words.
+%       best         the step whose solution X is (MU = mu(best)).
 %       mu           j-by-1: mu_j, the choice at each step.
 %       rho, eta     j-by-1: ||Bj*y_j - [beta1; 0]|| (= ||A*x_j - b||
 %                    while U is orthonormal) and ||y_j|| (= ||x_j||).
-%       change       j-by-1: ||x_j - x_(j-1)||/||x_j|| with 'tol' (NaN
-%                    at step 1 and without 'tol'), measured on y, which
-%                    is the same while V has orthonormal columns.
-%       edge         j-by-1 logical: the step's choice lay on its grid's
-%                    edge (see bandqr_regparam).
+%       G            j-by-1: G_j of the whole problem (every rule).
+%       weight       j-by-1: the weight used at each step (1 where none).
+%       error        j-by-1, with 'xtrue': ||x_j - x_true||/||x_true||,
+%                    from the projected problem (O(j) a step).
+%       change       j-by-1: ||x_j - x_(j-1)||/||x_j|| with 'stop', 'change'
+%                    (else NaN), measured on y, the same while V has
+%                    orthonormal columns.
+%       edge, flat   j-by-1 logical: the step's choice lay on its grid's
+%                    edge; its rule's function was flat (bandqr_regparam).
 %       unattained   j-by-1 logical: 'discrepancy' only, rho_j(0) above
 %                    tau*noise, so mu_j = 0.
-%       refined      j-by-1 logical: the step's choice was refined.
-%       regparam     the last step's choice as bandqr_regparam's INFO (its
-%                    grid, rho, eta, gcv, curvature, ...), which
+%       refined      j-by-1 logical: every step's choice is refined.
+%       regparam     the best step's choice as bandqr_regparam's INFO (the
+%                    whole grid, rho, eta, gcv, curvature, ...), which
 %                    bandqr_plot draws ([] without a step).
 %       gkb          bandqr_gkb's INFO of the bidiagonalisation.
+%   bandqr_plot(INFO, 'steps') draws mu_j, G_j and the error step by step.
+%   Where the best step's choice is flat or on its grid's edge, the warning
+%   bandqr:hybrid:flat or bandqr:hybrid:edge says so.
 %
 %   A is a real double matrix, full or sparse, or a function handle
-%   afun(x, 'notransp') = A*x, afun(x, 'transp') = A'*x, as in lsqr.
+%   afun(x, 'notransp') = A*x, afun(x, 'transp') = A'*x (the convention of
+%   MATLAB's lsqr; Octave has no lsqr).
 %
-%   Options (name-value pairs):
-%       'noise'   the norm of the noise in B       required by 'discrepancy'
-%       'tau'     the discrepancy's safety factor  1
-%       'weight'  w of weighted GCV, in (0, 1]     1
-%       'rows'    m, the number of data (GCV)      numel(B)
-%       'range'   [mu_min mu_max] of every grid    from each Bj, as in
-%                                                  bandqr_regparam
-%       'points'  grid points, >= 3                100
-%       'reorth'  full reorthogonalisation         true
-%       'tol'     stop at the first step j >= 2    0 (no stopping rule)
-%                 with change(j) < tol
+%   Options (name-value pairs; names and text values in any case):
+%       'noise'    the norm of the noise in B      required by 'discrepancy'
+%       'tau'      the discrepancy's safety factor 1
+%       'weight'   w of weighted GCV, in (0, 1]   'wgcv': adaptive; else 1
+%       'rows'     m of the GCV rules             the rule's (above)
+%       'range'    [mu_min mu_max] of every grid  from each Bj, as in
+%                                                 bandqr_regparam
+%       'points'   grid points, >= 3              100
+%       'xtrue'    the true solution, n entries   required by 'optimal'
+%       'reorth'   full reorthogonalisation       true
+%       'stop'     the stopping rule              by METHOD (above)
+%       'stoptol'  of 'gcv' and 'change'          1e-6
+%       'window'   steps of 'gcv' after a minimum 3
+%       'tol'      'stop', 'change' with 'stoptol' tol (kept from before)
+%       'display'  'off', 'iter' (a line per step: j, mu_j, rho_j, G_j and
+%                  the error with 'xtrue') or 'final' (a line at the end)
 %
 %   An argument that does not fit raises bandqr:hybrid:<argument> (A, b,
-%   k, method, an option, or noise when tau*noise is not below norm(B))
-%   with a message naming it and what it must be.
+%   k, method, option for an unknown option's name, an option's own name
+%   for its value, noise when tau*noise is not below norm(B)) with a
+%   message naming it and what it must be.
 %
 %   Example:
 %       n = 300; t = ((1:n)' - 0.5)/n;
 %       A = exp(-(t - t').^2/(2*0.03^2))/n;      % a Gaussian blur
 %       xExact = sin(pi*t) + (t > 0.5);
-%       e = 1e-3*norm(A*xExact)*randn(n, 1)/sqrt(n);
+%       e = 1e-3*norm(A*xExact)*cos(71*(1:n)')/sqrt(n/2);
 %       b = A*xExact + e;
-%       [x, mu, info] = bandqr_hybrid(A, b, 60, 'discrepancy', 'noise', norm(e));
-%       [xg, mug] = bandqr_hybrid(A, b, 60, 'gcv', 'tol', 1e-3);
+%       [x, mu, info] = bandqr_hybrid(A, b);               % wgcv, stops by itself
+%       [xd, mud] = bandqr_hybrid(A, b, [], 'discrepancy', 'noise', norm(e));
+%       [xo, muo, io] = bandqr_hybrid(A, b, 60, 'optimal', 'xtrue', xExact);
 %       norm(x - xExact)/norm(xExact)
-%       semilogy(info.mu)                        % the choice step by step
-%       bandqr_plot(info, 'lcurve');
+%       bandqr_plot(io, 'steps');
 %
-%   See also bandqr_gkb, bandqr_regparam, bandqr_tikhonov, bandqr_plot, lsqr.
+%   See also bandqr_gkb, bandqr_regparam, bandqr_tikhonov, bandqr_plot.
 
 % SPDX-License-Identifier: BSD-3-Clause
 
-if nargin < 4
+caller = 'bandqr_hybrid';
+if nargin < 2
     error('bandqr:hybrid:nargin', ...
-          'bandqr_hybrid requires four input arguments (A, b, k, method), then name-value options.');
+          'bandqr_hybrid requires two input arguments (A, b), then k, method and name-value options.');
 end
-[op, b, k] = bandqr_operator('bandqr_hybrid', A, b, k);
-method = bandqr_method('bandqr_hybrid', method);
-accepted = [bandqr_ruleOptions(numel(b)); bandqr_reorthOption(); {
-    'tol', 0, @(v) isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v >= 0, ...
-        'a finite scalar >= 0 (0: no stopping rule)'}];
-opts = bandqr_options('bandqr_hybrid', varargin, accepted);
-o = bandqr_ruleSettings(opts);
-if strcmp(method, 'discrepancy')
-    if isempty(o.noise)
-        error('bandqr:hybrid:noise', ...
-              'bandqr_hybrid: method ''discrepancy'' needs the option ''noise'', the norm of the noise in b.');
+if nargin < 3 || (isnumeric(k) && isempty(k) && ~issparse(k))
+    k = 100;
+    if ~isa(A, 'function_handle')
+        k = min([k, size(A)]);
     end
-    if o.target >= norm(b)
-        error('bandqr:hybrid:noise', ...
-              'bandqr_hybrid: tau*noise = %.6g must be below norm(b) = %.6g; else x = 0 fits the data.', ...
-              o.target, norm(b));
+    k = max(k, 1);
+end
+if nargin < 4
+    method = 'wgcv';
+end
+[op, b, k] = bandqr_operator(caller, A, b, k);
+k = full(k);
+method = bandqr_method(caller, method);
+accepted = [bandqr_ruleOptions([]); bandqr_reorthOption(); {
+    'tol', 0, @(v) isnumeric(v) && isreal(v) && ~issparse(v) && isscalar(v) && isfinite(v) && v >= 0, ...
+        'a finite scalar >= 0 (0: no stopping on the change)'
+    'stop', '', @(v) ischar(v) && any(strcmpi(v, {'gcv', 'discrepancy', 'change', 'none'})), ...
+        '''gcv'', ''discrepancy'', ''change'' or ''none'''
+    'stoptol', 1e-6, @(v) isnumeric(v) && isreal(v) && ~issparse(v) && isscalar(v) && isfinite(v) && v > 0, ...
+        'a positive finite scalar'
+    'window', 3, @(v) isnumeric(v) && isreal(v) && ~issparse(v) && isscalar(v) && isfinite(v) && v >= 1 && ...
+        v == fix(v), 'a positive integer'
+    'display', 'off', @(v) ischar(v) && any(strcmpi(v, {'off', 'iter', 'final'})), ...
+        '''off'', ''iter'' or ''final'''}];
+opts = bandqr_options(caller, varargin, accepted);
+o = bandqr_ruleSettings(opts, method);
+if ~isempty(opts.noise) && o.target >= norm(b)
+    error('bandqr:hybrid:noise', ...
+          'bandqr_hybrid: tau*noise = %.6g must be below norm(b) = %.6g; else x = 0 fits the data.', ...
+          o.target, norm(b));
+end
+stop = stopRule(method.name, lower(opts.stop), opts.tol, ~isempty(opts.noise));
+if (strcmp(method.name, 'discrepancy') || strcmp(stop, 'discrepancy')) && isempty(opts.noise)
+    error('bandqr:hybrid:noise', ...
+          'bandqr_hybrid: method or stop ''discrepancy'' needs the option ''noise'', the norm of the noise in b.');
+end
+if strcmp(method.name, 'optimal') && isempty(opts.xtrue)
+    error('bandqr:hybrid:xtrue', 'bandqr_hybrid: method ''optimal'' needs the option ''xtrue'', the true solution.');
+end
+if ~isempty(opts.xtrue) && ~isnan(op.n) && numel(opts.xtrue) ~= op.n
+    error('bandqr:hybrid:xtrue', 'bandqr_hybrid: xtrue must have %d entries (the columns of A), not %d.', ...
+          op.n, numel(opts.xtrue));
+end
+o.dataRows = op.m;
+o.stop = stop;
+o.stoptol = double(opts.stoptol);
+if opts.tol > 0 && isempty(opts.stop)
+    o.stoptol = double(opts.tol);
+end
+o.window = double(opts.window);
+o.modgcv = double(strcmp(method.name, 'modgcv'));
+xtrue = double(opts.xtrue(:));
+if ~isempty(xtrue)
+    o.xtrueNorm = norm(xtrue);
+    if o.xtrueNorm == 0
+        error('bandqr:hybrid:xtrue', 'bandqr_hybrid: xtrue must not be zero (the error is relative to it).');
     end
 end
 
-% A row of records per step: mu, rho, eta, change, edge, unattained,
-% refined.
-carry = struct('method', method, 'o', o, 'tol', double(opts.tol), 'records', NaN(k, 7), ...
-               'y', [], 'last', [], 'lastStep', 0);
-[gamma, delta, beta1, V, ~, gkbInfo, carry] = bandqr_bidiagonalise('bandqr_hybrid', op, b, k, ...
+carry = struct('rule', method.rule, 'o', o, 'xtrue', xtrue, 'c', zeros(0, 1), 'history', zeros(0, 12), ...
+               'best', 0, 'display', lower(opts.display));
+[gamma, delta, beta1, V, ~, gkbInfo, carry] = bandqr_bidiagonalise(caller, op, b, k, ...
     logical(opts.reorth), false, @afterStep, carry);
 j = gkbInfo.steps;
+history = carry.history(1:j, :);
+stopped = gkbInfo.stop;
+message = gkbInfo.message;
+if strcmp(stopped, 'rule')
+    stopped = stop;
+    if strcmp(stop, 'change') && opts.tol > 0 && isempty(opts.stop)
+        stopped = 'tol';
+    end
+    message = stopMessage(stop, j, carry.best, o);
+end
 if j == 0
     x = zeros(size(V, 1), 1);
     mu = NaN;
-    last = [];
+    regparam = [];
 else
-    if carry.lastStep ~= j
-        % The last step, refined.
-        carry = choose(carry, gamma, delta, beta1, j, true);
-    end
-    last = carry.last;
-    mu = last.chosen;
-    x = V * carry.y;
+    best = carry.best;
+    mu = history(best, 1);
+    [y, ~, ~, ~, ~] = lowerBandTikhonov(gamma(1:best), delta(1:best), [beta1; zeros(best, 1)], mu, 1, 0);
+    x = V(:, 1:best) * y;
+    regparam = bestChoice(method, gamma(1:best), delta(1:best), beta1, carry.o, history(best, :), carry.c);
 end
-stop = gkbInfo.stop;
-message = gkbInfo.message;
-if strcmp(stop, 'rule')
-    stop = 'tol';
-    message = sprintf('%d steps: the relative change of x fell below tol = %g.', j, carry.tol);
-end
-records = carry.records(1:j, :);
-info = struct('method', method, 'steps', j, 'stop', stop, 'message', message, ...
-              'mu', records(:, 1), 'rho', records(:, 2), 'eta', records(:, 3), ...
-              'change', records(:, 4), 'edge', records(:, 5) == 1, ...
-              'unattained', records(:, 6) == 1, 'refined', records(:, 7) == 1, ...
+info = struct('method', method.name, 'steps', j, 'stop', stopped, 'message', message, ...
+              'best', carry.best, 'mu', history(:, 1), 'rho', history(:, 2), 'eta', history(:, 3), ...
+              'G', history(:, 4), 'weight', history(:, 5), 'change', history(:, 8), ...
+              'edge', history(:, 9) == 1, 'flat', history(:, 10) == 1, ...
+              'unattained', history(:, 11) == 1, 'refined', true(j, 1), ...
               'regparam', [], 'gkb', gkbInfo);
-info.regparam = last;
+if ~isempty(xtrue)
+    info.error = history(:, 7);
+end
+info.regparam = regparam;
+if strcmp(carry.display, 'final')
+    fprintf('%s\n', finalLine(info));
+end
+if j > 0
+    bandqr_choiceWarnings(caller, regparam, method.name);
+end
 end
 
-function [stop, carry] = afterStep(gamma, delta, beta1, j, carry)
-% The choice of mu at step j; with 'tol', the stopping rule.
-refine = carry.tol > 0;
-carry = choose(carry, gamma, delta, beta1, j, refine);
-stop = false;
-if refine
-    stop = j > 1 && carry.records(j, 4) < carry.tol;
+function stop = stopRule(name, given, tol, hasNoise)
+% The stopping rule: given, or 'change' for an old 'tol', or the rule's.
+if ~isempty(given)
+    stop = given;
+elseif tol > 0
+    stop = 'change';
+elseif any(strcmp(name, {'wgcv', 'gcv', 'modgcv'})) || (strcmp(name, 'fixed') && ~hasNoise)
+    stop = 'gcv';
+elseif any(strcmp(name, {'discrepancy', 'fixed'}))
+    stop = 'discrepancy';
+else
+    stop = 'none';
 end
 end
 
-function carry = choose(carry, gamma, delta, beta1, j, refine)
-rhs = [beta1; zeros(j, 1)];
-[mu, r] = bandqr_choose('bandqr_hybrid', gamma, delta, rhs, true, carry.method, carry.o, refine, false, ~refine);
-change = NaN;
-if refine
-    [y, ~, ~, ~, ~] = lowerBandTikhonov(gamma, delta, rhs, mu, 1, 0);
-    if carry.tol > 0 && ~isempty(carry.y)
-        change = norm(y - [carry.y; zeros(numel(y) - numel(carry.y), 1)]) / norm(y);
+function [done, carry] = afterStep(gamma, delta, beta1, j, carry, v)
+% The step's choice and the stopping rule, in one call of the choice module.
+o = carry.o;
+if ~isempty(carry.xtrue)
+    carry.c(j, 1) = v' * carry.xtrue;
+    o.xtrue = carry.c;
+end
+[~, r, row] = lowerBandRegparam(gamma, delta, [beta1; zeros(j, 1)], carry.rule, o, carry.history(1:j - 1, :));
+if ~isempty(r.failure)
+    error(['bandqr:hybrid:' r.failure], 'bandqr_hybrid: at step %d: %s', j, r.message);
+end
+if j > size(carry.history, 1)
+    carry.history(2 * j, 12) = 0;          % room for as many steps again
+end
+carry.history(j, :) = row;
+carry.best = r.best;
+done = r.stop ~= 0;
+if strcmp(carry.display, 'iter')
+    if j == 1
+        fprintf('   step          mu         rho           G\n');
     end
-    carry.y = y;
-    carry.last = r;
-    carry.lastStep = j;
+    line = sprintf('%7d  %10.4g  %10.4g  %10.4g', j, row(1), row(2), row(4));
+    if ~isempty(carry.xtrue)
+        line = sprintf('%s  error %9.4g', line, row(7));
+    end
+    fprintf('%s\n', line);
 end
-carry.records(j, :) = [mu, r.rhoChosen, r.etaChosen, change, r.edge, r.unattained, refine];
+end
+
+function message = stopMessage(stop, j, best, o)
+switch stop
+    case 'gcv'
+        message = sprintf(['%d steps: the GCV function of the whole problem stopped improving ' ...
+                           '(flat to %g, or no new minimum for %d steps); step %d has its smallest value.'], ...
+                          j, o.stoptol, o.window, best);
+    case 'discrepancy'
+        message = sprintf('%d steps: step %d is the first whose solution meets rho <= tau*noise = %.6g.', ...
+                          j, j, o.target);
+    otherwise
+        message = sprintf('%d steps: the relative change of x fell below %g.', j, o.stoptol);
+end
+end
+
+function r = bestChoice(method, gamma, delta, beta1, o, row, c)
+% The best step's choice as bandqr_regparam's INFO, on its whole grid, with
+% the weight and rows that step used.
+j = numel(gamma);
+settings = struct('points', o.points);
+fields = {'target', 'range', 'mu'};
+for f = 1:numel(fields)
+    if isfield(o, fields{f})
+        settings.(fields{f}) = o.(fields{f});
+    end
+end
+if any(strcmp(method.rule, {'gcv', 'wgcv'}))
+    settings.weight = row(5);
+end
+if isfield(o, 'rows')
+    settings.rows = o.rows;
+elseif strcmp(method.name, 'modgcv')
+    settings.rows = o.dataRows;
+end
+if strcmp(method.rule, 'optimal')
+    settings.xtrue = c(1:j);
+    settings.outside = max(0, o.xtrueNorm ^ 2 - norm(c(1:j)) ^ 2);
+end
+settings.strict = 0;
+[~, info] = lowerBandRegparam(gamma, delta, [beta1; zeros(j, 1)], method.rule, settings);
+r = bandqr_choiceInfo(method, info, settings, j + 1);
+end
+
+function line = finalLine(info)
+if info.steps == 0
+    line = sprintf('bandqr_hybrid: %s', info.message);
+    return;
+end
+line = sprintf('bandqr_hybrid: %d steps (stop ''%s''), step %d returned: mu = %.4g, rho = %.4g, G = %.4g', ...
+               info.steps, info.stop, info.best, info.mu(info.best), info.rho(info.best), info.G(info.best));
+if isfield(info, 'error')
+    line = sprintf('%s, error %.4g', line, info.error(info.best));
+end
 end

@@ -66,6 +66,8 @@ t = bandqr_testGkb(t);
 t = bandqr_testRegparam(t);
 t = bandqr_testHybrid(t);
 t = bandqr_testPlots(t, toolbox);
+t = bandqr_testProblems(t);
+t = bandqr_testPlotting(t);
 t = bandqr_testText(t);
 t = bandqr_testModuleErrors(t);
 t = bandqr_testSweepAtZero(t);
@@ -628,10 +630,12 @@ function t = testSweepChain(t)
 % Every column of Y is bit for bit the y of the three-module chain for the
 % same mu, on random, graded (as Golub-Kahan makes them), widely scaled and
 % special-value problems, mu = 0 among them.  Where B, b and mu are finite
-% and y holds no NaN, rho and eta are within two units in the last place of
-% the norms of the residual B*y - b and of y, summed here to half a unit
-% (where y holds a NaN the hosts' norm functions differ: Octave's gives Inf
-% if y also holds an infinity).
+% and y holds no NaN, eta is within two units in the last place of the norm
+% of y, summed here to half a unit, and rho within two units of the
+% smaller of the norms of the residual B*y - b and of z2, the entries of
+% the chain's Q'*[b; 0] below R (rho^2 + mu^2*eta^2 = ||z2||^2), and of
+% ||z2|| itself at mu = 0 (where y holds a NaN the hosts' norm functions
+% differ: Octave's gives Inf if y also holds an infinity).
 problems = sweepProblems();
 for p = 1:size(problems, 1)
     [label, shape, gamma, delta, b, mu] = problems{p, :};
@@ -642,12 +646,22 @@ for p = 1:size(problems, 1)
     bad = [];
     worst = 0;
     for j = 1:k
-        y = dampedSolve(shape, gamma, delta, mu(j), b);
+        [y, z] = dampedSolve(shape, gamma, delta, mu(j), b);
         if ~bandqr_sameDoubles(Y(:, j), y)
             bad(end + 1) = j; %#ok<AGROW>
         end
         if all(isfinite([gamma(:); delta(:); b(:); mu(:)])) && ~any(isnan(y))
-            worst = max([worst, ulpsApart(rho(j), accurateNorm(B * y - b)), ulpsApart(eta(j), accurateNorm(y))]);
+            z2 = z(numel(gamma) + 1:end);
+            if any(z2 ~= 0 & abs(z2) < realmin)
+                continue;                    % the chain's z2 has lost digits
+            end
+            minimum = accurateNorm(z2);
+            if mu(j) == 0
+                residual = minimum;
+            else
+                residual = min(accurateNorm(B * y - b), minimum);
+            end
+            worst = max([worst, ulpsApart(rho(j), residual), ulpsApart(eta(j), accurateNorm(y))]);
         end
     end
     t = bandqr_check(t, isempty(bad), sprintf('sweep = chain, %s %s%s', shape, label, sprintf(', not for mu(%d)', bad)));

@@ -40,7 +40,12 @@ function varargout = upperBandTikhonov(varargin)
 %                      mu(solutions(c)).
 %       rho            ||B*y - b||, summed from the residual of y entry by
 %                      entry (not from the damped minimum, which would lose
-%                      a small rho).
+%                      a small rho), but never above ||z2||, the norm of the
+%                      entries of Q'*[b; 0] below R: rho^2 + mu^2*eta^2 =
+%                      ||z2||^2, which the rotations give backward stably
+%                      where y itself has lost its digits (B numerically
+%                      singular, mu tiny).  At mu = 0 rho is ||z2||, the
+%                      least-squares residual.
 %       eta            ||y||.
 %       trace          t(mu) = trace(B*(B'*B + mu^2*I)^-1*B')
 %                      = n - mu^2*||R^-1||_F^2, R the factor of [B; mu*I].

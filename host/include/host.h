@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mex.h"
@@ -43,6 +44,13 @@ mxArray* hostCreateMatrix(std::size_t m, std::size_t n,
 mxArray* hostCreateUnbacked(std::size_t m, std::size_t n);
 
 void hostDestroyArray(mxArray* a);
+
+// A 1-by-N char array of the text; a 1-by-1 struct whose fields own the
+// values given; a field's value (null if none); a char array's text.
+mxArray* hostCreateString(const std::string& text);
+mxArray* hostCreateStruct(const std::vector<std::pair<std::string, mxArray*>>& fields);
+const mxArray* hostField(const mxArray* a, const std::string& name);
+std::string hostString(const mxArray* a);
 
 // A copy of a real double array's values, column-major.
 std::vector<double> hostValues(const mxArray* a);

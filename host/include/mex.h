@@ -53,6 +53,23 @@ bool mxIsDouble(const mxArray* a);
 bool mxIsComplex(const mxArray* a);
 bool mxIsSparse(const mxArray* a);
 
+// Text and struct arrays.  mxGetString copies a char array as text (its
+// characters taken as single bytes) into length bytes with a terminating
+// NUL; nonzero if it is no char array or does not fit.  mxGetField is null
+// where the struct has no such field; mxSetField hands the value to the
+// struct, which frees it with itself.
+bool mxIsChar(const mxArray* a);
+bool mxIsStruct(const mxArray* a);
+mwSize mxGetNumberOfElements(const mxArray* a);
+int mxGetString(const mxArray* a, char* text, mwSize length);
+int mxGetNumberOfFields(const mxArray* a);
+const char* mxGetFieldNameByNumber(const mxArray* a, int field);
+mxArray* mxGetField(const mxArray* a, mwSize index, const char* name);
+mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int fields, const char** names);
+void mxSetField(mxArray* a, mwSize index, const char* name, mxArray* value);
+mxArray* mxCreateString(const char* text);
+mxArray* mxCreateDoubleScalar(double value);
+
 // Ends the current call with an error; never returns to the caller.
 void mexErrMsgTxt(const char* message);
 

@@ -141,4 +141,15 @@
 // ("scalar", "sse2", "avx2") if this processor runs it.
 #include "solveMany.h"
 
+// ---------------------------------------------------------------------------
+// What chooses mu, from a sweep's outputs (sweepCurves.h)
+// ---------------------------------------------------------------------------
+//   sweepGcv(k, rho, residualTrace, gcv)
+//       the GCV function G(mu) = rho^2/(m - t(mu))^2; NaN where m - t(mu) = 0.
+//   sweepCurvature(k, mu, rho, eta, dEta2, curvature)
+//       the curvature of the L-curve (log rho, log eta) in closed form from
+//       dEta2, positive where it bends towards the origin; NaN at mu = 0.
+//   Plain loops over k values, in an operation order fixed in sweepCurves.h.
+#include "sweepCurves.h"
+
 #endif

@@ -29,8 +29,9 @@ function [alpha, beta, beta1, V, U, info, carry] = bandqr_bidiagonalise(caller, 
 %   steps exist; a larger K stops there.
 %
 %   [...] = BANDQR_BIDIAGONALISE(..., AFTERSTEP, CARRY) calls
-%   [STOP, CARRY] = AFTERSTEP(ALPHA(1:j), BETA(1:j), BETA1, j, CARRY) after
-%   each step j that is done; STOP true ends the run (INFO.stop 'rule').
+%   [STOP, CARRY] = AFTERSTEP(ALPHA(1:j), BETA(1:j), BETA1, j, CARRY, V(:,j))
+%   after each step j that is done; STOP true ends the run (INFO.stop
+%   'rule').
 %   The last CARRY is returned.
 %
 %   INFO: steps, requested (K), stop ('k', 'size', 'alpha', 'beta', 'b' or
@@ -116,7 +117,7 @@ for j = 1:kmax
         end
     end
     if ~isempty(afterStep)
-        [done, carry] = afterStep(alpha(1:j), beta(1:j), beta1, j, carry);
+        [done, carry] = afterStep(alpha(1:j), beta(1:j), beta1, j, carry, V(:, j));
         if done && strcmp(stop, 'k')
             stop = 'rule';
         end
@@ -145,6 +146,10 @@ messages = struct( ...
                     steps, steps, negligible, steps), ...
     'b', 'no step: b is zero.', ...
     'rule', sprintf('%d steps: the caller''s stopping rule ended the run.', steps));
+if strcmp(stop, 'alpha') && steps == 0
+    messages.alpha = sprintf(['no step: A''*b is negligible (gamma(1) = %.3g): b is orthogonal to the range ' ...
+                              'of A, so x = 0 is the least-squares solution.'], negligible);
+end
 info = struct('steps', steps, 'requested', k, 'stop', stop, 'message', messages.(stop), ...
               'negligible', negligible, 'threshold', factor * normB, 'reorth', logical(reorth));
 end

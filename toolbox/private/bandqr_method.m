@@ -1,20 +1,34 @@
-function method = bandqr_method(caller, method)
-%BANDQR_METHOD  Check the name of a rule that chooses mu.
-%   METHOD = BANDQR_METHOD(CALLER, METHOD) returns 'discrepancy', 'gcv' or
-%   'lcurve', whatever the case of METHOD, and raises
-%   bandqr:<CALLER without bandqr_>:method for anything else.
+function m = bandqr_method(caller, method)
+%BANDQR_METHOD  Check a rule that chooses mu: its name, or a fixed mu.
+%   M = BANDQR_METHOD(CALLER, METHOD) returns a struct: name (one of
+%   'wgcv', 'gcv', 'modgcv', 'discrepancy', 'lcurve', 'optimal', whatever
+%   the case of METHOD, or 'fixed' for a nonnegative finite scalar METHOD),
+%   rule (the choice module's rule: 'modgcv' is its 'gcv' with other rows)
+%   and mu (the fixed mu, else []).  Anything else raises
+%   bandqr:<CALLER without bandqr_>:method.
 
 % SPDX-License-Identifier: BSD-3-Clause
 
-names = {'discrepancy', 'gcv', 'lcurve'};
+names = {'wgcv', 'gcv', 'modgcv', 'discrepancy', 'lcurve', 'optimal'};
+m = struct('name', '', 'rule', '', 'mu', []);
 if ischar(method) && isrow(method)
     which = find(strcmpi(method, names), 1);
-else
-    which = [];
+    if ~isempty(which)
+        m.name = names{which};
+        m.rule = m.name;
+        if strcmp(m.rule, 'modgcv')
+            m.rule = 'gcv';
+        end
+        return;
+    end
+elseif isnumeric(method) && isreal(method) && ~issparse(method) && isscalar(method) && ...
+        isfinite(method) && method >= 0
+    m.name = 'fixed';
+    m.rule = 'fixed';
+    m.mu = double(method);
+    return;
 end
-if isempty(which)
-    error(['bandqr:' regexprep(caller, '^bandqr_', '') ':method'], ...
-          '%s: method must be ''discrepancy'', ''gcv'' or ''lcurve''.', caller);
-end
-method = names{which};
+error(['bandqr:' regexprep(caller, '^bandqr_', '') ':method'], ...
+      '%s: method must be ''wgcv'', ''gcv'', ''modgcv'', ''discrepancy'', ''lcurve'', ''optimal'' or a fixed mu >= 0.', ...
+      caller);
 end

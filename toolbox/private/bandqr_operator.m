@@ -43,7 +43,7 @@ if ~fits || ~isreal(b) || issparse(b) || ~isvector(b) || ~all(isfinite(b))
           caller, rows);
 end
 b = b(:);
-if ~isnumeric(k) || ~isreal(k) || issparse(k) || ~isscalar(k) || ~isfinite(k) || k < 1 || k ~= fix(k)
+if ~isnumeric(k) || ~isreal(k) || ~isscalar(k) || ~isfinite(k) || k < 1 || k ~= fix(k)
     error(['bandqr:' short ':k'], '%s: k must be a positive integer (the number of steps).', caller);
 end
 k = double(k);

@@ -1,21 +1,27 @@
-function o = bandqr_ruleSettings(opts)
-%BANDQR_RULESETTINGS  The parsed rule options as doubles, with the target tau*noise.
-%   O = BANDQR_RULESETTINGS(OPTS) takes the struct that bandqr_options made
-%   from bandqr_ruleOptions' rows and gives the struct bandqr_choose reads:
-%   noise, tau, weight, rows, range (1-by-2 or []), points, and target =
-%   tau*noise ([] without a noise).
+function o = bandqr_ruleSettings(opts, method)
+%BANDQR_RULESETTINGS  The parsed rule options as the choice module's options.
+%   O = BANDQR_RULESETTINGS(OPTS, METHOD) takes the struct that
+%   bandqr_options made from bandqr_ruleOptions' rows and the rule of
+%   bandqr_method, and gives the options struct of lowerBandRegparam and
+%   upperBandRegparam: target = tau*noise (with a noise), weight and rows
+%   where given, range, points, mu for a fixed mu, all as full doubles.
 
 % SPDX-License-Identifier: BSD-3-Clause
 
-o.noise = double(opts.noise);
-o.tau = double(opts.tau);
-o.weight = double(opts.weight);
-o.rows = double(opts.rows);
-o.range = reshape(double(opts.range), 1, []);
-o.points = double(opts.points);
-if isempty(o.noise)
-    o.target = [];
-else
-    o.target = o.tau * o.noise;
+o = struct('points', double(opts.points));
+if ~isempty(opts.noise)
+    o.target = double(opts.tau) * double(opts.noise);
+end
+if ~isempty(opts.weight)
+    o.weight = double(opts.weight);
+end
+if ~isempty(opts.rows)
+    o.rows = double(opts.rows);
+end
+if ~isempty(opts.range)
+    o.range = reshape(double(opts.range), 1, 2);
+end
+if strcmp(method.name, 'fixed')
+    o.mu = method.mu;
 end
 end

@@ -2,41 +2,57 @@ function mu = bandqr_svdChoice(method, sv, beta, m, info, options)
 % The rule from the singular values: the extremum on the grid of info, away
 % from the singular values' range only for the L-curve (mu >= the smallest
 % singular value), refined by fminbnd; the discrepancy's root by fzero.
+% 'optimal' needs options 'xcoef' (V'*x_true) and 'outside' (the part of
+% ||x_true||^2 outside span(V)); 'wgcv' takes the weight of options (the
+% adaptive weight, computed by the caller).
 
 % SPDX-License-Identifier: BSD-3-Clause
 
-opts = struct('noise', [], 'tau', 1, 'weight', 1);
+opts = struct('noise', [], 'tau', 1, 'weight', 1, 'xcoef', [], 'outside', 0);
 for k = 1:2:numel(options)
     opts.(options{k}) = options{k + 1};
 end
 grid = info.mu;
-c = bandqr_svdCurves(sv, beta, m, grid, opts.weight);
 s = log(grid);
 settings = optimset('TolX', 1e-12, 'Display', 'off');
+field = @(mu, name) svdField(sv, beta, m, mu, opts, name);
 switch method
     case 'discrepancy'
         target = opts.tau * opts.noise;
-        i = find(c.rho <= target, 1, 'last');
-        f = @(x) log(svdField(sv, beta, m, exp(x), opts.weight, 'rho') / target);
+        rho = field(grid, 'rho');
+        i = find(rho <= target, 1, 'last');
+        f = @(x) log(field(exp(x), 'rho') / target);
         mu = exp(fzero(f, s([i, i + 1]), optimset('TolX', 1e-15)));
         return;
-    case 'gcv'
-        values = c.gcv;
+    case {'gcv', 'wgcv', 'modgcv'}
+        name = 'gcv';
+        sense = 1;
+        allowed = true(size(grid));
+    case 'optimal'
+        name = 'error';
         sense = 1;
         allowed = true(size(grid));
     otherwise
-        values = c.curvature;
+        name = 'curvature';
         sense = -1;
         allowed = grid >= min(sv);
 end
+values = field(grid, name);
 candidates = find(allowed);
 [~, best] = min(sense * values(candidates));
 i = candidates(best);
-f = @(x) sense * svdField(sv, beta, m, exp(s(i) + x), opts.weight, regexprep(method, 'lcurve', 'curvature'));
+f = @(x) sense * field(exp(s(i) + x), name);
 mu = exp(s(i) + fminbnd(f, s(i - 1) - s(i), s(i + 1) - s(i), settings));
 end
 
-function v = svdField(sv, beta, m, mu, weight, name)
-c = bandqr_svdCurves(sv, beta, m, mu, weight);
+function v = svdField(sv, beta, m, mu, opts, name)
+if strcmp(name, 'error')
+    % ||x(mu) - x_true||^2 in the coordinates of V.
+    mu = mu(:)';
+    x = sv .* beta(1:numel(sv)) ./ (sv .^ 2 + mu .^ 2);
+    v = (sum((x - opts.xcoef(:)) .^ 2, 1) + opts.outside)';
+    return;
+end
+c = bandqr_svdCurves(sv, beta, m, mu, opts.weight);
 v = c.(name);
 end

@@ -1,82 +1,250 @@
 function t = bandqr_testHybrid(t)
-% bandqr_hybrid: the rules at k = n against the SVD of A, its last step as
-% bandqr_regparam on bandqr_gkb's bidiagonal, the stopping rule, and the
-% discrepancy's steps that cannot meet it yet.
+% bandqr_hybrid: every rule at k = n against the same rule on the SVD of A,
+% each step's choice as bandqr_regparam's on that step's bidiagonal, G_j,
+% the adaptive weight and the error of every step against dense SVDs of
+% each B_j, the stopping rules, the solution of the step returned, GCV's
+% projected count as k grows, progress lines, and every error.
 
 % SPDX-License-Identifier: BSD-3-Clause
 
+saved = warning();
+restore = onCleanup(@() warning(saved));
+warning('off', 'bandqr:hybrid:flat');
+warning('off', 'bandqr:hybrid:edge');
+warning('off', 'bandqr:regparam:flat');
+warning('off', 'bandqr:regparam:edge');
 m = 60;
 n = 40;
 [A, b, e, xExact, Ua, sv, Va] = bandqr_illPosed(m, n, 6, 1e-3, 11);
 beta = Ua' * b;
 [gamma, delta, beta1, V] = bandqr_gkb(A, b, n);
-rhs = [beta1; zeros(n, 1)];
+xcoef = Va' * xExact;
+% The weight at k = n: the mean over the steps of min(1, omega_j), each
+% from the dense SVD of B_j with m = the rows of A.
+omegas = zeros(n, 1);
+for j = 1:n
+    omegas(j) = min(1, bandqr_svdOmega(spdiags([gamma(1:j), delta(1:j)], [0 -1], j + 1, j), beta1, m));
+end
 rules = {
-    'gcv', {}
-    'lcurve', {}
-    'discrepancy', {'noise', norm(e)}
+    'gcv', {'rows', m}, {}
+    'modgcv', {}, {}
+    'wgcv', {'rows', m}, {'weight', mean(omegas)}
+    'lcurve', {}, {}
+    'discrepancy', {'noise', norm(e)}, {'noise', norm(e)}
+    'optimal', {'xtrue', xExact}, {'xcoef', xcoef, 'outside', 0}
 };
 for r = 1:size(rules, 1)
-    [method, options] = rules{r, :};
-    [x, mu, info] = bandqr_hybrid(A, b, n, method, options{:});
-    [muP, infoP] = bandqr_regparam(gamma, delta, rhs, 'lower', method, 'rows', m, options{:});
-    muSvd = bandqr_svdChoice(method, sv, beta, m, infoP, options);
+    [method, options, svdOptions] = rules{r, :};
+    [x, mu, info] = bandqr_hybrid(A, b, n, method, 'stop', 'none', options{:});
+    muSvd = bandqr_svdChoice(method, sv, beta, m, info.regparam, [svdOptions, {'weight', info.weight(end)}]);
     xSvd = Va * (sv .* beta(1:n) ./ (sv .^ 2 + mu ^ 2));
-    ok = info.steps == n && strcmp(info.stop, 'k') && isequal(size(info.mu), [n 1]) && ...
-         isequaln(info.regparam, infoP) && bandqr_sameDoubles(mu, muP) && info.refined(end) && ...
-         ~any(info.refined(1:end - 1)) && bandqr_sameDoubles(x, V * bandqr_tikhonov(gamma, delta, rhs, mu, 'lower'));
-    t = bandqr_check(t, ok, ['bandqr_hybrid ' method ', its last step is bandqr_regparam on bandqr_gkb''s B']);
-    t = bandqr_check(t, abs(mu - muSvd) <= 1e-6 * muSvd && norm(x - xSvd) <= 1e-8 * norm(xSvd) && ...
-              abs(info.rho(end) - norm(A * x - b)) <= 1e-12 * norm(b) && abs(info.eta(end) - norm(x)) <= 1e-12 * norm(x), ...
-              ['bandqr_hybrid ' method ', mu and x against the SVD of A']);
-end
-% Each step's choice is bandqr_regparam's unrefined grid choice on that
-% step's bidiagonal (the discrepancy's from the step that attains it).
-for r = 1:size(rules, 1)
-    [method, options] = rules{r, :};
-    [~, ~, info] = bandqr_hybrid(A, b, 24, method, 'rows', 100, options{:});
-    ok = true;
-    for j = [1 4 7 15 22]
-        if ~info.unattained(j)
-            [~, infoJ] = bandqr_regparam(gamma(1:j), delta(1:j), [beta1; zeros(j, 1)], 'lower', method, ...
-                                         'rows', 100, options{:});
-            ok = ok && info.mu(j) == infoJ.mu(infoJ.index) && info.edge(j) == infoJ.edge && ...
-                 info.rho(j) == infoJ.rho(infoJ.index) && info.eta(j) == infoJ.eta(infoJ.index);
+    ok = info.steps == n && strcmp(info.stop, 'k') && info.best == n && isequal(size(info.mu), [n 1]) && ...
+         all(info.refined) && mu == info.mu(n) && info.regparam.chosen == mu;
+    t = bandqr_check(t, ok, ['bandqr_hybrid ' method ', info at k = n']);
+    near = abs(mu - muSvd) <= 1e-6 * muSvd;
+    if ~near && ~strcmp(method, 'discrepancy')
+        % Flat to rounding about the minimum: the value, no larger.
+        [~, infoAt] = bandqr_regparam(gamma, delta, [beta1; zeros(n, 1)], 'lower', 'fixed', 'rows', m);
+        near = false;
+        c = bandqr_svdCurves(sv, beta, m, [mu; muSvd], info.weight(end));
+        if any(strcmp(method, {'gcv', 'modgcv', 'wgcv'}))
+            near = c.gcv(1) <= c.gcv(2) * (1 + 1e-10);
+        elseif strcmp(method, 'lcurve')
+            near = c.curvature(1) >= c.curvature(2) * (1 - 1e-10);
         end
     end
-    t = bandqr_check(t, ok && any(~info.unattained(1:22)), ['bandqr_hybrid ' method ', each step''s grid choice']);
+    t = bandqr_check(t, near && norm(x - xSvd) <= 1e-8 * norm(xSvd) && ...
+                        abs(info.rho(end) - norm(A * x - b)) <= 1e-12 * norm(b) && ...
+                        abs(info.eta(end) - norm(x)) <= 1e-12 * norm(x), ...
+                     sprintf('bandqr_hybrid %s, mu %.9g and x against the SVD of A (%.9g)', method, mu, muSvd));
 end
-% The stopping rule: the relative change of x below tol ends the run.
-[x, ~, info] = bandqr_hybrid(A, b, n, 'gcv', 'tol', 1e-2);
-ok = strcmp(info.stop, 'tol') && info.steps < n && info.change(end) < 1e-2 && all(info.change(2:end - 1) >= 1e-2) && ...
-     all(info.refined) && isnan(info.change(1)) && norm(x - xExact) <= 0.5 * norm(xExact);
-t = bandqr_check(t, ok, 'bandqr_hybrid, ''tol'' ends the run');
-% The discrepancy principle cannot be met in the first steps: mu = 0 there.
-[~, ~, info] = bandqr_hybrid(A, b, 20, 'discrepancy', 'noise', norm(e));
+
+% Each step: its mu is bandqr_regparam's on B_j with the step's weight and
+% rows, bit for bit; G_j, t_j and the error against the dense SVD of B_j.
+[x, mu, info] = bandqr_hybrid(A, b, 30, 'wgcv', 'stop', 'none', 'xtrue', xExact);
+ok = true;
+okG = true;
+for j = [1 2 5 12 20 30]
+    rhsJ = [beta1; zeros(j, 1)];
+    muJ = bandqr_regparam(gamma(1:j), delta(1:j), rhsJ, 'lower', 'wgcv', 'weight', info.weight(j));
+    ok = ok && muJ == info.mu(j);
+    Bj = full(spdiags([gamma(1:j), delta(1:j)], [0 -1], j + 1, j));
+    [U, ~, W] = svd(Bj);
+    s = svd(Bj);
+    bh = U' * rhsJ;
+    f = s .^ 2 ./ (s .^ 2 + info.mu(j) ^ 2);
+    rho2 = sum(((1 - f) .* bh(1:j)) .^ 2) + sum(bh(j + 1:end) .^ 2);
+    G = rho2 / (m - sum(f)) ^ 2;
+    y = W * (s .* bh(1:j) ./ (s .^ 2 + info.mu(j) ^ 2));
+    err = norm(V(:, 1:j) * y - xExact) / norm(xExact);
+    okG = okG && abs(info.G(j) - G) <= 1e-10 * G && abs(info.error(j) - err) <= 1e-10 * err;
+end
+weights = zeros(30, 1);
+for j = 1:30
+    weights(j) = mean(min(1, arrayfun(@(i) bandqr_svdOmega(spdiags([gamma(1:i), delta(1:i)], [0 -1], i + 1, i), ...
+                                                           beta1, i + 1), (1:j)')));
+end
+t = bandqr_check(t, ok, 'bandqr_hybrid wgcv, each step''s mu is bandqr_regparam''s on B_j');
+t = bandqr_check(t, okG, 'bandqr_hybrid, G_j and the error of each step against the SVD of B_j');
+t = bandqr_check(t, max(abs(info.weight - weights) ./ weights) <= 1e-8, ...
+                 'bandqr_hybrid wgcv, the weight at each step: the mean of min(1, omega_i) from the SVDs of the B_i');
+
+% The stopping rules.  GCV's judges the steps from the first whose mu
+% damps at least half a filter factor (sum mu^2/(s^2 + mu^2) >= 1/2, from
+% the SVD of B_j here): it stops where G is flat, where its smallest value
+% lies 'window' steps back, or where a step undamps again.
+[x, mu, info] = bandqr_hybrid(A, b, n, 'gcv');
+j = info.steps;
+G = info.G;
+damped = false(j, 1);
+for i = 1:j
+    s = svd(full(spdiags([gamma(1:i), delta(1:i)], [0 -1], i + 1, i)));
+    damped(i) = sum(info.mu(i) ^ 2 ./ (s .^ 2 + info.mu(i) ^ 2)) >= 0.5;
+end
+first = find(damped, 1);
+regularised = find(info.mu > 0, 1);
+ruleAt = @(i) ruleStops(G(1:i), damped(1:i), first, G(regularised), 1e-6, 3);
+stopsEarlier = false;
+for i = first:j - 1
+    stopsEarlier = stopsEarlier || ruleAt(i);
+end
+candidates = G;
+candidates(~damped) = Inf;
+candidates(1:first - 1) = Inf;
+[~, best] = min(candidates);
+ok = strcmp(info.stop, 'gcv') && j < n && ruleAt(j) && ~stopsEarlier && info.best == best && mu == info.mu(best);
+[yBest, ~, ~, ~, ~] = lowerBandTikhonov(gamma(1:best), delta(1:best), [beta1; zeros(best, 1)], mu, 1, 0);
+t = bandqr_check(t, ok && isequal(x, V(:, 1:best) * yBest), ...
+                 'bandqr_hybrid gcv: stops where G is flat or has risen, returns the step of the smallest G');
+% A projected GCV that falls to its unregularised end (a problem only
+% mildly ill-posed, where the Krylov space soon fits the noise) ends the
+% run, and the step returned is one before.
+p = bandqr_problem('deriv2', 400);
+[bD, noiseD] = bandqr_noise(p.b_exact, 0.01, 3);
+[xD, ~, infoD] = bandqr_hybrid(p.A, bD, 150, 'gcv');
+[~, ~, infoN] = bandqr_hybrid(p.A, bD, infoD.steps, 'gcv', 'stop', 'none');
+t = bandqr_check(t, infoD.steps < 150 && infoN.mu(end) < 1e-3 * infoN.mu(end - 1) && infoD.best < infoD.steps && ...
+                    norm(xD - p.x_true) <= 1.2 * norm(bandqr_hybrid(p.A, bD, 150, 'discrepancy', 'noise', noiseD) - p.x_true), ...
+                 'bandqr_hybrid gcv: a step whose choice collapses ends the run, a step before it returned');
+[x, mu, info] = bandqr_hybrid(A, b, n, 'discrepancy', 'noise', norm(e));
 first = find(~info.unattained, 1);
-ok = ~isempty(first) && first > 1 && all(info.unattained(1:first - 1)) && all(info.mu(1:first - 1) == 0) && ...
-     all(info.rho(1:first - 1) > norm(e)) && ~any(info.unattained(first:end)) && all(info.mu(first:end) > 0);
-t = bandqr_check(t, ok, 'bandqr_hybrid, discrepancy steps not yet attainable record mu = 0');
+t = bandqr_check(t, strcmp(info.stop, 'discrepancy') && info.steps == first && info.best == first && ...
+                    abs(info.rho(end) - norm(e)) <= 1e-12 * norm(e) && all(info.mu(1:first - 1) == 0), ...
+                 'bandqr_hybrid discrepancy: stops at the first step that attains it');
+[x, mu, info] = bandqr_hybrid(A, b, n, 0, 'noise', norm(e));
+t = bandqr_check(t, strcmp(info.stop, 'discrepancy') && all(info.mu == 0) && info.rho(end) <= norm(e) && ...
+                    all(info.rho(1:end - 1) > norm(e)), ...
+                 'bandqr_hybrid, mu = 0 with a noise: LSQR stopped by the discrepancy principle');
+[x, mu, info] = bandqr_hybrid(A, b, n, 'gcv', 'tol', 1e-2);
+ok = strcmp(info.stop, 'tol') && info.steps < n && info.change(end) < 1e-2 && ...
+     all(info.change(2:end - 1) >= 1e-2) && isnan(info.change(1)) && norm(x - xExact) <= 0.5 * norm(xExact);
+t = bandqr_check(t, ok, 'bandqr_hybrid, ''tol'' stops on the change of x');
+[~, ~, info] = bandqr_hybrid(A, b, n, 'discrepancy', 'noise', norm(e), 'stop', 'change', 'stoptol', 0.5);
+first = find(~info.unattained, 1);
+t = bandqr_check(t, strcmp(info.stop, 'change') && info.steps == first && all(info.unattained(1:first - 1)) && ...
+                    all(info.change(2:first - 1) < 0.5), ...
+                 'bandqr_hybrid, the change never stops a discrepancy run before it is attainable');
+% 'optimal' and 'lcurve' run every step; 'optimal' returns the step whose
+% error is the smallest of its own mu.
+[~, ~, info] = bandqr_hybrid(A, b, 25, 'optimal', 'xtrue', xExact);
+t = bandqr_check(t, strcmp(info.stop, 'k') && info.steps == 25 && info.best == 25 && all(isfinite(info.error)), ...
+                 'bandqr_hybrid optimal: all steps run, the error known at each');
+
 % A breakdown ends the run with the solution on the invariant subspace,
-% and b = 0 gives x = 0.
+% b = 0 gives x = 0, A'*b = 0 says so, a root just above a step's grid and
+% k far above min(m, n) are no trouble.
 [x, mu, info] = bandqr_hybrid(A, Ua(:, 1:3) * [1; 2; 3], 10, 'lcurve');
 t = bandqr_check(t, info.steps == 3 && strcmp(info.stop, 'beta') && mu > 0 && numel(x) == n, 'bandqr_hybrid, breakdown');
 [x, mu, info] = bandqr_hybrid(A, zeros(m, 1), 10, 'gcv');
-t = bandqr_check(t, info.steps == 0 && strcmp(info.stop, 'b') && isnan(mu) && isequal(x, zeros(n, 1)) && isempty(info.regparam), ...
-          'bandqr_hybrid, b = 0');
+t = bandqr_check(t, info.steps == 0 && strcmp(info.stop, 'b') && isnan(mu) && isequal(x, zeros(n, 1)) && ...
+                    isempty(info.regparam), 'bandqr_hybrid, b = 0');
+[x, mu, info] = bandqr_hybrid(A, Ua(:, n + 1), 10, 'gcv');
+t = bandqr_check(t, info.steps == 0 && strcmp(info.stop, 'alpha') && isequal(x, zeros(n, 1)) && ...
+                    ~isempty(strfind(info.message, 'orthogonal to the range of A')), ...
+                 'bandqr_hybrid, A''*b = 0: no step, and the message says why');
+[x, mu, info] = bandqr_hybrid(magic(4), (1:4)', 1, 'discrepancy', 'noise', 0.7 * norm(1:4));
+t = bandqr_check(t, info.steps == 1 && abs(info.rho(1) - 0.7 * norm(1:4)) <= 1e-12 * norm(1:4), ...
+                 'bandqr_hybrid, a discrepancy root just above the grid of a step');
+tic;
+[~, ~, info] = bandqr_hybrid(A, b, 1e9, 'lcurve', 'stop', 'none');
+seconds = toc;
+[~, ~, infoS] = bandqr_hybrid(A, b, sparse(5), 'gcv', 'stop', 'none');
+t = bandqr_check(t, info.steps == n && strcmp(info.stop, 'size') && seconds < 30 && ~issparse(infoS.mu) && ...
+                    ~issparse(infoS.G) && ~issparse(infoS.regparam.gcv), ...
+                 'bandqr_hybrid, k = 1e9 stops at min(m, n); a sparse k gives full fields');
+% Defaults: wgcv, k = min(m, n, 100), stopping by itself.
+[~, ~, info] = bandqr_hybrid(A, b);
+t = bandqr_check(t, strcmp(info.method, 'wgcv') && strcmp(info.stop, 'gcv') && info.gkb.requested == n, ...
+                 'bandqr_hybrid(A, b): wgcv, stopping by GCV');
+% Progress: a line per step, or one at the end.
+text = evalc('bandqr_hybrid(A, b, 8, ''gcv'', ''stop'', ''none'', ''display'', ''iter'', ''xtrue'', xExact);');
+lines = strsplit(strtrim(text), sprintf('\n'));
+finalText = evalc('bandqr_hybrid(A, b, 8, ''gcv'', ''stop'', ''none'', ''display'', ''final'');');
+t = bandqr_check(t, numel(lines) == 9 && ~isempty(strfind(lines{end}, 'error')) && ...
+                    ~isempty(strfind(finalText, 'step 8 returned')), 'bandqr_hybrid, ''display'' ''iter'' and ''final''');
 
+t = testCountAsKGrows(t);
+t = testErrors(t, A, b, e);
+end
+
+function stop = ruleStops(G, damped, first, Gr, tolerance, window)
+% The GCV stopping rule at the last of the steps given.
+j = numel(G);
+if isempty(first) || j <= first
+    stop = false;
+    return;
+end
+candidates = G;
+candidates(~damped) = Inf;
+candidates(1:first - 1) = Inf;
+[~, smallest] = min(candidates);
+collapsed = ~damped(j);
+flat = damped(j - 1) && ~collapsed && abs(G(j) - G(j - 1)) / Gr < tolerance;
+stop = collapsed || flat || j - smallest >= window;
+end
+
+function t = testCountAsKGrows(t)
+% The new user's second-derivative problem: 'gcv' counts the projected
+% problem and stops by itself, so its error stays near the discrepancy
+% principle's whatever the largest k (with the rows of A, the old count,
+% it grew with k).
+p = bandqr_problem('deriv2', 400);
+[b, noise] = bandqr_noise(p.b_exact, 0.01, 4);
+err = @(x) norm(x - p.x_true) / norm(p.x_true);
+xd = bandqr_hybrid(p.A, b, 200, 'discrepancy', 'noise', noise);
+worst = 0;
+for k = [20 50 100 200]
+    worst = max([worst, err(bandqr_hybrid(p.A, b, k, 'gcv')) / err(xd), err(bandqr_hybrid(p.A, b, k)) / err(xd)]);
+end
+xOld = bandqr_hybrid(p.A, b, 50, 'modgcv', 'stop', 'none');
+t = bandqr_check(t, worst <= 1.3 && err(xOld) > 2 * err(xd), ...
+                 sprintf('bandqr_hybrid gcv and wgcv on deriv2, k up to 20 to 200: error within %.3gx of the discrepancy''s', worst));
+end
+
+function t = testErrors(t, A, b, e)
+methods = '''wgcv'', ''gcv'', ''modgcv'', ''discrepancy'', ''lcurve'', ''optimal'' or a fixed mu >= 0';
 cases = {
-    'bandqr_hybrid', 1, {A, b, 5},                     'bandqr:hybrid:nargin', 'bandqr_hybrid requires four input arguments (A, b, k, method), then name-value options.'
+    'bandqr_hybrid', 1, {A},                           'bandqr:hybrid:nargin', 'bandqr_hybrid requires two input arguments (A, b), then k, method and name-value options.'
     'bandqr_hybrid', 1, {{A}, b, 5, 'gcv'},            'bandqr:hybrid:A', 'bandqr_hybrid: A must be a nonempty real double matrix (full or sparse) or a function handle afun(x, ''notransp'' or ''transp'').'
     'bandqr_hybrid', 1, {A, b(1:10), 5, 'gcv'},        'bandqr:hybrid:b', 'bandqr_hybrid: b must be a real double vector of finite values with 60 entries (the rows of A).'
     'bandqr_hybrid', 1, {A, b, -5, 'gcv'},             'bandqr:hybrid:k', 'bandqr_hybrid: k must be a positive integer (the number of steps).'
-    'bandqr_hybrid', 1, {A, b, 5, 'GCVX'},             'bandqr:hybrid:method', 'bandqr_hybrid: method must be ''discrepancy'', ''gcv'' or ''lcurve''.'
-    'bandqr_hybrid', 1, {A, b, 5, 'discrepancy'},      'bandqr:hybrid:noise', 'bandqr_hybrid: method ''discrepancy'' needs the option ''noise'', the norm of the noise in b.'
+    'bandqr_hybrid', 1, {A, b, 5, 'GCVX'},             'bandqr:hybrid:method', ['bandqr_hybrid: method must be ' methods '.']
+    'bandqr_hybrid', 1, {A, b, 5, 'discrepancy'},      'bandqr:hybrid:noise', 'bandqr_hybrid: method or stop ''discrepancy'' needs the option ''noise'', the norm of the noise in b.'
+    'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'stop', 'discrepancy'}, 'bandqr:hybrid:noise', 'bandqr_hybrid: method or stop ''discrepancy'' needs the option ''noise'', the norm of the noise in b.'
     'bandqr_hybrid', 1, {A, b, 5, 'discrepancy', 'noise', norm(b)}, 'bandqr:hybrid:noise', sprintf('bandqr_hybrid: tau*noise = %.6g must be below norm(b) = %.6g; else x = 0 fits the data.', norm(b), norm(b))
-    'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'tol', -1},   'bandqr:hybrid:tol', 'bandqr_hybrid: tol must be a finite scalar >= 0 (0: no stopping rule).'
+    'bandqr_hybrid', 1, {A, b, 5, 'optimal'},          'bandqr:hybrid:xtrue', 'bandqr_hybrid: method ''optimal'' needs the option ''xtrue'', the true solution.'
+    'bandqr_hybrid', 1, {A, b, 5, 'optimal', 'xtrue', ones(39, 1)}, 'bandqr:hybrid:xtrue', 'bandqr_hybrid: xtrue must have 40 entries (the columns of A), not 39.'
+    'bandqr_hybrid', 1, {A, b, 5, 'optimal', 'xtrue', zeros(40, 1)}, 'bandqr:hybrid:xtrue', 'bandqr_hybrid: xtrue must not be zero (the error is relative to it).'
+    'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'tol', -1},   'bandqr:hybrid:tol', 'bandqr_hybrid: tol must be a finite scalar >= 0 (0: no stopping on the change).'
+    'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'stop', 'soon'}, 'bandqr:hybrid:stop', 'bandqr_hybrid: stop must be ''gcv'', ''discrepancy'', ''change'' or ''none''.'
+    'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'stoptol', 0}, 'bandqr:hybrid:stoptol', 'bandqr_hybrid: stoptol must be a positive finite scalar.'
+    'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'window', 1.5}, 'bandqr:hybrid:window', 'bandqr_hybrid: window must be a positive integer.'
+    'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'display', 'loud'}, 'bandqr:hybrid:display', 'bandqr_hybrid: display must be ''off'', ''iter'' or ''final''.'
     'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'reorth', 'yes'}, 'bandqr:hybrid:reorth', 'bandqr_hybrid: reorth must be true or false.'
     'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'Points', 1}, 'bandqr:hybrid:points', 'bandqr_hybrid: points must be an integer from 3 to 1e6.'
-    'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'color', 1},  'bandqr:hybrid:color', 'bandqr_hybrid: unknown option ''color''; the options are noise, tau, weight, rows, range, points, reorth, tol.'
+    'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'points', sparse(50)}, 'bandqr:hybrid:points', 'bandqr_hybrid: points must be an integer from 3 to 1e6.'
+    'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'rows', sparse(60)}, 'bandqr:hybrid:rows', 'bandqr_hybrid: rows must be a positive integer, the number of data.'
 };
 t = bandqr_checkRaises(t, cases, 'bandqr_hybrid error');
+t = bandqr_checkUnknownOption(t, 'bandqr_hybrid', {A, b, 5, 'gcv', 'nosie', 1}, 'nosie');
 end

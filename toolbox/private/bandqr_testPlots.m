@@ -11,14 +11,12 @@ function t = bandqr_testPlots(t, toolbox)
 inOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 if inOctave || usejava('jvm')
     cases = {infoH, 'lcurve'; infoR, 'gcv'};
+    [device, restoreDevice] = bandqr_pngDevice(); %#ok<ASGLU>
     for c = 1:size(cases, 1)
         file = [tempname() '.png'];
-        h = bandqr_plot(cases{c, 1}, cases{c, 2}, 'visible', 'off');
-        if inOctave
-            print(h, '-dpngcairo', file);
-        else
-            print(h, '-dpng', file);
-        end
+        h = figure('visible', 'off');
+        bandqr_plot(cases{c, 1}, cases{c, 2});
+        print(h, device, file);
         close(h);
         listing = dir(file);
         t = bandqr_check(t, numel(listing) == 1 && listing.bytes > 2000, ['bandqr_plot ' cases{c, 2} ' to PNG']);
@@ -30,13 +28,13 @@ end
 cases = {
     'bandqr_plot', 1, {infoR},                       'bandqr:plot:nargin', 'bandqr_plot requires two input arguments (info, kind), then name-value options.'
     'bandqr_plot', 1, {struct('a', 1), 'gcv'},       'bandqr:plot:info', 'bandqr_plot: info must be the info output of bandqr_regparam or bandqr_hybrid.'
-    'bandqr_plot', 1, {infoR, 'picard'},             'bandqr:plot:kind', 'bandqr_plot: kind must be ''lcurve'' or ''gcv''.'
+    'bandqr_plot', 1, {infoR, 'picard'},             'bandqr:plot:kind', 'bandqr_plot: kind must be ''lcurve'', ''gcv'', ''steps'' or ''solution''.'
     'bandqr_plot', 1, {infoR, 'gcv', 'visible', 2},  'bandqr:plot:visible', 'bandqr_plot: visible must be ''on'' or ''off'' (or true or false).'
 };
 t = bandqr_checkRaises(t, cases, 'bandqr_plot error');
 % Every new function's help: the H1 line, an example, See also; the
 % examples run (their figures unseen).
-names = {'bandqr_gkb', 'bandqr_regparam', 'bandqr_hybrid', 'bandqr_plot'};
+names = {'bandqr_gkb', 'bandqr_regparam', 'bandqr_hybrid', 'bandqr_plot', 'bandqr_problem', 'bandqr_noise'};
 contents = fileread(fullfile(toolbox, 'Contents.m'));
 if inOctave
     saved = get(0, 'defaultfigurevisible');

@@ -75,8 +75,9 @@ t = bandqr_check(t, ok && isequal(sort(caught), sort(rules(:, 1))), ...
 % printed, so that it stays in sight.
 pending = {
     % file, rule, what it needs
-    'bandqr_method.m', 'text-check', 'method = bandqr_chars(method) before its checks'
-    'bandqr_plot.m',   'text-check', 'kind = bandqr_chars(kind) before its checks'
+    'bandqr_method.m',       'text-check', 'method = bandqr_chars(method) before its checks'
+    'bandqr_problem.m',      'text-check', 'name = bandqr_chars(name) before its checks'
+    'bandqr_testRegparam.m', 'pow2',       'bandqr_timesPow2(v, e) in place of pow2(v, e)'
 };
 files = [dir(fullfile(toolbox, '*.m')); dir(fullfile(toolbox, 'private', '*.m'))];
 unexpected = {};

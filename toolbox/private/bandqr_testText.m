@@ -68,7 +68,6 @@ cases = {
     'bandqr_build',    0, {S(''), 7},                               'bandqr:build:names',        'bandqr_build: NAMES must be text, the names of modules, or a cell array of them.'
     'bandqr_build',    0, {S(''), {S('noSuchModule')}},             'bandqr:build:unknownModule', 'bandqr_build: noSuchModule is not a module of modules.txt.'
     'bandqr_build',    0, {'', S('alsoNoModule')},                  'bandqr:build:unknownModule', 'bandqr_build: alsoNoModule is not a module of modules.txt.'
-    'bandqr_gkb',      1, {eye(3), [1; 2; 3], sparse(2)},           'bandqr:gkb:k',              'bandqr_gkb: k must be a positive integer (the number of steps).'
 };
 t = bandqr_checkRaises(t, cases, 'text refused');
 

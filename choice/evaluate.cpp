@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
+// A batch of mu through the sweep, and the rules' values from its outputs.
+// The formulas are those of the toolbox's info: G with the weight and the
+// rows in use, the L-curve's curvature from d(eta^2)/d(mu),
+//
+//     kappa = 2*U*V*(1 - U - V) / (U^2 + V^2)^(3/2),
+//     U = -mu^3*dEta2/(2*rho^2) = d(log rho)/d(log mu),
+//     V = -mu*dEta2/(2*eta^2)   = -d(log eta)/d(log mu),
+//
+// formed as ratios (U/h, V/h with h = hypot(U, V), the curve's speed) so that
+// nothing overflows before it must.
+#include "evaluate.h"
+
+#include <cmath>
+#include <limits>
+
+#include "solveMany.h"
+#include "sweepDriver.h"
+
+namespace {
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+}  // namespace
+
+double squaredDistance(std::ptrdiff_t n, const double* y, const double* c)
+{
+    double largest = 0.0;
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        const double a = std::fabs(y[i] - c[i]);
+        largest = a > largest ? a : largest;
+    }
+    if (largest == 0.0 || !std::isfinite(largest)) {
+        return largest * largest;
+    }
+    int exponent;
+    std::frexp(largest, &exponent);
+    double sum = 0.0;
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        const double x = std::ldexp(y[i] - c[i], -exponent);
+        sum += x * x;
+    }
+    return std::ldexp(sum, 2 * exponent);
+}
+
+std::size_t evaluateWorkSize(const ScaledProblem& p, std::ptrdiff_t count, int threads, bool solutions)
+{
+    std::size_t size = solveManyWorkSize(p.n, count, threads) + static_cast<std::size_t>(count);
+    if (solutions) {
+        size += static_cast<std::size_t>(p.n) * static_cast<std::size_t>(count);
+    }
+    return size;
+}
+
+void derive(const ScaledProblem& p, const RuleTerms& terms, const Values& out, std::ptrdiff_t i)
+{
+    const double mu = out.mu[i];
+    const double rho = out.rho[i];
+    const double eta = out.eta[i];
+    const double w = terms.weight;
+    const double denominator = ((terms.rows - w * p.rows) - terms.nullity) + w * out.residualTrace[i];
+    out.gcv[i] = denominator > 0.0 ? (rho * rho) / (denominator * denominator) : notANumber;
+    const double a = -mu * out.dEta2[i] / 2.0;
+    const double ratio = mu / rho;
+    const double U = a * (ratio * ratio);
+    const double V = a / (eta * eta);
+    const double h = std::hypot(U, V);
+    out.curvature[i] = 2.0 * (U / h) * (V / h) * (1.0 - U - V) / h;
+    out.speed[i] = h;
+    switch (terms.rule) {
+    case ChoiceRule::gcv:
+    case ChoiceRule::wgcv:
+        out.value[i] = out.gcv[i];
+        out.objective[i] = out.gcv[i];
+        break;
+    case ChoiceRule::lcurve:
+        out.value[i] = out.curvature[i];
+        out.objective[i] = -out.curvature[i];
+        break;
+    case ChoiceRule::discrepancy:
+        out.value[i] = rho - terms.target;
+        out.objective[i] = std::log(rho / terms.target);
+        break;
+    case ChoiceRule::optimal:
+        // value and objective were set from the solution (evaluate).
+        break;
+    case ChoiceRule::fixed:
+        out.value[i] = notANumber;
+        out.objective[i] = notANumber;
+        break;
+    }
+}
+
+int evaluate(const ScaledProblem& p, const RuleTerms& terms, std::ptrdiff_t count, const double* mu,
+             const Values& out, std::ptrdiff_t at, int threads, double* work)
+{
+    const bool solutions = terms.rule == ChoiceRule::optimal;
+    const int t = solveManyThreads(p.n, count, threads);
+    double* sweepWork = work;
+    double* Y = work + solveManyWorkSize(p.n, count, t);
+    auto* which = reinterpret_cast<std::ptrdiff_t*>(Y + (solutions ? p.n * count : 0));
+    for (std::ptrdiff_t j = 0; j < count; ++j) {
+        out.mu[at + j] = mu[j];
+        which[j] = j;
+    }
+    const SweepOutputs sweep{out.rho + at, out.eta + at, out.trace + at, out.dEta2 + at,
+                             out.residualTrace + at, Y};
+    // The sweep of solveManyUpper/solveManyLower, on this process's path.
+    const int status = sweepOnPath(sweepPath(), p.lower, p.n, p.gamma, p.delta, p.b, count, out.mu + at,
+                                   solutions ? count : 0, which, sweep, t, sweepWork);
+    if (status != 0) {
+        return status;
+    }
+    for (std::ptrdiff_t j = 0; j < count; ++j) {
+        if (solutions) {
+            const double squared = squaredDistance(p.n, Y + j * p.n, terms.xtrue) + terms.outside;
+            out.objective[at + j] = squared;
+            out.value[at + j] = std::sqrt(squared) / terms.xtrueNorm;
+        }
+        derive(p, terms, out, at + j);
+    }
+    return 0;
+}

@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: BSD-3-Clause
+#include "hybridStep.h"
+
+#include <cmath>
+#include <limits>
+
+#include "evaluate.h"
+#include "solveMany.h"
+#include "sweepDriver.h"
+
+namespace {
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+double at(const double* history, std::ptrdiff_t rows, std::ptrdiff_t i, int column)
+{
+    return history[i + column * rows];
+}
+
+// min(1, omega), 1 where omega is NaN or not positive.
+double weightOf(double omega)
+{
+    return omega > 0.0 ? (omega < 1.0 ? omega : 1.0) : 1.0;
+}
+
+// G of the whole problem at a step's solution, b's scale removed (2^-2eb):
+// rho^2/(m - nullity - t)^2 with m - t formed as ((m - nullity) - mB) + (mB - t).
+double scaledG(double rho, double residualTrace, double rowsOfB, double dataRows, double nullity, int eb)
+{
+    const double r = std::ldexp(rho, -eb);
+    const double denominator = ((dataRows - nullity) - rowsOfB) + residualTrace;
+    return denominator > 0.0 ? (r * r) / (denominator * denominator) : notANumber;
+}
+
+// y of the lower (n+1)-by-n B = (gamma, delta) for b at mu, alone.
+int solveAt(std::ptrdiff_t n, const double* gamma, const double* delta, const double* b, double mu, double* y,
+            double* work)
+{
+    double rho, eta, trace, dEta2;
+    const std::ptrdiff_t which = 0;
+    const SweepOutputs out{&rho, &eta, &trace, &dEta2, nullptr, y};
+    return sweepOnPath(sweepPath(), true, n, gamma, delta, b, 1, &mu, 1, &which, out, 1, work);
+}
+
+}  // namespace
+
+std::size_t hybridStepWorkSize(std::ptrdiff_t j, std::ptrdiff_t points, int threads)
+{
+    return chooseWorkSize(true, j, points, threads) + solveManyWorkSize(j, 1, 1) +
+           static_cast<std::size_t>(2 * j);
+}
+
+int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const double* b,
+               const HybridSettings& settings, const double* history, double* row, HybridDecision& decision,
+               ChoiceResult& result, double* work)
+{
+    const std::ptrdiff_t past = j - 1;
+    ChoiceSettings choice = settings.choice;
+    choice.search = ChoiceSearch::follow;
+    choice.previous = past > 0 ? at(history, past, past - 1, historyMu) : 0.0;
+    choice.strict = false;
+    if (!(choice.rows > 0.0) && settings.modifiedGcv) {
+        choice.rows = settings.dataRows;
+    }
+    double squaredC = 0.0;
+    if (settings.projection != nullptr) {
+        for (std::ptrdiff_t i = 0; i < j; ++i) {
+            squaredC += settings.projection[i] * settings.projection[i];
+        }
+    }
+    const double outside = settings.xtrueNorm * settings.xtrueNorm - squaredC;
+    if (choice.rule == ChoiceRule::optimal) {
+        choice.xtrue = settings.projection;
+        choice.outside = outside > 0.0 ? outside : 0.0;
+    }
+    // The adaptive weight: the mean over the steps of min(1, omega).
+    double omega = notANumber;
+    double sigma = notANumber;
+    if (choice.rule == ChoiceRule::wgcv && !(settings.choice.weight > 0.0)) {
+        const double rows = choice.rows > 0.0 ? choice.rows : static_cast<double>(j + 1);
+        if (adaptiveOmega(true, j, gamma, delta, b, rows, choice.nullity, choice.threads, omega, sigma, work) != 0) {
+            return -1;
+        }
+        double sum = weightOf(omega);
+        for (std::ptrdiff_t i = 0; i < past; ++i) {
+            sum += weightOf(at(history, past, i, historyOmega));
+        }
+        choice.weight = sum / static_cast<double>(j);
+    }
+    const ChoiceGrid none{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    if (chooseMu(true, j, gamma, delta, b, choice, none, result, work) != 0) {
+        return -1;
+    }
+    if (choice.rule == ChoiceRule::wgcv && !(settings.choice.weight > 0.0)) {
+        result.omega = omega;
+        result.sigmaMin = sigma;
+    }
+    decision = HybridDecision{false, HybridStop::none, past};
+    if (result.failure != ChoiceFailure::none) {
+        return 0;
+    }
+    const ChoicePoint& p = result.chosen;
+
+    // b's scale, for the comparisons of G.
+    double largest = 0.0;
+    for (std::ptrdiff_t i = 0; i <= j; ++i) {
+        largest = std::fmax(largest, std::fabs(b[i]));
+    }
+    int eb = 0;
+    std::frexp(largest, &eb);
+    const double rowsOfB = static_cast<double>(j + 1);
+    const double G = scaledG(p.rho, p.residualTrace, rowsOfB, settings.dataRows, choice.nullity, eb);
+
+    // The step's solution where the error or the change needs it.
+    double* scratch = work + chooseWorkSize(true, j, choice.points, choice.threads);
+    double* y = scratch + solveManyWorkSize(j, 1, 1);
+    double* previousY = y + j;
+    double error = notANumber, change = notANumber;
+    const bool needError = settings.projection != nullptr && choice.rule != ChoiceRule::optimal;
+    const bool needChange = settings.stop == HybridStop::change && past > 0;
+    if (needError || needChange) {
+        if (solveAt(j, gamma, delta, b, p.mu, y, scratch) != 0) {
+            return -1;
+        }
+    }
+    if (choice.rule == ChoiceRule::optimal) {
+        error = p.value;
+    } else if (needError) {
+        const double squared = squaredDistance(j, y, settings.projection) + (outside > 0.0 ? outside : 0.0);
+        error = std::sqrt(squared) / settings.xtrueNorm;
+    }
+    if (needChange) {
+        if (solveAt(past, gamma, delta, b, at(history, past, past - 1, historyMu), previousY, scratch) != 0) {
+            return -1;
+        }
+        previousY[past] = 0.0;
+        double norm2 = 0.0;
+        for (std::ptrdiff_t i = 0; i < j; ++i) {
+            norm2 += y[i] * y[i];
+        }
+        change = std::sqrt(squaredDistance(j, y, previousY)) / std::sqrt(norm2);
+    }
+
+    row[historyMu] = p.mu;
+    row[historyRho] = p.rho;
+    row[historyEta] = p.eta;
+    row[historyG] = std::ldexp(G, 2 * eb);
+    row[historyWeight] = result.weight;
+    row[historyOmega] = result.omega;
+    row[historyError] = error;
+    row[historyChange] = change;
+    row[historyEdge] = result.edge ? 1.0 : 0.0;
+    row[historyFlat] = result.flat ? 1.0 : 0.0;
+    row[historyUnattained] = result.unattained ? 1.0 : 0.0;
+    row[historyResidualTrace] = p.residualTrace;
+
+    auto scaledGAt = [&](std::ptrdiff_t i) {
+        return i == past ? G
+                         : scaledG(at(history, past, i, historyRho), at(history, past, i, historyResidualTrace),
+                                   static_cast<double>(i + 2), settings.dataRows, choice.nullity, eb);
+    };
+    switch (settings.stop) {
+    case HybridStop::gcv: {
+        // Where the rule chooses mu, the rule judges the steps from the
+        // first whose mu damps at least half a filter factor, sum mu^2/(s_i^2 + mu^2) = (mB - t) - 1 >= 1/2 (the
+        // steps before are Krylov iterates all but undamped); a later step
+        // whose choice undamps again (the projected problem's rule has
+        // fallen to its unregularised end: G_j then counts the fit to the
+        // noise as signal) is never returned and ends the run.  With a
+        // fixed mu every step counts.
+        const bool judged = choice.rule != ChoiceRule::fixed;
+        auto residualTraceAt = [&](std::ptrdiff_t i) {
+            return i == past ? p.residualTrace : at(history, past, i, historyResidualTrace);
+        };
+        auto damped = [&](std::ptrdiff_t i) { return !judged || residualTraceAt(i) - 1.0 >= 0.5; };
+        std::ptrdiff_t first = -1;
+        for (std::ptrdiff_t i = 0; i <= past && first < 0; ++i) {
+            if (damped(i)) {
+                first = i;
+            }
+        }
+        const std::ptrdiff_t from = first >= 0 ? first : 0;
+        std::ptrdiff_t smallest = -1;
+        double smallestG = std::numeric_limits<double>::infinity();
+        for (std::ptrdiff_t i = from; i <= past; ++i) {
+            const double g = scaledGAt(i);
+            if ((first < 0 || damped(i)) && g < smallestG) {
+                smallestG = g;
+                smallest = i;
+            }
+        }
+        decision.best = smallest >= 0 ? smallest : past;
+        // G_r: the G of the first step with mu > 0 (step 1's where none).
+        std::ptrdiff_t regularised = 0;
+        while (regularised < past && !((regularised == past ? p.mu : at(history, past, regularised, historyMu)) > 0.0)) {
+            ++regularised;
+        }
+        const bool collapsed = first >= 0 && past > first && !damped(past);
+        const bool flat = first >= 0 && past > first && damped(past - 1) && !collapsed &&
+                          std::fabs(G - scaledGAt(past - 1)) / scaledGAt(regularised) < settings.stopTolerance;
+        const bool risen = first >= 0 && smallest >= 0 && past - smallest >= settings.window;
+        if (collapsed || flat || risen) {
+            decision.stop = true;
+            decision.reason = HybridStop::gcv;
+        }
+        break;
+    }
+    case HybridStop::discrepancy: {
+        const bool met = choice.rule == ChoiceRule::discrepancy ? !result.unattained : p.rho <= choice.target;
+        if (met) {
+            decision.stop = true;
+            decision.reason = HybridStop::discrepancy;
+        }
+        break;
+    }
+    case HybridStop::change:
+        if (past > 0 && change < settings.stopTolerance && !result.unattained) {
+            decision.stop = true;
+            decision.reason = HybridStop::change;
+        }
+        break;
+    case HybridStop::none:
+        break;
+    }
+    return 0;
+}

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
+// One step of a hybrid run: after step j of Golub-Kahan bidiagonalisation of
+// A from b, B_j lower (j+1)-by-j, the choice of mu_j on the projected problem
+//
+//     minimise ||B_j*y - [beta1; 0]||^2 + mu^2*||y||^2,
+//
+// the quantities of the step's solution x_j = V_j*y_j, and whether the run
+// stops here.  The front end (m-code, Python) runs the bidiagonalisation and
+// keeps the history, a row per step done; everything else is here, so that
+// every front end stops where the others do.
+//
+// The choice (choose.h), with the grid searched as it follows the last
+// step's mu (ChoiceSearch::follow), every step refined:
+//   gcv      m = j + 1, the rows of B_j, unless rows are given;
+//   modgcv   m = the rows of A (dataRows) unless rows are given;
+//   wgcv     m as gcv; the weight the mean of min(1, omega_i), i = 1..j, of
+//            every step's B_i (weight.h; an omega that is NaN or not
+//            positive counts as 1), unless a weight is given;
+//   discrepancy  mu_j = 0 where rho_j(0) is above tau*noise (unattained);
+//   lcurve, optimal, fixed  as choose.h.
+//
+// Per step: G_j = rho_j^2/(m - nullity - t_j(mu_j))^2 with m the rows of A,
+// the GCV function of the whole problem at the step's solution (every rule);
+// with a true solution, error_j = ||x_j - x_true||/||x_true|| from the
+// projected problem, ||y_j - c||^2 + ||x_true||^2 - ||c||^2, c = V_j'*x_true;
+// with the stop 'change', change_j = ||y_j - [y_(j-1); 0]||/||y_j||.
+//
+// Stopping rules:
+//   gcv          with G_r the G of the first step whose mu > 0 (step 1's
+//                where none), stop when |G_j - G_(j-1)|/G_r < stopTolerance
+//                (G flat), or when the smallest G lies `window` steps back or
+//                more (G has risen since); the step returned is the one of
+//                the smallest G.  The comparisons are made in b's scale
+//                (scaledProblem.h), so no G that overflows can decide them.
+//   discrepancy  stop at the first step whose solution meets rho_j <= tau*noise
+//                (for the discrepancy rule: the first step that attains it).
+//   change       stop at j >= 2 with change_j < stopTolerance, never at a step
+//                whose discrepancy is unattained.
+//   none         run to the end.
+// The step returned is the last but for the gcv stop.
+#ifndef BANDQR_HYBRID_STEP_H
+#define BANDQR_HYBRID_STEP_H
+
+#include <cstddef>
+
+#include "choose.h"
+
+enum class HybridStop { none, gcv, discrepancy, change };
+
+struct HybridSettings {
+    ChoiceSettings choice;       // rule and its settings (rows 0: the rule's
+                                 // default; wgcv weight 0: adaptive)
+    bool modifiedGcv = false;    // modgcv: rows of A by default
+    double dataRows = 0.0;       // m, the rows of A
+    HybridStop stop = HybridStop::none;
+    double stopTolerance = 1e-6;
+    std::ptrdiff_t window = 3;
+    const double* projection = nullptr;  // c = V_j'*x_true, j entries, or null
+    double xtrueNorm = 0.0;              // ||x_true|| > 0 with a projection
+};
+
+// The history's columns: one row per step.
+enum HybridColumn : int {
+    historyMu, historyRho, historyEta, historyG, historyWeight, historyOmega, historyError, historyChange,
+    historyEdge, historyFlat, historyUnattained, historyResidualTrace, historyColumns
+};
+
+struct HybridDecision {
+    bool stop;
+    HybridStop reason;       // the rule that stopped the run (none if not)
+    std::ptrdiff_t best;     // the step returned, 0-based
+};
+
+std::size_t hybridStepWorkSize(std::ptrdiff_t j, std::ptrdiff_t points, int threads);
+
+// Step j >= 1: B_j of gamma, delta (j entries each), right-hand side b (j+1
+// entries, [beta1; 0] in a run), the history of steps 1..j-1 (column-major,
+// (j-1)-by-historyColumns, leading dimension j-1), the row of step j out
+// (historyColumns doubles), the decision and the step's choice.  Returns 0,
+// or -1 if the sweep's threads could not start; a choice that cannot be
+// made leaves result.failure set.
+int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const double* b,
+               const HybridSettings& settings, const double* history, double* row, HybridDecision& decision,
+               ChoiceResult& result, double* work);
+
+#endif

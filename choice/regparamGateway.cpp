@@ -1,0 +1,437 @@
+// SPDX-License-Identifier: BSD-3-Clause
+#include "regparamGateway.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "choose.h"
+#include "gateway.h"
+#include "hybridStep.h"
+
+namespace {
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+struct RuleName {
+    const char* name;
+    ChoiceRule rule;
+};
+constexpr RuleName rules[] = {{"gcv", ChoiceRule::gcv},
+                              {"wgcv", ChoiceRule::wgcv},
+                              {"lcurve", ChoiceRule::lcurve},
+                              {"discrepancy", ChoiceRule::discrepancy},
+                              {"optimal", ChoiceRule::optimal},
+                              {"fixed", ChoiceRule::fixed}};
+
+struct StopName {
+    const char* name;
+    HybridStop stop;
+};
+constexpr StopName stops[] = {{"none", HybridStop::none},
+                              {"gcv", HybridStop::gcv},
+                              {"discrepancy", HybridStop::discrepancy},
+                              {"change", HybridStop::change}};
+
+// The options a choice takes, and what each must be.
+enum class Kind { positive, nonnegative, weight, count, integer, range, points, flag, vector, search, stop };
+
+struct Option {
+    const char* name;
+    Kind kind;
+    bool step;  // a hybrid step's only
+    const char* what;
+};
+constexpr Option known[] = {
+    {"target", Kind::positive, false, "a positive finite scalar"},
+    {"weight", Kind::weight, false, "a scalar in (0, 1]"},
+    {"rows", Kind::count, false, "a positive integer"},
+    {"nullity", Kind::integer, false, "an integer >= 0"},
+    {"range", Kind::range, false, "a vector [low high] with 0 < low < high < Inf"},
+    {"points", Kind::points, false, "an integer from 3 to 1e6"},
+    {"tolerance", Kind::positive, false, "a positive finite scalar"},
+    {"refine", Kind::flag, false, "0 or 1"},
+    {"strict", Kind::flag, false, "0 or 1"},
+    {"xtrue", Kind::vector, false, "a real double vector of finite values, one per column of B"},
+    {"outside", Kind::nonnegative, false, "a finite scalar >= 0"},
+    {"mu", Kind::nonnegative, false, "a finite scalar >= 0"},
+    {"threads", Kind::integer, false, "0 (automatic) or a positive integer"},
+    {"previous", Kind::nonnegative, false, "a finite scalar >= 0"},
+    {"search", Kind::search, false, "'full' or 'follow'"},
+    {"stop", Kind::stop, true, "'none', 'gcv', 'discrepancy' or 'change'"},
+    {"stoptol", Kind::positive, true, "a positive finite scalar"},
+    {"window", Kind::count, true, "a positive integer"},
+    {"dataRows", Kind::count, true, "a positive integer"},
+    {"modgcv", Kind::flag, true, "0 or 1"},
+    {"xtrueNorm", Kind::positive, true, "a positive finite scalar"},
+};
+
+bool finiteValues(const mxArray* a)
+{
+    const double* v = dataOf(a);
+    const std::ptrdiff_t count = rowCount(a) * columnCount(a);
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+        if (!std::isfinite(v[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isRealDouble(const mxArray* a)
+{
+    return mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a);
+}
+
+// The text of a char row of at most capacity - 1 characters, or false.
+bool textOf(const mxArray* a, char* text, std::size_t capacity)
+{
+    if (!mxIsChar(a) || rowCount(a) != 1 || columnCount(a) >= static_cast<std::ptrdiff_t>(capacity)) {
+        return false;
+    }
+    return mxGetString(a, text, capacity) == 0;
+}
+
+bool valueOk(const mxArray* a, Kind kind, std::ptrdiff_t n)
+{
+    char text[32];
+    if (kind == Kind::search) {
+        return textOf(a, text, sizeof text) && (std::strcmp(text, "full") == 0 || std::strcmp(text, "follow") == 0);
+    }
+    if (kind == Kind::stop) {
+        if (!textOf(a, text, sizeof text)) {
+            return false;
+        }
+        for (const StopName& s : stops) {
+            if (std::strcmp(text, s.name) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+    if (!isRealDouble(a)) {
+        return false;
+    }
+    if (kind == Kind::vector) {
+        return vectorLength(a) == n && finiteValues(a);
+    }
+    if (kind == Kind::range) {
+        if (rowCount(a) * columnCount(a) != 2 || !finiteValues(a)) {
+            return false;
+        }
+        const double* v = dataOf(a);
+        return v[0] > 0.0 && v[0] < v[1];
+    }
+    if (rowCount(a) != 1 || columnCount(a) != 1) {
+        return false;
+    }
+    const double v = dataOf(a)[0];
+    if (!std::isfinite(v)) {
+        return false;
+    }
+    switch (kind) {
+    case Kind::positive: return v > 0.0;
+    case Kind::nonnegative: return v >= 0.0;
+    case Kind::weight: return v > 0.0 && v <= 1.0;
+    case Kind::count: return v >= 1.0 && v == std::floor(v);
+    case Kind::integer: return v >= 0.0 && v == std::floor(v);
+    case Kind::points: return v >= 3.0 && v <= 1e6 && v == std::floor(v);
+    case Kind::flag: return v == 0.0 || v == 1.0;
+    default: return false;
+    }
+}
+
+const mxArray* fieldOf(const mxArray* options, const char* name)
+{
+    return mxGetField(options, 0, name);
+}
+
+double scalarOf(const mxArray* options, const char* name, double otherwise)
+{
+    const mxArray* a = fieldOf(options, name);
+    return a != nullptr ? dataOf(a)[0] : otherwise;
+}
+
+// Checks every field of options; false after an error.
+bool optionsOk(const mxArray* options, bool step, std::ptrdiff_t n)
+{
+    char message[200];
+    if (!mxIsStruct(options) || rowCount(options) != 1 || columnCount(options) != 1) {
+        raiseError("options must be a 1-by-1 struct.");
+        return false;
+    }
+    const int fields = mxGetNumberOfFields(options);
+    for (int f = 0; f < fields; ++f) {
+        const char* name = mxGetFieldNameByNumber(options, f);
+        const Option* found = nullptr;
+        for (const Option& o : known) {
+            if (std::strcmp(name, o.name) == 0 && (step || !o.step)) {
+                found = &o;
+            }
+        }
+        if (found == nullptr) {
+            std::snprintf(message, sizeof message, "options.%.64s is not an option of this call.", name);
+            raiseError(message);
+            return false;
+        }
+        const mxArray* value = mxGetField(options, 0, name);
+        if (value == nullptr || !valueOk(value, found->kind, n)) {
+            std::snprintf(message, sizeof message, "options.%s must be %s.", found->name, found->what);
+            raiseError(message);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool needed(const mxArray* options, const char* field, const char* rule)
+{
+    if (fieldOf(options, field) != nullptr) {
+        return true;
+    }
+    char message[128];
+    std::snprintf(message, sizeof message, "options.%s is needed by the rule '%s'.", field, rule);
+    raiseError(message);
+    return false;
+}
+
+const char* failureArgument(ChoiceFailure failure)
+{
+    switch (failure) {
+    case ChoiceFailure::zeroB: return "gamma";
+    case ChoiceFailure::zeroRhs: return "b";
+    case ChoiceFailure::noFiniteValue: return "range";
+    case ChoiceFailure::targetOutside: return "noise";
+    case ChoiceFailure::none: break;
+    }
+    return "";
+}
+
+const char* stopText(HybridStop stop)
+{
+    switch (stop) {
+    case HybridStop::gcv: return "gcv";
+    case HybridStop::discrepancy: return "discrepancy";
+    case HybridStop::change: return "change";
+    case HybridStop::none: break;
+    }
+    return "";
+}
+
+// A column of the grid's values, or an empty one.
+mxArray* columnOf(const double* values, std::ptrdiff_t count)
+{
+    mxArray* a = createMatrix(values != nullptr ? count : 0, 1);
+    if (values != nullptr) {
+        std::memcpy(dataOf(a), values, static_cast<std::size_t>(count) * sizeof(double));
+    }
+    return a;
+}
+
+// The info struct: the grid's columns (empty in a hybrid step), the chosen
+// point, the flags, how it was chosen, the failure, and a step's decision.
+mxArray* infoOf(const ChoiceResult& r, const ChoiceGrid& grid, std::ptrdiff_t P, bool step,
+                const HybridDecision& decision)
+{
+    const bool failed = r.failure != ChoiceFailure::none;
+    const ChoicePoint& p = r.chosen;
+    const char* names[] = {"mu", "rho", "eta", "trace", "residualTrace", "gcv", "curvature", "value",
+                           "chosen", "rhoChosen", "etaChosen", "traceChosen", "residualTraceChosen", "dEta2Chosen",
+                           "gcvChosen", "curvatureChosen", "valueChosen", "weight", "omega", "sigmaMin", "rho0",
+                           "bNorm", "index", "edge", "flat", "unattained", "evaluations", "how", "failure",
+                           "message", "stop", "reason", "best"};
+    const int fieldCount = step ? 33 : 30;
+    mxArray* info = mxCreateStructMatrix(1, 1, fieldCount, names);
+    const double* columns[] = {grid.mu, grid.rho, grid.eta, grid.trace, grid.residualTrace, grid.gcv,
+                               grid.curvature, grid.value};
+    for (int f = 0; f < 8; ++f) {
+        mxSetField(info, 0, names[f], columnOf(columns[f], P));
+    }
+    const double scalars[] = {p.mu, p.rho, p.eta, p.trace, p.residualTrace, p.dEta2, p.gcv, p.curvature, p.value,
+                              r.weight, r.omega, r.sigmaMin, r.rho0, r.bNorm,
+                              r.index >= 0 ? static_cast<double>(r.index + 1) : notANumber, r.edge ? 1.0 : 0.0,
+                              r.flat ? 1.0 : 0.0, r.unattained ? 1.0 : 0.0, static_cast<double>(r.evaluations)};
+    for (int f = 0; f < 19; ++f) {
+        mxSetField(info, 0, names[8 + f], mxCreateDoubleScalar(scalars[f]));
+    }
+    mxSetField(info, 0, "how", mxCreateString(failed ? "" : choiceHowText(r.how)));
+    mxSetField(info, 0, "failure", mxCreateString(failureArgument(r.failure)));
+    mxSetField(info, 0, "message", mxCreateString(r.message));
+    if (step) {
+        mxSetField(info, 0, "stop", mxCreateDoubleScalar(decision.stop ? 1.0 : 0.0));
+        mxSetField(info, 0, "reason", mxCreateString(stopText(decision.reason)));
+        mxSetField(info, 0, "best", mxCreateDoubleScalar(static_cast<double>(decision.best + 1)));
+    }
+    return info;
+}
+
+}  // namespace
+
+void regparamGateway(const char* module, const Family& family, ChooseKernel kernel, int nlhs, mxArray* plhs[],
+                     int nrhs, const mxArray* prhs[])
+{
+    char message[160];
+    const bool lower = family.extraRow == 1;
+    const bool step = nrhs == 6 && lower;
+    if (nrhs != 5 && !step) {
+        std::snprintf(message, sizeof message, lower ? "%s requires five or six input arguments."
+                                                     : "%s requires five input arguments.", module);
+        raiseError(message);
+        return;
+    }
+    if (step ? nlhs != 3 : (nlhs < 1 || nlhs > 2)) {
+        std::snprintf(message, sizeof message,
+                      step ? "%s requires three output arguments with a history."
+                           : "%s requires one or two output arguments.", module);
+        raiseError(message);
+        return;
+    }
+    const std::ptrdiff_t n = bidiagonalSize(prhs[0], prhs[1], family.extraRow, family.deltaMessage);
+    if (n == 0) {
+        return;
+    }
+    const bool hasDelta = n - 1 + family.extraRow >= 1;
+    if (!finiteValues(prhs[0]) || (hasDelta && !finiteValues(prhs[1]))) {
+        raiseError("gamma and delta must hold finite values.");
+        return;
+    }
+    const mxArray* b = prhs[2];
+    if (rowCount(b) != n + family.extraRow || columnCount(b) != 1) {
+        raiseError(family.extraRow == 0 ? "b must be an n-by-1 matrix." : "b must be an (n+1)-by-1 matrix.");
+        return;
+    }
+    if (!realDoubleOk(b, "b")) {
+        return;
+    }
+    if (!finiteValues(b)) {
+        raiseError("b must hold finite values.");
+        return;
+    }
+    char ruleText[32];
+    const RuleName* rule = nullptr;
+    if (textOf(prhs[3], ruleText, sizeof ruleText)) {
+        for (const RuleName& r : rules) {
+            if (std::strcmp(ruleText, r.name) == 0) {
+                rule = &r;
+            }
+        }
+    }
+    if (rule == nullptr) {
+        raiseError("rule must be 'gcv', 'wgcv', 'lcurve', 'discrepancy', 'optimal' or 'fixed'.");
+        return;
+    }
+    const mxArray* o = prhs[4];
+    if (!optionsOk(o, step, n)) {
+        return;
+    }
+    if ((rule->rule == ChoiceRule::discrepancy && !needed(o, "target", rule->name)) ||
+        (rule->rule == ChoiceRule::optimal && !needed(o, "xtrue", rule->name)) ||
+        (rule->rule == ChoiceRule::fixed && !needed(o, "mu", rule->name)) ||
+        (step && !needed(o, "dataRows", rule->name))) {
+        return;
+    }
+    if (step && rule->rule == ChoiceRule::optimal && !needed(o, "xtrueNorm", rule->name)) {
+        return;
+    }
+    const mxArray* history = step ? prhs[5] : nullptr;
+    if (step) {
+        const bool emptyFirst = n == 1 && rowCount(history) == 0;
+        if (!isRealDouble(history) || rowCount(history) != n - 1 ||
+            (columnCount(history) != historyColumns && !emptyFirst)) {
+            raiseError("history must be a real double (j-1)-by-12 matrix, a row per step done.");
+            return;
+        }
+    }
+
+    ChoiceSettings s;
+    s.rule = rule->rule;
+    s.target = scalarOf(o, "target", 0.0);
+    s.weight = scalarOf(o, "weight", s.rule == ChoiceRule::wgcv ? 0.0 : 1.0);
+    s.rows = scalarOf(o, "rows", 0.0);
+    s.nullity = scalarOf(o, "nullity", 0.0);
+    if (const mxArray* range = fieldOf(o, "range")) {
+        s.rangeLow = dataOf(range)[0];
+        s.rangeHigh = dataOf(range)[1];
+    }
+    s.points = static_cast<std::ptrdiff_t>(scalarOf(o, "points", 100.0));
+    s.tolerance = scalarOf(o, "tolerance", 1e-10);
+    s.refine = scalarOf(o, "refine", 1.0) != 0.0;
+    s.strict = scalarOf(o, "strict", 1.0) != 0.0;
+    const mxArray* xtrue = fieldOf(o, "xtrue");
+    s.xtrue = xtrue != nullptr ? dataOf(xtrue) : nullptr;
+    s.outside = scalarOf(o, "outside", 0.0);
+    s.mu = scalarOf(o, "mu", 0.0);
+    const double threads = scalarOf(o, "threads", 0.0);
+    s.threads = threads > 256.0 ? 256 : static_cast<int>(threads);
+    s.previous = scalarOf(o, "previous", 0.0);
+    char text[32] = "full";
+    if (const mxArray* search = fieldOf(o, "search")) {
+        mxGetString(search, text, sizeof text);
+    }
+    s.search = std::strcmp(text, "follow") == 0 ? ChoiceSearch::follow : ChoiceSearch::full;
+    HybridSettings h;
+    if (step) {
+        h.choice = s;
+        h.modifiedGcv = scalarOf(o, "modgcv", 0.0) != 0.0;
+        h.dataRows = scalarOf(o, "dataRows", 0.0);
+        std::strcpy(text, "none");
+        if (const mxArray* stop = fieldOf(o, "stop")) {
+            mxGetString(stop, text, sizeof text);
+        }
+        for (const StopName& stopName : stops) {
+            if (std::strcmp(text, stopName.name) == 0) {
+                h.stop = stopName.stop;
+            }
+        }
+        if (h.stop == HybridStop::discrepancy && !needed(o, "target", "stop discrepancy")) {
+            return;
+        }
+        h.stopTolerance = scalarOf(o, "stoptol", 1e-6);
+        h.window = static_cast<std::ptrdiff_t>(scalarOf(o, "window", 3.0));
+        h.projection = s.xtrue;
+        h.xtrueNorm = scalarOf(o, "xtrueNorm", 0.0);
+    }
+
+    const std::ptrdiff_t P = s.points;
+    const std::size_t workSize = step ? hybridStepWorkSize(n, P, s.threads) : chooseWorkSize(lower, n, P, s.threads);
+    const std::size_t gridSize = step ? 0 : 8 * static_cast<std::size_t>(P);
+    auto* work = static_cast<double*>(mxMalloc(static_cast<mwSize>((workSize + gridSize) * sizeof(double))));
+    if (work == nullptr) {
+        raiseError("Out of memory.");
+        return;
+    }
+    double* g = work + workSize;
+    const ChoiceGrid grid = step ? ChoiceGrid{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}
+                                 : ChoiceGrid{g, g + P, g + 2 * P, g + 3 * P, g + 4 * P, g + 5 * P, g + 6 * P,
+                                              g + 7 * P};
+    ChoiceResult r;
+    HybridDecision decision{false, HybridStop::none, 0};
+    double row[historyColumns];
+    const int status = step ? hybridStep(n, dataOf(prhs[0]), hasDelta ? dataOf(prhs[1]) : nullptr, dataOf(b), h,
+                                         n > 1 ? dataOf(history) : nullptr, row, decision, r, work)
+                            : kernel(n, dataOf(prhs[0]), hasDelta ? dataOf(prhs[1]) : nullptr, dataOf(b), s, grid, r,
+                                     work);
+    if (status != 0) {
+        mxFree(work);
+        std::snprintf(message, sizeof message, "%s could not start its threads.", module);
+        raiseError(message);
+        return;
+    }
+
+    const bool failed = r.failure != ChoiceFailure::none;
+    if (failed) {
+        for (double& v : row) {
+            v = notANumber;
+        }
+    }
+    plhs[0] = mxCreateDoubleScalar(failed ? notANumber : r.chosen.mu);
+    if (nlhs > 1) {
+        plhs[1] = infoOf(r, grid, P, step, decision);
+    }
+    if (step) {
+        plhs[2] = createMatrix(1, historyColumns);
+        std::memcpy(dataOf(plhs[2]), row, sizeof row);
+    }
+    mxFree(work);
+}

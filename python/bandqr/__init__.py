@@ -1,0 +1,33 @@
+# SPDX-License-Identifier: BSD-3-Clause
+"""bandqr: Tikhonov regularisation after Golub-Kahan bidiagonalisation.
+
+    minimise ||B @ y - b||^2 + mu^2*||y||^2,  B bidiagonal,
+
+by a fixed sequence of plane rotations, O(n) per mu, and many mu at once in
+SIMD lanes and threads; the same C++ core as the MATLAB/Octave modules,
+every result bit for bit theirs.
+
+    factor_upper, factor_lower          QR of [B; mu*I]: Factorization(Q, g, d)
+    rotate_upper, rotate_upper_t,       y = Q @ x, Q.T @ x for a rotation table
+    rotate_lower, rotate_lower_t
+    subst_upper, subst_lower            y solving B @ y = b, B square bidiagonal
+    tikhonov                            the sweep over many mu: (X, rho, eta, info)
+    gkb                                 Golub-Kahan bidiagonalisation of A (NumPy,
+                                        SciPy sparse, LinearOperator, dask)
+    plot_lcurve, plot_gcv               plots of tikhonov's results (matplotlib)
+
+Arguments are array-likes of real numbers (converted to float64 with one
+copy at most), indices are 0-based, and an argument that does not fit
+raises TypeError or ValueError naming it.
+"""
+from ._core import __version__
+from ._gkb import gkb
+from ._kernels import (factor_lower, factor_upper, rotate_lower, rotate_lower_t,
+                       rotate_upper, rotate_upper_t, subst_lower, subst_upper)
+from ._plot import plot_gcv, plot_lcurve
+from ._results import Factorization, GkbResult, Info, TikhonovResult
+from ._tikhonov import tikhonov
+
+__all__ = ["__version__", "factor_upper", "factor_lower", "rotate_upper", "rotate_upper_t",
+           "rotate_lower", "rotate_lower_t", "subst_upper", "subst_lower", "tikhonov", "gkb",
+           "plot_lcurve", "plot_gcv", "Info", "Factorization", "TikhonovResult", "GkbResult"]

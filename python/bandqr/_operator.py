@@ -1,0 +1,99 @@
+# SPDX-License-Identifier: BSD-3-Clause
+"""A of a Golub-Kahan run, checked and wrapped as its two products.
+
+A is a NumPy array (or anything NumPy turns into a 2-D array of real
+numbers), a SciPy sparse matrix or array, a dask array, or anything
+scipy.sparse.linalg.aslinearoperator takes (a LinearOperator, an object
+with shape, matvec and rmatvec).  SciPy and dask are imported only when A
+is one of theirs.
+"""
+import numpy as np
+
+__all__ = ["Operator", "as_operator"]
+
+_what = ("A must be a real 2-D array (NumPy or dask), a SciPy sparse matrix or array, "
+         "or a LinearOperator with matvec and rmatvec")
+
+
+class Operator:
+    """m, n, times(x) = A @ x and times_t(u) = A.T @ u as NumPy vectors.
+
+    checked: whether the products must be checked as they come (shape,
+    real, finite), because A's entries were not: LinearOperators and dask
+    arrays, whose entries are not read up front.
+    """
+
+    def __init__(self, m, n, times, times_t, checked, names):
+        self.m, self.n = m, n
+        self.times, self.times_t = times, times_t
+        self.checked = checked
+        self.names = names   # how the two products read in messages
+
+
+def _module_of(A):
+    return type(A).__module__ or ""
+
+
+def _is_dask_array(A):
+    return _module_of(A).startswith("dask.array") and hasattr(A, "compute")
+
+
+def _is_sparse(A):
+    return _module_of(A).startswith("scipy.sparse") and hasattr(A, "tocsr")
+
+
+def _real(dtype):
+    if dtype is None:
+        return
+    dtype = np.dtype(dtype)
+    if dtype.kind not in "fiu":
+        raise TypeError(f"A must hold real numbers, not {dtype}")
+
+
+def _shape(shape):
+    if len(shape) != 2 or not all(isinstance(s, (int, np.integer)) for s in shape) or min(shape) < 1:
+        raise ValueError(f"A must be a nonempty 2-D array or operator, not one of shape {tuple(shape)}")
+    return int(shape[0]), int(shape[1])
+
+
+def as_operator(A):
+    """The Operator of A; TypeError or ValueError naming A if it does not fit."""
+    if _is_dask_array(A):
+        _real(A.dtype)
+        m, n = _shape(A.shape)
+        At = A.T
+        return Operator(m, n, lambda x: np.asarray((A @ x).compute()),
+                        lambda u: np.asarray((At @ u).compute()), True, ("A @ v", "A.T @ u"))
+    if _is_sparse(A):
+        _real(A.dtype)
+        m, n = _shape(A.shape)
+        A = A.tocsr()
+        if A.dtype != np.float64:
+            A = A.astype(np.float64)
+        if not np.all(np.isfinite(A.data)):
+            raise ValueError("A must have finite entries")
+        At = A.T
+        return Operator(m, n, lambda x: A @ x, lambda u: At @ u, False, ("A @ v", "A.T @ u"))
+    if hasattr(A, "matvec") and hasattr(A, "shape") and not isinstance(A, np.ndarray):
+        from scipy.sparse.linalg import aslinearoperator
+        try:
+            op = aslinearoperator(A)
+        except (TypeError, ValueError) as error:
+            raise TypeError(f"{_what}: {error}") from None
+        _real(op.dtype)
+        m, n = _shape(op.shape)
+        return Operator(m, n, op.matvec, op.rmatvec, True, ("A.matvec(v)", "A.rmatvec(u)"))
+    try:
+        dense = np.asarray(A).view(np.ndarray)
+    except (TypeError, ValueError):
+        raise TypeError(f"{_what}, not {type(A).__name__}") from None
+    if dense.dtype.kind not in "fiu":
+        if dense.dtype.kind == "O":
+            raise TypeError(f"{_what}, not {type(A).__name__}")
+        raise TypeError(f"A must hold real numbers, not {dense.dtype}")
+    m, n = _shape(dense.shape)
+    dense = np.asarray(dense, dtype=np.float64)
+    if not np.all(np.isfinite(dense)):
+        raise ValueError("A must have finite entries")
+    At = dense.T
+    return Operator(m, n, lambda x: dense @ x, lambda u: At @ u, False, ("A @ v", "A.T @ u"))

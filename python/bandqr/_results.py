@@ -1,0 +1,41 @@
+# SPDX-License-Identifier: BSD-3-Clause
+"""The results of bandqr's functions: named tuples in the toolbox's output
+order, and Info, the toolbox's info struct."""
+from collections import namedtuple
+
+__all__ = ["Info", "Factorization", "TikhonovResult", "GkbResult"]
+
+
+class Info(dict):
+    """A dict whose keys are the toolbox's field names, also read as
+    attributes: ``info.gcv`` is ``info["gcv"]``."""
+
+    __slots__ = ()
+
+    def __getattr__(self, name):
+        try:
+            return self[name]
+        except KeyError:
+            raise AttributeError(name) from None
+
+    def __dir__(self):
+        return sorted(set(self) | set(dir(dict)))
+
+    def __repr__(self):
+        return f"Info({dict.__repr__(self)})"
+
+
+Factorization = namedtuple("Factorization", ["Q", "g", "d"])
+Factorization.__doc__ = """Q'*[B; mu*I] = [R; 0]: the rotation table Q, shape (K, 2), and R's
+diagonal g (n) and superdiagonal d (n-1)."""
+
+TikhonovResult = namedtuple("TikhonovResult", ["X", "rho", "eta", "info"])
+TikhonovResult.__doc__ = """The solutions X, shape (n, number asked for), their residual norms rho and
+solution norms eta (one per mu), and info (trace, residualTrace, gcv, dEta2,
+curvature: one value per mu each)."""
+
+GkbResult = namedtuple("GkbResult", ["gamma", "delta", "beta1", "V", "U", "info"])
+GkbResult.__doc__ = """Golub-Kahan bidiagonalisation: A @ V = U @ B with B the lower bidiagonal
+(j+1)-by-j matrix of diagonal gamma and subdiagonal delta, b = beta1*U[:, 0];
+info tells how the run went (steps, requested, stop, message, negligible,
+threshold, reorth)."""

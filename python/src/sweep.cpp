@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
+// The many-mu sweep for Python: the arguments of tikhonov checked in the
+// order shape, gamma, delta, b, mu, solutions, threads; the outputs created
+// by NumPy; the kernel, then the GCV function and the curvature, run with the
+// GIL released, on a work buffer of the call's own.
+#include "bindings.h"
+
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "arguments.h"
+#include "solveMany.h"
+#include "sweepCurves.h"
+#include "workPool.h"
+
+namespace {
+
+using Column = py::array_t<double>;
+using ColumnMajor = py::array_t<double, py::array::f_style>;
+
+const char* const solutionsWhat = "solutions must be 'all', 'none' or indices into mu (integers)";
+
+// The 0-based indices of the solutions asked for.
+std::vector<std::ptrdiff_t> solutionIndices(py::handle solutions, std::ptrdiff_t k)
+{
+    std::vector<std::ptrdiff_t> which;
+    if (PyUnicode_Check(solutions.ptr())) {
+        const std::string word = py::str(solutions);
+        if (word == "all") {
+            for (std::ptrdiff_t j = 0; j < k; ++j) {
+                which.push_back(j);
+            }
+        } else if (word != "none") {
+            raiseValue(std::string(solutionsWhat) + ", not '" + word + "'");
+        }
+        return which;
+    }
+    py::array a = py::isinstance<py::array>(solutions) ? py::reinterpret_borrow<py::array>(solutions)
+                                                       : py::array::ensure(solutions);
+    if (!a) {
+        raiseType(std::string(solutionsWhat) + ", not " + Py_TYPE(solutions.ptr())->tp_name);
+    }
+    const char kind = a.dtype().kind();
+    const bool numeric = kind == 'i' || kind == 'u' || kind == 'f';
+    if (!(kind == 'i' || kind == 'u' || (numeric && a.size() == 0))) {
+        raiseType(std::string(solutionsWhat) + ", not an array of " + std::string(py::str(a.dtype())));
+    }
+    if (a.ndim() > 2 || (a.ndim() == 2 && a.shape(0) != 1 && a.shape(1) != 1)) {
+        raiseValue(std::string(solutionsWhat) + ", a vector, not an array of shape " + shapeText(a));
+    }
+    const auto indices = py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>::ensure(a);
+    if (!indices) {
+        throw py::error_already_set();
+    }
+    const std::int64_t* data = indices.data();
+    for (py::ssize_t c = 0; c < indices.size(); ++c) {
+        const std::int64_t i = data[c];
+        if (i < 0 || i >= k) {
+            raiseValue("solutions must hold indices from 0 to len(mu)-1 = " + std::to_string(k - 1) +
+                       ", not " + std::to_string(i));
+        }
+        which.push_back(static_cast<std::ptrdiff_t>(i));
+    }
+    return which;
+}
+
+py::tuple tikhonov(py::handle gamma, py::handle delta, py::handle b, py::handle mu, py::handle shape,
+                   py::handle solutions, py::handle threads)
+{
+    const std::ptrdiff_t extraRow = choiceArgument(shape, "shape", "upper", "lower");
+    const Bidiagonal B = bidiagonalArguments(gamma, delta, extraRow);
+    const std::ptrdiff_t n = B.n;
+    const Vector rhs = vectorArgument(b, "b");
+    if (rhs.length != n + extraRow) {
+        raiseValue(std::string("b must have ") + (extraRow == 0 ? "n = " : "n+1 = ") +
+                   std::to_string(n + extraRow) + " entries for " +
+                   (extraRow == 0 ? "an upper n-by-n B" : "a lower (n+1)-by-n B") + " of n = " +
+                   std::to_string(n) + ", not " + std::to_string(rhs.length));
+    }
+    const Vector values = vectorArgument(mu, "mu");
+    const std::ptrdiff_t k = values.length;
+    if (k < 1) {
+        raiseValue("mu must have at least one value");
+    }
+    for (std::ptrdiff_t j = 0; j < k; ++j) {
+        if (!(values.data[j] >= 0.0) || std::isinf(values.data[j])) {
+            raiseValue("mu must hold finite values >= 0, not " + std::string(py::str(py::float_(values.data[j]))) +
+                       " (mu[" + std::to_string(j) + "])");
+        }
+    }
+    const std::vector<std::ptrdiff_t> which = solutionIndices(solutions, k);
+    const std::ptrdiff_t requested = countArgument(threads, "threads");
+
+    const auto count = static_cast<std::ptrdiff_t>(which.size());
+    const int threadCount = solveManyThreads(n, k, requested > 1000000 ? 1000000 : static_cast<int>(requested));
+    const std::size_t workSize = solveManyWorkSize(n, k, threadCount);
+    if (workSize > static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(double)) {
+        throw std::bad_alloc();
+    }
+    ColumnMajor X({n, count});  // every column written
+    Column rho(k), eta(k), trace(k), dEta2(k), residualTrace(k), gcv(k), curvature(k);
+    const SweepOutputs out{rho.mutable_data(), eta.mutable_data(), trace.mutable_data(),
+                           dEta2.mutable_data(), residualTrace.mutable_data(), X.mutable_data()};
+    double* gcvData = gcv.mutable_data();
+    double* curvatureData = curvature.mutable_data();
+    const WorkLease work(workSize);
+    int status;
+    {
+        py::gil_scoped_release unlocked;
+        const auto kernel = extraRow == 0 ? solveManyUpper : solveManyLower;
+        status = kernel(n, B.gamma.data, B.delta.data, rhs.data, k, values.data, count, which.data(), out,
+                        threadCount, work.data());
+        if (status == 0) {
+            sweepGcv(k, out.rho, out.residualTrace, gcvData);
+            sweepCurvature(k, values.data, out.rho, out.eta, out.dEta2, curvatureData);
+        }
+    }
+    if (status != 0) {
+        throw std::runtime_error("tikhonov could not start its threads");
+    }
+    return py::make_tuple(X, rho, eta, trace, dEta2, residualTrace, gcv, curvature);
+}
+
+}  // namespace
+
+void bindSweep(py::module_& m)
+{
+    m.def("tikhonov", tikhonov, py::arg("gamma"), py::arg("delta"), py::arg("b"), py::arg("mu"),
+          py::arg("shape"), py::arg("solutions"), py::arg("threads"));
+}

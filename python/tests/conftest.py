@@ -1,0 +1,69 @@
+# SPDX-License-Identifier: BSD-3-Clause
+"""What the tests share: exact comparison of doubles, the C++ results of the
+fixture program (BANDQR_FIXTURES), and the Octave build of the modules
+(BANDQR_OCTAVE_CLI, BANDQR_OCTAVE_DIR, BANDQR_TOOLBOX_DIR), which CTest
+passes in; the tests that need them skip where they are not given."""
+import json
+import os
+import subprocess
+
+import numpy as np
+import pytest
+
+
+def same_doubles(actual, expected):
+    """Equal shapes and equal bits, so +0 and -0 differ; any NaN equals any NaN."""
+    actual, expected = np.asarray(actual, dtype=np.float64), np.asarray(expected, dtype=np.float64)
+    if actual.shape != expected.shape:
+        return False
+    nan = np.isnan(actual)
+    if not np.array_equal(nan, np.isnan(expected)):
+        return False
+    return np.array_equal(actual.view(np.uint64)[~nan], expected.view(np.uint64)[~nan])
+
+
+def assert_same(actual, expected, what=""):
+    assert same_doubles(actual, expected), f"{what}: {actual!r} is not bit for bit {expected!r}"
+
+
+def doubles(hexes):
+    return np.array([int(h, 16) for h in hexes], dtype=np.uint64).view(np.float64)
+
+
+class Case:
+    """One result of the fixture program: kind, shape, n, its inputs and
+    outputs as float64 arrays (column-major data), solutions as indices."""
+
+    def __init__(self, record):
+        self.kind, self.shape, self.n = record["kind"], record["shape"], record["n"]
+        self.inputs = {name: (np.array(v, dtype=np.int64) if name == "solutions" else doubles(v))
+                       for name, v in record["in"].items()}
+        self.outputs = {name: doubles(v) for name, v in record["out"].items()}
+
+    def __repr__(self):
+        return f"<{self.kind} {self.shape} n={self.n}>"
+
+
+@pytest.fixture(scope="session")
+def cpp_cases():
+    program = os.environ.get("BANDQR_FIXTURES")
+    if not program:
+        pytest.skip("BANDQR_FIXTURES (the fixture program) not given")
+    text = subprocess.run([program], check=True, capture_output=True, text=True).stdout
+    return [Case(record) for record in json.loads(text)["cases"]]
+
+
+@pytest.fixture(scope="session")
+def octave():
+    """A function running Octave code with the modules and the toolbox on
+    the path, returning its standard output."""
+    cli, modules, toolbox = (os.environ.get(v) for v in
+                             ("BANDQR_OCTAVE_CLI", "BANDQR_OCTAVE_DIR", "BANDQR_TOOLBOX_DIR"))
+    if not (cli and modules and toolbox):
+        pytest.skip("the Octave build of the modules is not given")
+
+    def run(code):
+        script = f"addpath('{toolbox}'); addpath('{modules}'); {code}"
+        return subprocess.run([cli, "--norc", "--quiet", "--no-window-system", "--eval", script],
+                              check=True, capture_output=True, text=True).stdout
+    return run

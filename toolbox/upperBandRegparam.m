@@ -1,0 +1,101 @@
+function varargout = upperBandRegparam(varargin)
+%UPPERBANDREGPARAM  Choose the Tikhonov parameter mu of a upper bidiagonal problem.
+%   [MU, INFO] = upperBandRegparam(GAMMA, DELTA, B, RULE, OPTIONS)
+%   chooses mu for
+%
+%       minimise ||B*y - b||^2 + mu^2*||y||^2,
+%
+%   B the n-by-n upper bidiagonal matrix with diagonal gamma and
+%   superdiagonal delta (B(i,i) = gamma(i), B(i,i+1) = delta(i)), by the rule RULE with OPTIONS.
+%   bandqr_regparam and bandqr_hybrid call this module once per choice;
+%   they are the functions to use.
+%
+%   RULE, as text:
+%       'gcv'          the smallest G(mu) = rho^2/(m - nullity - w*t(mu))^2,
+%                      t the trace of the influence matrix;
+%       'wgcv'         the same with the adaptive weight of weighted GCV;
+%       'lcurve'       the L-curve's corner: the largest of the interior
+%                      local maxima of the curvature of (log rho, log eta)
+%                      where the curve moves (speed at least 1/100 of the
+%                      fastest), else the largest there;
+%       'discrepancy'  rho(mu) = target, the root by safeguarded Newton;
+%       'optimal'      the smallest ||y(mu) - xtrue||^2 + outside;
+%       'fixed'        mu given.
+%   The rule is evaluated on a log-spaced grid in one sweep (the sweep
+%   modules' arithmetic), then the grid's best point is refined between its
+%   neighbours by a bracketing search in log(mu) that evaluates a batch of
+%   mu per round (to the tolerance, or to where the values agree to
+%   rounding); a choice on the grid's first or last point is not refined
+%   (INFO.edge).  B and b are scaled by powers of two first, so no rule
+%   depends on the scale of the data.
+%
+%   Arguments:
+%       GAMMA      n-by-1 or 1-by-n, n >= 1, finite.
+%       DELTA      (n-1)-by-1 or 1-by-(n-1), finite.
+%       B          n-by-1, finite.
+%   OPTIONS, a struct; every field optional unless the rule needs it:
+%       target     tau*noise > 0 ('discrepancy'; needed).
+%       weight     w in (0, 1] of G = rho^2/(m - nullity - w*t)^2; 'wgcv'
+%                  without it takes the adaptive weight min(1, omega(B)).
+%       rows       m, the rows counted as data (default the rows of B).
+%       nullity    n - p >= 0 of a null-space component (default 0).
+%       range      [low high] of the grid (default [eps*s, s], s =
+%                  max|gamma| + max|delta|).
+%       points     grid points, 3 to 1e6 (100).
+%       tolerance  of the refinement, in log(mu) (1e-10).
+%       refine     0 leaves the grid's point unrefined (1).
+%       strict     0 makes a target below rho(0) give mu = 0 (1: no choice).
+%       xtrue      the true solution in y's coordinates ('optimal'; needed).
+%       outside    ||x_true||^2 - ||xtrue||^2 >= 0 ('optimal', default 0).
+%       mu         mu >= 0 ('fixed'; needed).
+%       threads    0 (automatic) or a count; no result depends on it.
+%       search     'full' (every grid point, returned) or 'follow' (a
+%                  hybrid step's search, the same choice), with previous,
+%                  the last choice.
+%
+%   INFO, a struct: the grid's mu, rho, eta, trace, residualTrace, gcv,
+%   curvature and value (the rule's own function), points-by-1 each; at the
+%   chosen mu: chosen, rhoChosen, etaChosen, traceChosen,
+%   residualTraceChosen, dEta2Chosen, gcvChosen, curvatureChosen,
+%   valueChosen; weight (used), omega and sigmaMin ('wgcv'), rho0 (rho at
+%   mu = 0, the least-squares residual), bNorm, index (the grid point chosen
+%   or refined from, NaN beyond the grid), edge, flat (the rule's values
+%   within 1% of their best over more than half the grid's coarse points),
+%   unattained, evaluations (batches of the refinement), how (in words),
+%   failure and message: where no mu can be chosen (B or b zero, no finite
+%   value on the grid, a target outside [rho(0), norm(b))), failure names
+%   the argument at fault ('gamma', 'b', 'range', 'noise'), message says
+%   why, and MU is NaN; this is no error of the module.
+%
+%   Errors, in the order the arguments are checked (Octave puts
+%   "upperBandRegparam: " in front):
+%       upperBandRegparam requires five input arguments.
+%       upperBandRegparam requires one or two output arguments.
+%       gamma must be an n-by-1 or a 1-by-n matrix.
+%       gamma must be a real double matrix.
+%       delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.
+%       delta must be a real double matrix.
+%       gamma and delta must hold finite values.
+%       b must be an n-by-1 matrix.
+%       b must be a real double matrix.
+%       b must hold finite values.
+%       rule must be 'gcv', 'wgcv', 'lcurve', 'discrepancy', 'optimal' or 'fixed'.
+%       options must be a 1-by-1 struct.
+%       options.NAME is not an option of this call.
+%       options.NAME must be WHAT.  (each field: what it must be, as listed above)
+%       options.target is needed by the rule 'discrepancy'.  (xtrue by 'optimal', mu by 'fixed')
+%       Out of memory.
+%       upperBandRegparam could not start its threads.
+%
+%   Example:
+%       gamma = [1 0.5 0.1 0.02]; delta = [0.3 0.1 0.05];
+%       b = [1; 0.4; 0.1; 0.02];
+%       [mu, info] = upperBandRegparam(gamma, delta, b, 'lcurve', struct());
+%       loglog(info.rho, info.eta, info.rhoChosen, info.etaChosen, 'o')
+%
+%   See also bandqr_regparam, bandqr_hybrid, upperBandTikhonov.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
+error('bandqr:notBuilt', 'upperBandRegparam is not compiled yet: run bandqr_build (in the toolbox folder) first.');
+end
