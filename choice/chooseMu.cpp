@@ -115,6 +115,7 @@ struct Chooser {
     double* weightWork;
     double* list;                // grid indices, points + batch doubles
     double speedFloor = 0.0;     // the L-curve's: slower points are no candidates
+    bool refining = false;       // in the refinement, every point counts
     int evaluations = 0;
     int gridBatches = 0;
 
@@ -126,7 +127,7 @@ struct Chooser {
     // The rule's value as the search compares it: NaN where not a candidate.
     double objectiveAt(std::ptrdiff_t i) const
     {
-        if (terms.rule == ChoiceRule::lcurve && !(store.speed[i] >= speedFloor)) {
+        if (terms.rule == ChoiceRule::lcurve && !refining && !(store.speed[i] >= speedFloor)) {
             return notANumber;
         }
         return store.objective[i];
@@ -633,14 +634,33 @@ int chooseExtremum(Chooser& c, std::ptrdiff_t P, ChoiceResult& result, std::ptrd
         result.how = ChoiceHow::grid;
         return 0;
     }
+    // The bracket: the candidates next to the pick (for the L-curve the
+    // neighbouring points that the stall filter keeps, so that a corner
+    // the filter left out between them is found; without one on a side,
+    // the pick itself), inside which every point counts.
+    std::ptrdiff_t left = i - 1, right = i + 1;
+    if (c.terms.rule == ChoiceRule::lcurve) {
+        while (left >= 0 && !std::isfinite(c.objectiveAt(2 + left))) {
+            --left;
+        }
+        while (right < P && !std::isfinite(c.objectiveAt(2 + right))) {
+            ++right;
+        }
+        left = left < 0 ? i : left;
+        right = right >= P ? i : right;
+    }
+    const double picked = c.objectiveAt(chosen);
+    c.refining = true;
     RefineOutcome outcome;
     const RefineEvaluator evaluator{&c, evaluateForRefinement};
-    if (minimiseBracketed(c.pointAt(2 + i - 1), c.pointAt(2 + i), c.pointAt(2 + i + 1), c.settings->tolerance,
-                          c.layout.batch, evaluator, outcome, c.refineWork) != 0) {
+    const int status = minimiseBracketed(c.pointAt(2 + left), c.pointAt(2 + i), c.pointAt(2 + right),
+                                         c.settings->tolerance, c.layout.batch, evaluator, outcome, c.refineWork);
+    c.refining = false;
+    if (status != 0) {
         return -1;
     }
     c.evaluations += outcome.rounds;
-    if (outcome.best.index != chosen && outcome.best.f < c.objectiveAt(chosen)) {
+    if (outcome.best.index != chosen && outcome.best.f < picked) {
         chosen = outcome.best.index;
         result.how = ChoiceHow::refined;
     } else {

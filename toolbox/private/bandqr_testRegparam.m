@@ -110,6 +110,16 @@ below = grid < min(sv2) / 10;
 muRef = bandqr_svdChoice('lcurve', sv2, [bStall(1:5); 2e-5], 6, infoS, {});
 t = bandqr_check(t, max(infoS.curvature(below)) > infoS.curvatureChosen && abs(muS - muRef) <= 1e-6 * muRef, ...
                  'bandqr_regparam, the L-curve''s stalled end is no corner');
+% Shaw's problem: its L-curve's corner moves so slowly in log mu that the
+% stall filter leaves it out, between two candidates; the refinement
+% between those finds it (the SVD of A's rule, on its own grid).
+[As, xs, bs, es] = bandqr_noisyProblem(@() bandqr_shaw(300, 200), 1e-3, 12);
+[Us, Ss] = svd(As);
+[gs2, ds2, b1s2] = bandqr_gkb(As, bs, 200);
+muCorner = bandqr_regparam(gs2, ds2, [b1s2; zeros(numel(gs2), 1)], 'lower', 'lcurve');
+muSvd = bandqr_svdRule('lcurve', diag(Ss), Us' * bs, 300, struct('noise', norm(es), 'tau', 1, 'weight', 1));
+t = bandqr_check(t, abs(muCorner - muSvd) <= 1e-6 * muSvd, ...
+                 sprintf('bandqr_regparam lcurve, a corner the stall filter leaves out (%.6g, %.6g)', muCorner, muSvd));
 % A flat GCV function: 20 steps of a problem of 1000 data, counted as rows.
 warning('on', 'bandqr:regparam:flat');
 lastwarn('');
