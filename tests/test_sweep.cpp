@@ -403,6 +403,9 @@ Wide operator*(Wide a, Wide b)
 // sqrt(a), one Newton step from the double square root.
 double squareRoot(Wide a)
 {
+    if (!(a.hi > 0.0)) {
+        return std::sqrt(a.hi);
+    }
     const double s = std::sqrt(a.hi);
     const Wide square = twoProduct(s, s);
     return s + ((a.hi - square.hi) - square.lo + a.lo) / (2.0 * s);
@@ -496,14 +499,16 @@ TEST(Sweep, RhoIsTheDampedMinimumsWhereTheSolutionHasLostItsDigits)
         SCOPED_TRACE(path->name);
         const Results r = sweep(path, p, mu, all(mu.size()), 1);
         auto residualNorm = [&](std::size_t j) {
-            long double residual2 = 0.0L;
+            // In double-double: y has lost its digits, and a residual of it
+            // in double cancels to nothing (as where long double is double).
+            Wide residual2;
             const double* y = r.Y.data() + j * std::size_t(n);
             for (std::size_t i = 0; i < std::size_t(n); ++i) {
-                long double v = (long double)p.gamma[i] * y[i] - p.b[i];
-                if (i + 1 < std::size_t(n)) v += (long double)p.delta[i] * y[i + 1];
-                residual2 += v * v;
+                Wide v = twoProduct(p.gamma[i], y[i]) + Wide{-p.b[i], 0.0};
+                if (i + 1 < std::size_t(n)) v = v + twoProduct(p.delta[i], y[i + 1]);
+                residual2 = residual2 + v * v;
             }
-            return double(std::sqrt(residual2));
+            return squareRoot(residual2);
         };
         EXPECT_EQ(r.rho[0], 0.0);
         EXPECT_GT(residualNorm(0), 1.0);
