@@ -95,11 +95,12 @@ if nargin < 5
     error('bandqr:tikhonov:nargin', ...
           'bandqr_tikhonov requires five input arguments (gamma, delta, b, mu, shape), then name-value options.');
 end
-if ~ischar(shape)
-    shape = bandqr_chars(shape);
-end
+% A string is converted only where the fast test of a character row fails.
 if ~ischar(shape) || size(shape, 1) ~= 1 || ~any(strcmpi(shape, {'upper', 'lower'}))
-    error('bandqr:tikhonov:shape', 'bandqr_tikhonov: shape must be ''upper'' or ''lower''.');
+    shape = bandqr_chars(shape);
+    if ~ischar(shape) || size(shape, 1) ~= 1 || ~any(strcmpi(shape, {'upper', 'lower'}))
+        error('bandqr:tikhonov:shape', 'bandqr_tikhonov: shape must be ''upper'' or ''lower''.');
+    end
 end
 lower = strcmpi(shape, 'lower');
 % The module checks the arguments as it goes; only where it (or the
