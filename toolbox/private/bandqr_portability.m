@@ -22,9 +22,10 @@ function findings = bandqr_portability(text, file)
 %                       (there 0*2^3000 is NaN)
 %     legacy-generator  rand('seed', s) and its kin: MATLAB switches its
 %                       global generator to a legacy one for the session
-%     text-check        ischar on an argument of the file's function that
-%                       the file never passes through bandqr_chars: a MATLAB
-%                       string ("lower") is refused
+%     text-check        ischar, in the file's first function, on an argument
+%                       of it that the file never passes through
+%                       bandqr_chars (nor tests with isstring or isa): a
+%                       MATLAB string ("lower") is refused
 %
 %   A test for Octave is an if or elseif on exist('OCTAVE_VERSION', ...)
 %   (or on a variable set from one, as inOctave), its else branch when the
@@ -92,6 +93,9 @@ convertedNames = [convertedNames{:}];
 for c = regexp(allCode, 'bandqr_chars\s*\(([^)]*)\)', 'tokens')
     convertedNames = [convertedNames, regexp(c{1}{1}, '\w+', 'match')]; %#ok<AGROW>
 end
+% An argument the file tests for a string itself is handled there too.
+handled = regexp(allCode, '(?:isstring\s*\(\s*|isa\s*\(\s*)(\w+)', 'tokens');
+convertedNames = [convertedNames, handled{:}];
 nameTest = ['(?<![\w.])(' strjoin([octaveOnly, graphics], '|') '|__\w+__)(?!\w)'];
 shortTest = ['(OCTAVE_VERSION''[^&|]*|(?<![\w.])(' strjoin([guards, {'isOctave'}], '|') ')\s*)&&'];
 operatorTest = '!|\*\*|(?<![=<>~.])[-+*/^]=(?!=)|\+\+';
@@ -115,6 +119,7 @@ guarded = false(1, 0);
 elseGuarded = false(1, 0);
 kinds = cell(1, 0);
 features = cell(1, 0);
+functions = 0;                 % the text check reads the first one only
 for s = 1:numel(codes)
     code = codes{s};
     full = fulls{s};
@@ -123,6 +128,7 @@ for s = 1:numel(codes)
     if ~isempty(keywords{s})
         keyword = keywords{s}{1};
     end
+    functions = functions + strcmp(keyword, 'function');
     switch keyword
         case {'if', 'elseif'}
             condition = strtrim(regexprep(full, '^\s*\w+', '', 'once'));
@@ -184,7 +190,7 @@ for s = 1:numel(codes)
     if anyRand && ~isempty(regexp(full, '(?<![\w.])randn?\s*\(\s*''(seed|state|twister)''', 'once'))
         findings = add(findings, file, line, 'legacy-generator', lines);
     end
-    for p = 1:numel(params) * anyIschar
+    for p = 1:numel(params) * (anyIschar && functions <= 1)
         if ~isempty(regexp(code, ['(?<![\w.])ischar\s*\(\s*' params{p} '\s*\)'], 'once')) && ...
                 ~any(strcmp(params{p}, convertedNames))
             findings = add(findings, file, line, 'text-check', lines);

@@ -47,6 +47,8 @@ fixtures = {
     'text-check',       ['function f(shape)' nl 'if ~ischar(shape)' nl '  error(''x:y'', ''z'');' nl 'end' nl 'end']
     '',                 ['function f(shape)' nl 'shape = bandqr_chars(shape);' nl 'if ~ischar(shape), error(''x:y'', ''z''); end' nl 'end']
     '',                 ['function f(a)' nl 'g(''x'');' nl 'end' nl 'function g(v)' nl 'ok = ischar(v);' nl 'end']
+    '',                 ['function f(name)' nl 'ok = ischar(name) || isa(name, ''string'');' nl 'end']
+    '',                 ['function f(where)' nl 'g(where);' nl 'end' nl 'function g(where)' nl 'ok = ischar(where);' nl 'end']
     '',                 ['%{' nl 'endif printf("x") # !=' nl '%}' nl 'x = 1;']
     'double-quoted',    ['x = [1, ...  "a comment after the ellipsis" is not text' nl '  "b"];']
 };
