@@ -41,11 +41,14 @@
 //
 // Refinement (refine.h).  A minimum or maximum of the grid in its interior is
 // refined between its two grid neighbours in x = log(mu) by a bracketing
-// search that evaluates a batch of mu per round in the sweep's lanes (a
-// parabola's vertex through the best three points, points graded around it,
-// and points spread evenly over the bracket), keeping the bracket around the
-// best value found; it ends when the bracket is at most `tolerance` wide in
-// log(mu), or when the values in it agree to rounding.  The discrepancy's
+// search that evaluates a batch of mu per round in the sweep's lanes (spread
+// over the bracket, then over a window of a sixteenth of it around the
+// vertex of the parabola through the best three points while the parabola
+// holds; refine.h), keeping the bracket around the best value found; it
+// ends when the bracket is at most `tolerance` wide in
+// log(mu), or when the values at its ends are within 8*(n + 4) units of
+// rounding of the best (relative): the rule's function is flat to its own
+// rounding there (its sums run over n terms).  The discrepancy's
 // root is refined by safeguarded Newton in log(mu) on log(rho/target),
 // d(log rho)/d(log mu) = -mu^3*dEta2/(2*rho^2), the Newton point evaluated
 // with points graded around it in the same batch, the bracket kept.
@@ -150,8 +153,10 @@ struct ChoiceResult {
     char message[320];      // the failure in words, without a caller's name
 };
 
-// Doubles of work that a choice needs: n the columns of B, points the grid.
-std::size_t chooseWorkSize(bool lower, std::ptrdiff_t n, std::ptrdiff_t points, int threads);
+// Doubles of work that a choice by the rule needs: n the columns of B,
+// points the grid ('optimal' needs room for the solutions of a batch).
+std::size_t chooseWorkSize(bool lower, std::ptrdiff_t n, std::ptrdiff_t points, int threads,
+                           ChoiceRule rule = ChoiceRule::optimal);
 
 // The choice for B = (gamma, delta) (lower: (n+1)-by-n), right-hand side b.
 // Returns 0, or -1 if the sweep's threads could not start.  A choice that

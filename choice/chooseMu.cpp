@@ -58,7 +58,7 @@ Layout layoutOf(std::ptrdiff_t n, std::ptrdiff_t points, int requested)
 {
     Layout l;
     l.batch = refineBatch(n);
-    l.largest = std::max<std::ptrdiff_t>({points, l.batch, beyondSteps});
+    l.largest = std::max<std::ptrdiff_t>({points + 2, l.batch, beyondSteps});
     l.threads = solveManyThreads(n, l.largest, requested);
     l.tail = 2 + points + refineRounds * l.batch + beyondSteps;
     l.capacity = l.tail + l.largest;
@@ -171,19 +171,22 @@ int evaluateForRefinement(void* context, std::ptrdiff_t count, const double* x, 
     return 0;
 }
 
-// Grid points by index into their places, through the tail.
+// Grid points by index into their places, through the tail; index -1 is
+// mu = 0.
 int evaluateGridPoints(Chooser& c, const double* gridMu, const double* indices, std::ptrdiff_t count)
 {
     double* mu = c.list + c.layout.largest;
     for (std::ptrdiff_t j = 0; j < count; ++j) {
-        mu[j] = gridMu[static_cast<std::ptrdiff_t>(indices[j])];
+        const auto index = static_cast<std::ptrdiff_t>(indices[j]);
+        mu[j] = index < 0 ? 0.0 : gridMu[index];
     }
     if (c.evaluateAt(count, mu, c.layout.tail) != 0) {
         return -1;
     }
     ++c.gridBatches;
     for (std::ptrdiff_t j = 0; j < count; ++j) {
-        copyEntry(c.store, c.layout.tail + j, 2 + static_cast<std::ptrdiff_t>(indices[j]));
+        const auto index = static_cast<std::ptrdiff_t>(indices[j]);
+        copyEntry(c.store, c.layout.tail + j, index < 0 ? 0 : 2 + index);
     }
     return 0;
 }
@@ -210,6 +213,7 @@ int searchGcv(Chooser& c, const double* gridMu, std::ptrdiff_t P)
             indices[count++] = static_cast<double>(i);
         }
     };
+    indices[count++] = -1.0;  // mu = 0, with the first batch
     for (std::ptrdiff_t i = 0; i < P; i += step) {
         add(i);
     }
@@ -220,7 +224,7 @@ int searchGcv(Chooser& c, const double* gridMu, std::ptrdiff_t P)
         const double at = (previous - first) / (last - first) * static_cast<double>(P - 1);
         if (at > -1.0 && at < static_cast<double>(P)) {
             const auto near = static_cast<std::ptrdiff_t>(std::floor(at));
-            for (std::ptrdiff_t i = near - 1; i <= near + 2; ++i) {
+            for (std::ptrdiff_t i = near; i <= near + 1; ++i) {
                 add(i);
             }
         }
@@ -289,6 +293,7 @@ int searchDiscrepancy(Chooser& c, const double* gridMu, std::ptrdiff_t P)
     double* indices = indexList(c.layout, c.list);
     std::ptrdiff_t lo = 0, hi = P - 1;  // evaluate the ends first
     std::ptrdiff_t count = 0;
+    indices[count++] = -1.0;  // mu = 0, with the first batch
     indices[count++] = 0.0;
     indices[count++] = static_cast<double>(P - 1);
     const std::ptrdiff_t step = coarseStep(P);
@@ -653,8 +658,12 @@ int chooseExtremum(Chooser& c, std::ptrdiff_t P, ChoiceResult& result, std::ptrd
     c.refining = true;
     RefineOutcome outcome;
     const RefineEvaluator evaluator{&c, evaluateForRefinement};
+    // The rounding of the rule's values: sums of n terms each (t, the
+    // norms), so about (n + 4) units of rounding, eight times over.
+    const double noise = 8.0 * static_cast<double>(c.problem.n + 4) * DBL_EPSILON;
     const int status = minimiseBracketed(c.pointAt(2 + left), c.pointAt(2 + i), c.pointAt(2 + right),
-                                         c.settings->tolerance, c.layout.batch, evaluator, outcome, c.refineWork);
+                                         c.settings->tolerance, noise, c.layout.batch, evaluator, outcome,
+                                         c.refineWork);
     c.refining = false;
     if (status != 0) {
         return -1;
@@ -673,16 +682,17 @@ int chooseExtremum(Chooser& c, std::ptrdiff_t P, ChoiceResult& result, std::ptrd
 
 std::ptrdiff_t coarseStep(std::ptrdiff_t points)
 {
-    return std::max<std::ptrdiff_t>(1, (points - 1) / 12);
+    return std::max<std::ptrdiff_t>(1, (points - 1) / 11);
 }
 
-std::size_t chooseWorkSize(bool lower, std::ptrdiff_t n, std::ptrdiff_t points, int threads)
+std::size_t chooseWorkSize(bool lower, std::ptrdiff_t n, std::ptrdiff_t points, int threads, ChoiceRule rule)
 {
     const Layout l = layoutOf(n, points, threads);
     const ScaledProblem shape{lower, n, nullptr, nullptr, nullptr, 0, 0, 0.0, 0.0};
     return scaledProblemSize(n) + static_cast<std::size_t>(n) +
            static_cast<std::size_t>(storeFields) * static_cast<std::size_t>(l.capacity) +
-           evaluateWorkSize(shape, l.largest, l.threads, true) + refineWorkSize(l.batch) + weightWorkSize(n) +
+           evaluateWorkSize(shape, l.largest, l.threads, rule == ChoiceRule::optimal) + refineWorkSize(l.batch) +
+           weightWorkSize(n) +
            listSize(l, points);
 }
 
@@ -767,7 +777,7 @@ int chooseMu(bool lower, std::ptrdiff_t n, const double* gamma, const double* de
     cursor += storeFields * c.layout.capacity;
     const ScaledProblem shape{lower, n, nullptr, nullptr, nullptr, 0, 0, 0.0, 0.0};
     c.sweepWork = cursor;
-    cursor += evaluateWorkSize(shape, c.layout.largest, c.layout.threads, true);
+    cursor += evaluateWorkSize(shape, c.layout.largest, c.layout.threads, settings.rule == ChoiceRule::optimal);
     c.refineWork = cursor;
     cursor += refineWorkSize(c.layout.batch);
     c.weightWork = cursor;
@@ -807,16 +817,15 @@ int chooseMu(bool lower, std::ptrdiff_t n, const double* gamma, const double* de
         terms.xtrueNorm = std::sqrt(norm2 + terms.outside);
     }
 
-    // mu = 0, and a fixed mu.
-    double first[2] = {0.0, std::ldexp(settings.mu, -eB)};
-    const std::ptrdiff_t firstCount = settings.rule == ChoiceRule::fixed ? 2 : 1;
-    if (c.evaluateAt(firstCount, first, 0) != 0) {
-        return -1;
-    }
-    result.rho0 = std::ldexp(c.store.rho[0], eb);
     result.bNorm = std::ldexp(c.problem.bNorm, eb);
     result.weight = terms.weight;
     if (settings.rule == ChoiceRule::fixed) {
+        // mu = 0, and the mu given.
+        const double first[2] = {0.0, std::ldexp(settings.mu, -eB)};
+        if (c.evaluateAt(2, first, 0) != 0) {
+            return -1;
+        }
+        result.rho0 = std::ldexp(c.store.rho[0], eb);
         result.how = ChoiceHow::fixed;
         result.chosen = pointOf(c, 1);
         return 0;
@@ -853,12 +862,19 @@ int chooseMu(bool lower, std::ptrdiff_t n, const double* gamma, const double* de
     } else if (follow && settings.rule == ChoiceRule::discrepancy) {
         status = searchDiscrepancy(c, gridMu, P);
     } else {
-        status = c.evaluateAt(P, gridMu, 2);
+        // mu = 0 (twice: slot 1 is the weight's, unused here) and the grid,
+        // in one sweep.
+        double* mu = c.list;
+        mu[0] = 0.0;
+        mu[1] = 0.0;
+        std::copy(gridMu, gridMu + P, mu + 2);
+        status = c.evaluateAt(P + 2, mu, 0);
         c.gridBatches = 1;
     }
     if (status != 0) {
         return -1;
     }
+    result.rho0 = std::ldexp(c.store.rho[0], eb);
     if (settings.rule == ChoiceRule::lcurve) {
         setSpeedFloor(c, P);
     }

@@ -44,9 +44,9 @@ int solveAt(std::ptrdiff_t n, const double* gamma, const double* delta, const do
 
 }  // namespace
 
-std::size_t hybridStepWorkSize(std::ptrdiff_t j, std::ptrdiff_t points, int threads)
+std::size_t hybridStepWorkSize(std::ptrdiff_t j, std::ptrdiff_t points, int threads, ChoiceRule rule)
 {
-    return chooseWorkSize(true, j, points, threads) + solveManyWorkSize(j, 1, 1) +
+    return chooseWorkSize(true, j, points, threads, rule) + solveManyWorkSize(j, 1, 1) +
            static_cast<std::size_t>(2 * j);
 }
 
@@ -61,6 +61,13 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
     choice.strict = false;
     if (!(choice.rows > 0.0) && settings.modifiedGcv) {
         choice.rows = settings.dataRows;
+    }
+    // The null-space component's degrees of freedom come off the rows of
+    // the data (those of A, or rows given); the projected count j + 1 has
+    // them off already, its right-hand side lying outside A*null(L).
+    const double nullity = choice.nullity;
+    if (!(choice.rows > 0.0)) {
+        choice.nullity = 0.0;
     }
     double squaredC = 0.0;
     if (settings.projection != nullptr) {
@@ -109,10 +116,10 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
     int eb = 0;
     std::frexp(largest, &eb);
     const double rowsOfB = static_cast<double>(j + 1);
-    const double G = scaledG(p.rho, p.residualTrace, rowsOfB, settings.dataRows, choice.nullity, eb);
+    const double G = scaledG(p.rho, p.residualTrace, rowsOfB, settings.dataRows, nullity, eb);
 
     // The step's solution where the error or the change needs it.
-    double* scratch = work + chooseWorkSize(true, j, choice.points, choice.threads);
+    double* scratch = work + chooseWorkSize(true, j, choice.points, choice.threads, choice.rule);
     double* y = scratch + solveManyWorkSize(j, 1, 1);
     double* previousY = y + j;
     double error = notANumber, change = notANumber;
@@ -157,7 +164,7 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
     auto scaledGAt = [&](std::ptrdiff_t i) {
         return i == past ? G
                          : scaledG(at(history, past, i, historyRho), at(history, past, i, historyResidualTrace),
-                                   static_cast<double>(i + 2), settings.dataRows, choice.nullity, eb);
+                                   static_cast<double>(i + 2), settings.dataRows, nullity, eb);
     };
     switch (settings.stop) {
     case HybridStop::gcv: {

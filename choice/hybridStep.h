@@ -20,6 +20,10 @@
 //   discrepancy  mu_j = 0 where rho_j(0) is above tau*noise (unattained);
 //   lcurve, optimal, fixed  as choose.h.
 //
+// With a null-space component (general form, nullity > 0), its degrees of
+// freedom come off the rows of A and off rows given, not off the projected
+// count j + 1: the projected right-hand side lies outside A*null(L) already.
+//
 // Per step: G_j = rho_j^2/(m - nullity - t_j(mu_j))^2 with m the rows of A,
 // the GCV function of the whole problem at the step's solution (every rule);
 // with a true solution, error_j = ||x_j - x_true||/||x_true|| from the
@@ -72,7 +76,8 @@ struct HybridDecision {
     std::ptrdiff_t best;     // the step returned, 0-based
 };
 
-std::size_t hybridStepWorkSize(std::ptrdiff_t j, std::ptrdiff_t points, int threads);
+std::size_t hybridStepWorkSize(std::ptrdiff_t j, std::ptrdiff_t points, int threads,
+                               ChoiceRule rule = ChoiceRule::optimal);
 
 // Step j >= 1: B_j of gamma, delta (j entries each), right-hand side b (j+1
 // entries, [beta1; 0] in a run), the history of steps 1..j-1 (column-major,

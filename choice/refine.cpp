@@ -99,39 +99,45 @@ std::size_t refineWorkSize(std::ptrdiff_t batch)
            (static_cast<std::size_t>(batch) + 3) * (sizeof(RefinePoint) / sizeof(double) + 1);
 }
 
-int minimiseBracketed(RefinePoint a, RefinePoint b, RefinePoint c, double tolerance, std::ptrdiff_t batch,
-                      const RefineEvaluator& evaluator, RefineOutcome& outcome, double* work)
+int minimiseBracketed(RefinePoint a, RefinePoint b, RefinePoint c, double tolerance, double noise,
+                      std::ptrdiff_t batch, const RefineEvaluator& evaluator, RefineOutcome& outcome, double* work)
 {
     double* x = work;
     auto* points = reinterpret_cast<RefinePoint*>(work + batch);
     outcome.rounds = 0;
+    // The window the batch is spread over: the whole bracket at first;
+    // after a round whose best lay inside its window (the function near its
+    // parabola there), a sixteenth of the new bracket around the parabola's
+    // vertex; after one whose best lay on its window's edge (the minimum
+    // just beyond), four times that window, around the best.
+    bool zoom = false;
+    double half = 0.0;
     while (outcome.rounds < maxRounds) {
         if (c.x - a.x <= tolerance) {
             break;
         }
         const double fb = valueOf(b);
-        if (std::isfinite(fb) && valueOf(a) - fb <= 4 * DBL_EPSILON * std::fabs(fb) &&
-            valueOf(c) - fb <= 4 * DBL_EPSILON * std::fabs(fb)) {
+        const double rounding = noise * std::fabs(fb);
+        if (std::isfinite(fb) && valueOf(a) - fb <= rounding && valueOf(c) - fb <= rounding) {
             break;
         }
-        const double v = vertexOf(a, b, c);
-        std::ptrdiff_t count = 0;
-        addCandidate(v, a.x, c.x, x, count, batch);
-        const std::ptrdiff_t spread = batch / 2;
-        addGraded(v, a.x, c.x, (batch - spread - 1) / 2, x, count, batch - spread);
-        addSpread(a.x, c.x, spread, x, count, batch);
-        if (count == 0) {
-            break;  // no double strictly inside: the bracket is as narrow as it gets
+        double lo = a.x, hi = c.x;
+        if (outcome.rounds > 0) {
+            const double centre = zoom ? vertexOf(a, b, c) : b.x;
+            half = zoom ? (c.x - a.x) / 16.0 : 4.0 * half;
+            lo = std::fmax(a.x, centre - half);
+            hi = std::fmin(c.x, centre + half);
         }
-        // b itself need not be evaluated again.
+        std::ptrdiff_t count = 0;
+        addSpread(lo, hi, batch, x, count, batch);
         std::ptrdiff_t kept = 0;
         for (std::ptrdiff_t i = 0; i < count; ++i) {
-            if (x[i] != b.x) {
+            if (x[i] != b.x && x[i] > a.x && x[i] < c.x) {
                 x[kept++] = x[i];
             }
         }
         if (kept == 0) {
-            break;
+            break;  // no double strictly inside: the bracket is as narrow as it gets
         }
         if (evaluator.evaluate(evaluator.context, kept, x, points + 3) != 0) {
             return -1;
@@ -149,6 +155,12 @@ int minimiseBracketed(RefinePoint a, RefinePoint b, RefinePoint c, double tolera
             if (better(points[i], points[best])) {
                 best = i;
             }
+        }
+        // Inside the window: both neighbours are points it spread.
+        zoom = points[best - 1].x >= lo && points[best + 1].x <= hi && points[best - 1].x > a.x &&
+               points[best + 1].x < c.x;
+        if (outcome.rounds == 1) {
+            half = (hi - lo) / 2.0;
         }
         a = points[best - 1];
         b = points[best];

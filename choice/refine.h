@@ -5,15 +5,16 @@
 // lane's worth).  Internal to the choice.
 //
 // minimise: a bracket [a, c] around b with f(b) <= f(a), f(c) (NaN counts as
-// +Inf).  Each round evaluates, inside the bracket, the vertex v of the
-// parabola through (a, b, c), points graded around v at distances w*4^-i
-// (w the room to the nearer end), and points spread evenly over the
-// bracket; the bracket becomes the two evaluated points next to the best
-// value (ties: the smaller x).  So a round shrinks the bracket by at least
-// the even spread's factor, and by far more where the parabola is good.  It
-// ends when the bracket is at most `tolerance` wide, when both ends' values
-// are within 4 units of rounding of the best's (the function is flat to
-// rounding there), or after 60 rounds.
+// +Inf).  Each round spreads the batch evenly over the bracket, or, where
+// the last round's best lay inside the points it spread (so the function
+// is near its parabola there), over a window of a sixteenth of the bracket
+// around the vertex of the parabola through (a, b, c); the bracket becomes
+// the two evaluated points next to the best value (ties: the smaller x).
+// So a round shrinks the bracket by at least (batch + 1)/2, and by some
+// eight times more once the parabola holds.  It ends when the bracket is at
+// most `tolerance` wide, when both ends' values are within `noise` of the
+// best's, relative (the function is flat to its rounding there), or after
+// 60 rounds.
 //
 // root: f increasing, f(lo) < 0 < f(hi), with its derivative df/dx known at
 // each point.  Each round evaluates the Newton point from the point of the
@@ -51,8 +52,8 @@ struct RefineOutcome {
 // Scratch for a batch of `batch` points: doubles.
 std::size_t refineWorkSize(std::ptrdiff_t batch);
 
-int minimiseBracketed(RefinePoint a, RefinePoint b, RefinePoint c, double tolerance, std::ptrdiff_t batch,
-                      const RefineEvaluator& evaluator, RefineOutcome& outcome, double* work);
+int minimiseBracketed(RefinePoint a, RefinePoint b, RefinePoint c, double tolerance, double noise,
+                      std::ptrdiff_t batch, const RefineEvaluator& evaluator, RefineOutcome& outcome, double* work);
 
 int findRoot(RefinePoint lo, RefinePoint hi, std::ptrdiff_t batch, const RefineEvaluator& evaluator,
              RefineOutcome& outcome, double* work);

@@ -9,6 +9,7 @@
 #include "choose.h"
 #include "gateway.h"
 #include "hybridStep.h"
+#include "keptWork.h"
 
 namespace {
 
@@ -394,9 +395,11 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
     }
 
     const std::ptrdiff_t P = s.points;
-    const std::size_t workSize = step ? hybridStepWorkSize(n, P, s.threads) : chooseWorkSize(lower, n, P, s.threads);
+    const std::size_t workSize =
+        step ? hybridStepWorkSize(n, P, s.threads, s.rule) : chooseWorkSize(lower, n, P, s.threads, s.rule);
     const std::size_t gridSize = step ? 0 : 8 * static_cast<std::size_t>(P);
-    auto* work = static_cast<double*>(mxMalloc(static_cast<mwSize>((workSize + gridSize) * sizeof(double))));
+    bool fresh = false;
+    double* work = takeWork(workSize + gridSize, fresh);
     if (work == nullptr) {
         raiseError("Out of memory.");
         return;
@@ -413,7 +416,7 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
                             : kernel(n, dataOf(prhs[0]), hasDelta ? dataOf(prhs[1]) : nullptr, dataOf(b), s, grid, r,
                                      work);
     if (status != 0) {
-        mxFree(work);
+        dropWork(work, fresh);
         std::snprintf(message, sizeof message, "%s could not start its threads.", module);
         raiseError(message);
         return;
@@ -433,5 +436,5 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
         plhs[2] = createMatrix(1, historyColumns);
         std::memcpy(dataOf(plhs[2]), row, sizeof row);
     }
-    mxFree(work);
+    keepWork(work, workSize + gridSize, fresh);
 }

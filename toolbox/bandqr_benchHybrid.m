@@ -22,8 +22,9 @@ function r = bandqr_benchHybrid(repetitions, sizes)
 %   its minimum, whether the compiled mu's G is no larger than the
 %   reference's to 1e-10 relative).
 %
-%   One call.  bandqr_regparam 'gcv' on a lower bidiagonal of k = 300 and
-%   k = 1e5 columns (entries decaying as Golub-Kahan makes them), median of
+%   One call.  bandqr_regparam 'gcv' on the run's lower bidiagonal of
+%   k = 300 columns, and on that continued to k = 1e5 columns at the floor
+%   its entries reach (as a long run on noisy data makes them), median of
 %   repeated calls.
 %
 %   Exactness.  With k = n steps of an m-by-n A (m > n) the bidiagonal
@@ -116,15 +117,19 @@ for kk = sizes
     fprintf('%6d %12.4f %12.4f %7.0fx %14.2e %10d\n', row);
 end
 
-% One call.
+% One call: the first 300 steps of the run above, and those continued to
+% 10^5 columns at the floor the steps reach (the entries of a long run on
+% noisy data fluctuate about a level), with fluctuations of their own.
 r.oneCall = zeros(0, 2);
 fprintf('\nOne bandqr_regparam ''gcv'' call on a lower bidiagonal:\n');
-for kk = [300 1e5]
-    i = (0:kk - 1)';
-    g = exp(-i / (kk / 12)) .* (1 + 0.3 * sin(i));
-    d = 0.5 * exp(-(i + 0.5) / (kk / 12));
-    rhs = [1; zeros(kk, 1)];
-    calls = max(3, min(200, round(3e6 / kk)));
+more = 1e5 - k;
+u = mod((1:more)' * 0.6180339887498949, 1);
+long = {gamma, delta; [gamma; gamma(end) * (0.8 + 0.4 * u)], [delta; delta(end) * (0.8 + 0.4 * mod(7 * u, 1))]};
+for q = 1:2
+    [g, d] = long{q, :};
+    kk = numel(g);
+    rhs = [beta1; zeros(kk, 1)];
+    calls = max(5, min(200, round(3e6 / kk)));
     bandqr_regparam(g, d, rhs, 'lower', 'gcv');
     times = zeros(calls, 1);
     for c = 1:calls

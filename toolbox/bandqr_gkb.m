@@ -18,6 +18,33 @@ function [gamma, delta, beta1, V, U, info] = bandqr_gkb(A, b, k, varargin)
 %   span(V) = K_K(A'*A, A'*b), with ||A*x - b|| = ||Bk*y - [BETA1; 0]||
 %   while U has orthonormal columns.
 %
+%   General form.  With the option 'L' (or 'x0'), the run is on the
+%   standard form of
+%
+%       minimise ||A*x - b||^2 + mu^2*||L*(x - x0)||^2,
+%
+%   minimise ||Abar*ybar - bbar||^2 + mu^2*||ybar||^2, whose Abar and bbar
+%   are applied, never formed (no n-by-n matrix, no factorisation of A):
+%     - L square and invertible: priorconditioning, Abar = A*L^-1, bbar =
+%       b - A*x0, x = x0 + L^-1*ybar (INFO.form.kind 'priorconditioned');
+%     - L with p < n rows (or of rank below n): the standard-form
+%       transformation, Abar = A*L_A^+ with the A-weighted generalised
+%       inverse L_A^+ = (I - W*(A*W)^+*A)*L^+, W an orthonormal basis of
+%       null(L), and x = x0 + x_N + L_A^+*ybar, x_N = W*(A*W)^+*(b -
+%       A*x0) the part of x in null(L) ('transformed');
+%     - no L, x0 given: Abar = A, bbar = b - A*x0, x = x0 + ybar
+%       ('standard').
+%   V is then a basis in ybar's space (p-by-j), and x =
+%   INFO.form.back(V*y).  The bidiagonal's rho and eta are ||A*x - b|| and
+%   ||L*(x - x0)|| (while U and V are orthonormal), so the discrepancy
+%   principle and the L-curve take it as it is; GCV must not count the
+%   INFO.form.nullity = n - p components in null(L), which are fitted
+%   without penalty: G = rho^2/(m - nullity - t(mu)) ('rows', m - nullity
+%   in bandqr_regparam).  With L, a product with Abar costs one with A, one
+%   with L^+ (O(n) for the built-in differences, two FFTs for the 2-D
+%   ones, two triangular solves for a user's matrix) and a projection on
+%   the n - p columns of A*W; W, A*W and its QR are formed once.
+%
 %   [GAMMA, DELTA, BETA1, V, U] = BANDQR_GKB(...) also returns U, m-by-(K+1);
 %   without reorthogonalisation U is only formed when asked for.
 %   [..., INFO] = BANDQR_GKB(...) tells how the run went.
@@ -27,13 +54,60 @@ function [gamma, delta, beta1, V, U, info] = bandqr_gkb(A, b, k, varargin)
 %   A*x and afun(x, 'transp') returns A'*x, as real double vectors.
 %
 %   Options (name-value pairs):
-%       'reorth'  true (default): full reorthogonalisation of both bases,
-%                 classical Gram-Schmidt against every earlier vector, a
-%                 second pass where the first removed more than half of
-%                 the vector; U and V then stay orthonormal to rounding.
-%                 false: the plain recurrence, O(m+n) memory per step
-%                 less, but the bases lose orthogonality as singular
-%                 values converge.
+%       'reorth'  how U and V are kept orthonormal:
+%                 true or 'full' (the default): full reorthogonalisation
+%                   of both bases, classical Gram-Schmidt against every
+%                   earlier vector, a second pass where the first removed
+%                   more than half of the vector.  U and V orthonormal to
+%                   rounding; step j costs 2*j inner products of length m
+%                   or n, so k steps O(k^2*(m+n)), on top of the products
+%                   with A.  Safe always.
+%                 'partial': Simon's partial reorthogonalisation.  The
+%                   loss of orthogonality of both bases is bounded by
+%                   recurrences on the bidiagonal (O(j) a step, no inner
+%                   product), and a vector is orthogonalised only where its
+%                   bound passes sqrt(eps), against the earlier vectors
+%                   whose bound passes eps^(3/4) (and so is the next vector
+%                   of the other basis).  U and V stay semi-orthogonal,
+%                   norm(V'*V - eye(k)) below sqrt(eps), which is enough
+%                   for the bidiagonal to be the projection of A to
+%                   rounding and for the Tikhonov solutions of the
+%                   projected problem to be those of 'full'; their cost is
+%                   a fraction of 'full' where few singular values have
+%                   converged yet (k well below the rank), up to that of
+%                   'full' on severely ill-posed problems, whose singular
+%                   values converge at every step (INFO.innerProducts
+%                   tells).  Safe always; the choice for large n and k.
+%                 false or 'none': the plain recurrence: no inner product,
+%                   and U is kept only when asked for (O(m) memory a step
+%                   less).  The bases lose orthogonality as soon as the
+%                   first singular value converges: beyond that B gains
+%                   spurious copies of the converged singular values, and
+%                   the Tikhonov solutions converge more slowly in k.  Safe
+%                   only for few steps, or where that does not matter.
+%                 Text in any case.
+%       'L'       the penalty of general form (default none):
+%                 'derivative1', 'derivative2'  (n-1)-by-n and (n-2)-by-n
+%                   differences, L*x = diff(x) and diff(x, 2); null spaces
+%                   the constants and the linear functions;
+%                 'laplacian2d'  the 5-point Laplacian of an image of
+%                   'imagesize' [r c] (n = r*c, column order), zero
+%                   outside: 4*x(i,j) - x(i-1,j) - x(i+1,j) - x(i,j-1) -
+%                   x(i,j+1); square and invertible;
+%                 'gradient2d'  the stacked first differences of the image,
+%                   [vec(diff(X, 1, 1)); vec(diff(X, 1, 2))]; null space
+%                   the constants;
+%                 a real double matrix, full or sparse, with n columns:
+%                   square and invertible (factored once by LU), or p < n
+%                   rows of full rank (a QR of L' computed once);
+%                 a struct of function handles solve (x -> L\x) and solveT
+%                   (x -> L'\x), optionally times (x -> L*x): a square
+%                   invertible L.
+%       'x0'      the prior guess (default zeros(n, 1)).
+%       'nullspace'  a basis of null(L), n-by-(n-p), for a matrix L of
+%                 p < n rows (found from L when not given).
+%       'imagesize'  [rows cols] of the image, for 'laplacian2d' and
+%                 'gradient2d'.
 %
 %   Breakdown.  A step whose gamma(j) or delta(j) is negligible,
 %
@@ -58,10 +132,21 @@ function [gamma, delta, beta1, V, U, info] = bandqr_gkb(A, b, k, varargin)
 %              breakdown, named after the recurrence's coefficient;
 %              'b' b is zero), message (the same in words), negligible
 %              (the coefficient that ended the run, else NaN), threshold
-%              (max(m, n)*eps*||Bj||_F at the end), reorth.
+%              (max(m, n)*eps*||Bj||_F at the end), reorth ('full',
+%              'partial' or 'none': which ran), innerProducts (the inner
+%              products of a new vector with earlier ones that the
+%              reorthogonalisation took, each pass counted: j^2 for
+%              'full'), reorthogonalised (the vectors of U and V that
+%              'partial' orthogonalised), form (which form ran: kind
+%              'standard', 'priorconditioned' or 'transformed'; L, the
+%              built-in's name, 'matrix', 'handles' or 'none'; nullity,
+%              n - p; rows, the unknowns of the standard form; back,
+%              ybar -> x; offset and map, back(ybar) = offset +
+%              map(ybar), map linear; Lnorm, x -> ||L*(x - x0)||).
 %
 %   An argument that does not fit raises bandqr:gkb:<argument> (A, b, k
-%   or the option) with a message naming it and what it must be.
+%   or the option: reorth, L, x0, nullspace, imagesize) with a message
+%   naming it and what it must be.
 %
 %   Example:
 %       n = 200; t = ((1:n)' - 0.5)/n;
@@ -73,6 +158,16 @@ function [gamma, delta, beta1, V, U, info] = bandqr_gkb(A, b, k, varargin)
 %       norm(V'*V - eye(20))         % rounding level
 %       y = bandqr_tikhonov(gamma, delta, [beta1; zeros(20, 1)], 1e-3, 'lower');
 %       x = V*y;                     % the regularised solution
+%       [g, d, b1, V] = bandqr_gkb(A, b, 100, 'reorth', 'partial');
+%       norm(V'*V - eye(numel(g)))   % below sqrt(eps)
+%       [g, d, b1, V, ~, info] = bandqr_gkb(A, b, 20, 'L', 'derivative2');  % general form
+%       y = bandqr_tikhonov(g, d, [b1; zeros(numel(g), 1)], 1e-3, 'lower');
+%       x = info.form.back(V*y);     % smooth: ||diff(x, 2)|| penalised
+%       mu = bandqr_regparam(g, d, [b1; zeros(numel(g), 1)], 'lower', 'gcv', ...
+%                            'rows', n - info.form.nullity);
+%       [g, d, b1, V, ~, info] = bandqr_gkb(A, b, 20, 'L', 'laplacian2d', ...
+%                                           'imagesize', [10 20]);  % x as an image
+%       [g, d, b1, V, ~, info] = bandqr_gkb(A, b, 20, 'x0', 0.5*ones(n, 1));  % a prior guess
 %
 %   See also bandqr_hybrid, bandqr_regparam, bandqr_tikhonov, lsqr.
 
@@ -83,7 +178,8 @@ if nargin < 3
           'bandqr_gkb requires three input arguments (A, b, k), then name-value options.');
 end
 [op, b, k] = bandqr_operator('bandqr_gkb', A, b, k);
-opts = bandqr_options('bandqr_gkb', varargin, bandqr_reorthOption());
-[gamma, delta, beta1, V, U, info] = bandqr_bidiagonalise('bandqr_gkb', op, b, k, ...
-                                                          logical(opts.reorth), nargout > 4);
+opts = bandqr_options('bandqr_gkb', varargin, [bandqr_reorthOption(true); bandqr_generalFormOptions()]);
+[op, b, form] = bandqr_generalForm('bandqr_gkb', op, b, opts.L, opts.x0, opts.nullspace, opts.imagesize);
+[gamma, delta, beta1, V, U, info] = bandqr_bidiagonalise('bandqr_gkb', op, b, k, opts.reorth, nargout > 4);
+info.form = form;
 end

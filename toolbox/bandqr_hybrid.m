@@ -94,9 +94,33 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %                    whole grid, rho, eta, gcv, curvature, ...), which
 %                    bandqr_plot draws ([] without a step).
 %       gkb          bandqr_gkb's INFO of the bidiagonalisation.
+%       form         the form that ran: kind ('standard', 'priorconditioned'
+%                    or 'transformed'), L, nullity (n - p), ...
 %   bandqr_plot(INFO, 'steps') draws mu_j, G_j and the error step by step.
 %   Where the best step's choice is flat or on its grid's edge, the warning
 %   bandqr:hybrid:flat or bandqr:hybrid:edge says so.
+%
+%   General form.  With 'L' (and 'x0') the run solves
+%
+%       minimise ||A*x - b||^2 + mu^2*||L*(x - x0)||^2
+%
+%   by a transformation to standard form, done implicitly (no n-by-n
+%   matrix, no factorisation of A; see bandqr_gkb): a square invertible L
+%   (a matrix, or a struct of handles solve and solveT) by
+%   priorconditioning, A*L^-1 with x = x0 + L^-1*ybar; an L of p < n rows
+%   by the A-weighted generalised inverse, x = x0 + x_N + L_A^+*ybar, x_N
+%   the part in null(L) fitted without penalty.  Built-in L by name:
+%   'derivative1' and 'derivative2' ((n-1)-by-n and (n-2)-by-n
+%   differences, null spaces the constants and the linear functions),
+%   'laplacian2d' (the 5-point Laplacian of an image of 'imagesize', zero
+%   boundary values, square) and 'gradient2d' (the stacked first
+%   differences of an image, null space the constants).  rho is then
+%   ||A*x - b|| and eta ||L*(x - x0)|| (the L-curve draws that); the n - p
+%   degrees of freedom of x_N come off the rows of A in G (and off 'rows'),
+%   m - (n - p) - t, while the projected count j + 1 already leaves them
+%   out.  'optimal' needs the standard form; 'xtrue' with L costs one
+%   solution of n entries a step.  INFO.form says which form ran
+%   (bandqr_gkb's INFO.form).
 %
 %   A is a real double matrix, full or sparse, or a function handle
 %   afun(x, 'notransp') = A*x, afun(x, 'transp') = A'*x (the convention of
@@ -111,7 +135,12 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %                                                 bandqr_regparam
 %       'points'   grid points, >= 3              100
 %       'xtrue'    the true solution, n entries   required by 'optimal'
-%       'reorth'   full reorthogonalisation       true
+%       'L'        the penalty of general form    none: ||x||
+%       'x0'       a prior guess of x             none (0)
+%       'nullspace' a basis of null(L)            found, or known for the
+%                                                 built-in L
+%       'imagesize' [rows cols] of x as an image  needed by the 2-D L
+%       'reorth'   true or 'full', 'partial', false or 'none'  true
 %       'stop'     the stopping rule              by METHOD (above)
 %       'stoptol'  of 'gcv' and 'change'          1e-6
 %       'window'   steps of 'gcv' after a minimum 3
@@ -133,6 +162,7 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %       [x, mu, info] = bandqr_hybrid(A, b);               % wgcv, stops by itself
 %       [xd, mud] = bandqr_hybrid(A, b, [], 'discrepancy', 'noise', norm(e));
 %       [xo, muo, io] = bandqr_hybrid(A, b, 60, 'optimal', 'xtrue', xExact);
+%       xs = bandqr_hybrid(A, b, [], 'wgcv', 'L', 'derivative1');   % smooth x
 %       norm(x - xExact)/norm(xExact)
 %       bandqr_plot(io, 'steps');
 %
@@ -158,7 +188,7 @@ end
 [op, b, k] = bandqr_operator(caller, A, b, k);
 k = full(k);
 method = bandqr_method(caller, method);
-accepted = [bandqr_ruleOptions([]); bandqr_reorthOption(); {
+accepted = [bandqr_ruleOptions([]); bandqr_reorthOption(true); bandqr_generalFormOptions(); {
     'tol', 0, @(v) isnumeric(v) && isreal(v) && ~issparse(v) && isscalar(v) && isfinite(v) && v >= 0, ...
         'a finite scalar >= 0 (0: no stopping on the change)'
     'stop', '', @(v) ischar(v) && any(strcmpi(v, {'gcv', 'discrepancy', 'change', 'none'})), ...
@@ -171,10 +201,19 @@ accepted = [bandqr_ruleOptions([]); bandqr_reorthOption(); {
         '''off'', ''iter'' or ''final'''}];
 opts = bandqr_options(caller, varargin, accepted);
 o = bandqr_ruleSettings(opts, method);
+% General form: the run is on the standard-form problem of
+% bandqr_generalForm, whose residual and solution norms are the general
+% form's ||A*x - b|| and ||L*(x - x0)||.
+[op, b, form] = bandqr_generalForm(caller, op, b, opts.L, opts.x0, opts.nullspace, opts.imagesize);
 if ~isempty(opts.noise) && o.target >= norm(b)
+    if strcmp(form.kind, 'standard') && isempty(opts.x0)
+        error('bandqr:hybrid:noise', ...
+              'bandqr_hybrid: tau*noise = %.6g must be below norm(b) = %.6g; else x = 0 fits the data.', ...
+              o.target, norm(b));
+    end
     error('bandqr:hybrid:noise', ...
-          'bandqr_hybrid: tau*noise = %.6g must be below norm(b) = %.6g; else x = 0 fits the data.', ...
-          o.target, norm(b));
+          ['bandqr_hybrid: tau*noise = %.6g must be below the residual norm %.6g of x0 and the null space ' ...
+           'of L; else x = x0 + x_N fits the data.'], o.target, norm(b));
 end
 stop = stopRule(method.name, lower(opts.stop), opts.tol, ~isempty(opts.noise));
 if (strcmp(method.name, 'discrepancy') || strcmp(stop, 'discrepancy')) && isempty(opts.noise)
@@ -184,9 +223,14 @@ end
 if strcmp(method.name, 'optimal') && isempty(opts.xtrue)
     error('bandqr:hybrid:xtrue', 'bandqr_hybrid: method ''optimal'' needs the option ''xtrue'', the true solution.');
 end
-if ~isempty(opts.xtrue) && ~isnan(op.n) && numel(opts.xtrue) ~= op.n
+columns = numel(form.back(zeros(form.rows, 1)));
+if ~isempty(opts.xtrue) && numel(opts.xtrue) ~= columns
     error('bandqr:hybrid:xtrue', 'bandqr_hybrid: xtrue must have %d entries (the columns of A), not %d.', ...
-          op.n, numel(opts.xtrue));
+          columns, numel(opts.xtrue));
+end
+if strcmp(method.name, 'optimal') && ~strcmp(form.kind, 'standard')
+    error('bandqr:hybrid:method', ...
+          'bandqr_hybrid: method ''optimal'' needs the standard form (no ''L''): its error is not one of the projected problem.');
 end
 o.dataRows = op.m;
 o.stop = stop;
@@ -196,18 +240,25 @@ if opts.tol > 0 && isempty(opts.stop)
 end
 o.window = double(opts.window);
 o.modgcv = double(strcmp(method.name, 'modgcv'));
+o.nullity = form.nullity;
 xtrue = double(opts.xtrue(:));
+projected = [];           % x_true in the standard form's variables
 if ~isempty(xtrue)
     o.xtrueNorm = norm(xtrue);
     if o.xtrueNorm == 0
         error('bandqr:hybrid:xtrue', 'bandqr_hybrid: xtrue must not be zero (the error is relative to it).');
     end
+    if strcmp(form.kind, 'standard')
+        % x = offset + ybar: the error is that of ybar against xtrue - offset.
+        projected = xtrue - form.offset;
+        o.xtrueNorm = norm(projected);
+    end
 end
 
-carry = struct('rule', method.rule, 'o', o, 'xtrue', xtrue, 'c', zeros(0, 1), 'history', zeros(0, 12), ...
-               'best', 0, 'display', lower(opts.display));
+carry = struct('rule', method.rule, 'o', o, 'xtrue', projected, 'c', zeros(0, 1), 'history', zeros(0, 12), ...
+               'best', 0, 'display', lower(opts.display), 'form', form, 'truth', xtrue, 'V', []);
 [gamma, delta, beta1, V, ~, gkbInfo, carry] = bandqr_bidiagonalise(caller, op, b, k, ...
-    logical(opts.reorth), false, @afterStep, carry);
+    opts.reorth, false, @afterStep, carry);
 j = gkbInfo.steps;
 history = carry.history(1:j, :);
 stopped = gkbInfo.stop;
@@ -220,14 +271,14 @@ if strcmp(stopped, 'rule')
     message = stopMessage(stop, j, carry.best, o);
 end
 if j == 0
-    x = zeros(size(V, 1), 1);
+    x = form.back(zeros(form.rows, 1));
     mu = NaN;
     regparam = [];
 else
     best = carry.best;
     mu = history(best, 1);
     [y, ~, ~, ~, ~] = lowerBandTikhonov(gamma(1:best), delta(1:best), [beta1; zeros(best, 1)], mu, 1, 0);
-    x = V(:, 1:best) * y;
+    x = form.back(V(:, 1:best) * y);
     regparam = bestChoice(method, gamma(1:best), delta(1:best), beta1, carry.o, history(best, :), carry.c);
 end
 info = struct('method', method.name, 'steps', j, 'stop', stopped, 'message', message, ...
@@ -235,7 +286,7 @@ info = struct('method', method.name, 'steps', j, 'stop', stopped, 'message', mes
               'G', history(:, 4), 'weight', history(:, 5), 'change', history(:, 8), ...
               'edge', history(:, 9) == 1, 'flat', history(:, 10) == 1, ...
               'unattained', history(:, 11) == 1, 'refined', true(j, 1), ...
-              'regparam', [], 'gkb', gkbInfo);
+              'regparam', [], 'gkb', gkbInfo, 'form', form);
 if ~isempty(xtrue)
     info.error = history(:, 7);
 end
@@ -266,13 +317,21 @@ end
 function [done, carry] = afterStep(gamma, delta, beta1, j, carry, v)
 % The step's choice and the stopping rule, in one call of the choice module.
 o = carry.o;
+rhs = [beta1; zeros(j, 1)];
 if ~isempty(carry.xtrue)
     carry.c(j, 1) = v' * carry.xtrue;
     o.xtrue = carry.c;
 end
-[~, r, row] = lowerBandRegparam(gamma, delta, [beta1; zeros(j, 1)], carry.rule, o, carry.history(1:j - 1, :));
+[~, r, row] = lowerBandRegparam(gamma, delta, rhs, carry.rule, o, carry.history(1:j - 1, :));
 if ~isempty(r.failure)
     error(['bandqr:hybrid:' r.failure], 'bandqr_hybrid: at step %d: %s', j, r.message);
+end
+if ~isempty(carry.truth) && isempty(carry.xtrue)
+    % General form: the error of the step's x itself (O(n*j) a step), as
+    % the map back to x is no isometry.
+    carry.V(:, j) = v;
+    [y, ~, ~, ~, ~] = lowerBandTikhonov(gamma, delta, rhs, row(1), 1, 0);
+    row(7) = norm(carry.form.back(carry.V * y) - carry.truth) / norm(carry.truth);
 end
 if j > size(carry.history, 1)
     carry.history(2 * j, 12) = 0;          % room for as many steps again

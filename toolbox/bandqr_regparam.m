@@ -138,11 +138,23 @@ if nargin < 5
     error('bandqr:regparam:nargin', ...
           'bandqr_regparam requires five input arguments (gamma, delta, b, shape, method), then name-value options.');
 end
-lower = bandqr_checkBidiagonal(caller, gamma, delta, b, shape);
+% The arguments are checked by the module as it goes, and here only where
+% it refuses them, to raise bandqr:regparam:<argument>: in Octave each
+% statement costs microseconds, and a choice at k = 300 takes some hundred.
+if ischar(shape) && strcmp(shape, 'lower')
+    lower = true;
+elseif ischar(shape) && strcmp(shape, 'upper')
+    lower = false;
+else
+    lower = bandqr_checkBidiagonal(caller, gamma, delta, b, shape);
+end
 method = bandqr_method(caller, method);
-opts = bandqr_options(caller, varargin, bandqr_ruleOptions([]));
+if isempty(varargin)
+    opts = struct('noise', [], 'tau', 1, 'weight', [], 'rows', [], 'range', [], 'points', 100, 'xtrue', []);
+else
+    opts = bandqr_options(caller, varargin, bandqr_ruleOptions([]));
+end
 n = numel(gamma);
-mB = n + lower;
 o = bandqr_ruleSettings(opts, method);
 switch method.name
     case 'discrepancy'
@@ -163,14 +175,21 @@ if ~isempty(opts.xtrue)
     end
     o.xtrue = double(opts.xtrue(:));
 end
-if lower
-    [mu, r] = lowerBandRegparam(gamma(:), delta(:), b(:), method.rule, o);
-else
-    [mu, r] = upperBandRegparam(gamma(:), delta(:), b(:), method.rule, o);
+try
+    if lower
+        [mu, r] = lowerBandRegparam(gamma(:), delta(:), b(:), method.rule, o);
+    else
+        [mu, r] = upperBandRegparam(gamma(:), delta(:), b(:), method.rule, o);
+    end
+catch err
+    bandqr_checkBidiagonal(caller, gamma, delta, b, shape);
+    rethrow(err);
 end
 if ~isempty(r.failure)
     error(['bandqr:regparam:' r.failure], 'bandqr_regparam: %s', r.message);
 end
-info = bandqr_choiceInfo(method, r, o, mB);
-bandqr_choiceWarnings(caller, info, method.name);
+info = bandqr_choiceInfo(method, r, o, n + lower);
+if info.flat || info.edge
+    bandqr_choiceWarnings(caller, info, method.name);
+end
 end

@@ -8,11 +8,46 @@ function [alpha, beta, beta1, V, U, info, carry] = bandqr_bidiagonalise(caller, 
 %
 %   so that A*V = U*B with B the lower bidiagonal (j+1)-by-j matrix of
 %   diagonal ALPHA and subdiagonal BETA.  OP is the operator of
-%   bandqr_operator.  With REORTH each new vector is orthogonalised against
-%   all earlier ones of its basis by classical Gram-Schmidt, a second time
-%   when the first pass removed more than half of it (twice is enough).
-%   U (m-by-(j+1)) is kept when KEEPU or REORTH, else U is empty and only
-%   the current u is held.
+%   bandqr_operator.  REORTH (true or 'full', false or 'none', 'partial',
+%   text in any case) says how the bases are kept orthogonal:
+%
+%     'full'     each new vector is orthogonalised against all earlier ones
+%                of its basis by classical Gram-Schmidt, a second time when
+%                the first pass removed more than half of it (twice is
+%                enough): U and V orthonormal to rounding, 2*j inner
+%                products of length m or n at step j, each pass.
+%     'none'     the plain recurrence.
+%     'partial'  Simon's partial reorthogonalisation, in its Golub-Kahan
+%                form: the omega-recurrences below bound, at O(j) cost a
+%                step, the inner products of each new vector with the
+%                earlier ones of its basis; where a bound passes sqrt(eps),
+%                the vector is orthogonalised (as for 'full') against the
+%                earlier vectors whose bound passes eps^(3/4) only, and so
+%                is the next vector of the other basis, which the
+%                recurrence hands the loss of the previous vector of its
+%                own.  The bases stay semi-orthogonal (|u(i)'*u(j)| and
+%                |v(i)'*v(j)| below sqrt(eps)), which keeps B the
+%                projection of A on the Krylov spaces to rounding.
+%
+%   The recurrences follow from the inner products of the two Golub-Kahan
+%   relations with earlier vectors, in absolute values, so that they bound
+%   what they estimate.  With nu(i) >= |v(j)'*v(i)|, omega(i) >=
+%   |u(j+1)'*u(i)|, and omegaOld, nuOld the bounds of u(j) and v(j-1):
+%
+%       alpha(j)*nu(i)   = alpha(i)*omegaOld(i) + beta(i)*omegaOld(i+1)
+%                          + beta(j-1)*nuOld(i) + 2*eps*normA,  i < j,
+%       beta(j)*omega(i) = alpha(i)*nu(i) + beta(i-1)*nu(i-1)
+%                          + alpha(j)*omegaOld(i) + 2*eps*normA, i <= j,
+%
+%   with 0 for a vector's product with itself (the terms u'*u - v'*v = 0
+%   that it meets cancel exactly) and normA = max(alpha(i), hypot(alpha(i),
+%   beta(i))) <= ||A||, the rounding of a product with A.  Once a vector
+%   is orthogonalised, its bounds are reset to what the passes leave:
+%   sqrt(rows)*eps*(its norm before)/(its norm after), plus sqrt(eps)
+%   times the part removed (the earlier vectors are only semi-orthogonal).
+%
+%   U (m-by-(j+1)) is kept when KEEPU or with reorthogonalisation, else U
+%   is empty and only the current u is held.
 %
 %   A step ends the run early when its alpha or beta is negligible:
 %
@@ -35,8 +70,12 @@ function [alpha, beta, beta1, V, U, info, carry] = bandqr_bidiagonalise(caller, 
 %   The last CARRY is returned.
 %
 %   INFO: steps, requested (K), stop ('k', 'size', 'alpha', 'beta', 'b' or
-%   'rule'), message (naming the outputs gamma = ALPHA and delta = BETA), negligible (the alpha or beta that ended the run, else
-%   NaN), threshold (max(m, n)*eps*||B||_F at the end), reorth.
+%   'rule'), message (naming the outputs gamma = ALPHA and delta = BETA),
+%   negligible (the alpha or beta that ended the run, else NaN), threshold (max(m, n)*eps*||B||_F at the end), reorth ('full',
+%   'none' or 'partial'), innerProducts (the inner products of basis
+%   vectors with a new vector that the reorthogonalisation took, each pass
+%   counted), reorthogonalised (the vectors, of U and V, that were
+%   orthogonalised).
 
 % SPDX-License-Identifier: BSD-3-Clause
 
@@ -44,16 +83,20 @@ if nargin < 7
     afterStep = [];
     carry = [];
 end
-short = regexprep(caller, '^bandqr_', '');
+kind = reorthKind(reorth);
+full = strcmp(kind, 'full');
+partial = strcmp(kind, 'partial');
 m = op.m;
-keepU = keepU || reorth;
+keepU = keepU || full || partial;
 beta1 = norm(b);
 if beta1 > 0
     u = b / beta1;
 else
     u = zeros(m, 1);
 end
-w = product(op.timesT, u, op.n, 'transp', 0, caller, short);
+transp = 'afun(x, ''transp'')';
+notransp = 'afun(x, ''notransp'')';
+w = bandqr_product(op.timesT, u, op.n, transp, 0, caller, 'A');
 n = numel(w);
 kmax = min([k, m, n]);
 alpha = zeros(kmax, 1);
@@ -70,18 +113,42 @@ normB = 0;
 steps = 0;
 stop = 'k';
 negligible = NaN;
+inner = 0;
 if beta1 == 0
     stop = 'b';
     kmax = 0;
 end
+% The partial reorthogonalisation's state: omegaU(i) bounds |u(j)'*u(i)|
+% for i < j and nuV(i) bounds |v(j-1)'*v(i)| for i < j-1, each with a 0
+% in place of the vector's own index; force: the next vector is
+% orthogonalised too.
+omegaU = 0;
+nuV = zeros(0, 1);
+normA = 0;
+force = false;
+reorthogonalised = 0;
 for j = 1:kmax
     if j > 1
-        w = product(op.timesT, u, n, 'transp', j, caller, short) - beta(j - 1) * V(:, j - 1);
-        if reorth
-            w = orthogonalise(V(:, 1:j - 1), w);
+        w = bandqr_product(op.timesT, u, n, transp, j, caller, 'A') - beta(j - 1) * V(:, j - 1);
+        if full
+            [w, passes] = orthogonalise(V(:, 1:j - 1), w);
+            inner = inner + passes * (j - 1);
         end
     end
     a = norm(w);
+    if partial
+        % nu(i) bounds |v(j)'*v(i)|, i < j.
+        normA = max(normA, a);
+        nu = zeros(0, 1);
+        if j > 1
+            i = (1:j - 1)';
+            nu = (alpha(i) .* omegaU(i) + beta(i) .* omegaU(i + 1) + beta(j - 1) * nuV + 2 * eps * normA) / a;
+            [w, nu, force, count, a] = reorthogonaliseIfLost(V, w, nu, force, a);
+            inner = inner + count;
+            reorthogonalised = reorthogonalised + (count > 0);
+        end
+        nuV = [nu; 0];
+    end
     normB = hypot(normB, a);
     if a <= factor * normB
         stop = 'alpha';
@@ -90,11 +157,23 @@ for j = 1:kmax
     end
     alpha(j) = a;
     V(:, j) = w / a;
-    p = product(op.times, V(:, j), m, 'notransp', j, caller, short) - a * u;
-    if reorth
-        p = orthogonalise(U(:, 1:j), p);
+    p = bandqr_product(op.times, V(:, j), m, notransp, j, caller, 'A') - a * u;
+    if full
+        [p, passes] = orthogonalise(U(:, 1:j), p);
+        inner = inner + passes * j;
     end
     c = norm(p);
+    if partial
+        % omega(i) bounds |u(j+1)'*u(i)|, i <= j; nuV(i) bounds |v(j)'*v(i)|.
+        normA = max(normA, hypot(a, c));
+        i = (1:j)';
+        previous = [0; beta(1:j - 1)];
+        omega = (alpha(i) .* nuV + previous .* [0; nuV(1:j - 1)] + a * omegaU + 2 * eps * normA) / c;
+        [p, omega, force, count, c] = reorthogonaliseIfLost(U, p, omega, force, c);
+        inner = inner + count;
+        reorthogonalised = reorthogonalised + (count > 0);
+        omegaU = [omega; 0];
+    end
     normB = hypot(normB, c);
     if j == 1 && a <= factor * normB
         % Only now is there a norm to judge alpha(1) against.
@@ -151,36 +230,81 @@ if strcmp(stop, 'alpha') && steps == 0
                               'of A, so x = 0 is the least-squares solution.'], negligible);
 end
 info = struct('steps', steps, 'requested', k, 'stop', stop, 'message', messages.(stop), ...
-              'negligible', negligible, 'threshold', factor * normB, 'reorth', logical(reorth));
+              'negligible', negligible, 'threshold', factor * normB, 'reorth', kind, ...
+              'innerProducts', inner, 'reorthogonalised', reorthogonalised);
 end
 
-function y = product(f, x, rows, flag, step, caller, short)
-% One product with A or A', checked where A is a function handle.
-y = f(x);
-if ~isa(y, 'double') || ~isreal(y) || issparse(y) || ~isvector(y) || ...
-        (~isnan(rows) && numel(y) ~= rows) || isempty(y)
-    if isnan(rows)
-        what = 'a nonempty real double vector';
-    else
-        what = sprintf('a real double vector of %d entries', rows);
+function kind = reorthKind(reorth)
+% 'full', 'none' or 'partial' from a logical, a number or a text.
+if ischar(reorth) || isa(reorth, 'string')
+    kind = lower(char(reorth));
+elseif reorth
+    kind = 'full';
+else
+    kind = 'none';
+end
+end
+
+function [w, bound, force, count, normW] = reorthogonaliseIfLost(Q, w, bound, force, normW)
+% The partial reorthogonalisation of w, of norm NORMW, against the earlier
+% columns of Q, whose inner products with w/NORMW the vector BOUND bounds:
+% where a bound passes sqrt(eps) or FORCE is set, against the columns
+% whose bound passes eps^(3/4).  FORCE comes back set where a bound passed
+% sqrt(eps): the next vector of the other basis, which the recurrence
+% hands the loss of the previous vector of its own, is orthogonalised
+% too.  What is left of an inner product is the rounding of the passes,
+% sqrt(rows)*eps*(the norm before)/(the norm after), and what the
+% semi-orthogonality of Q leaves of the part removed.  COUNT: the inner
+% products taken, each pass counted.
+count = 0;
+if isempty(bound)
+    return;
+end
+lost = max(bound) > sqrt(eps);
+if ~lost && ~force
+    return;
+end
+force = lost;
+offending = bound > eps ^ 0.75;
+% The offending columns as intervals first:last, whose columns Octave
+% reads in place where a list of indices would copy them.
+edges = diff([0; offending; 0]);
+first = find(edges == 1);
+last = find(edges == -1) - 1;
+if isempty(first)
+    return;
+end
+before = normW;
+passes = 0;
+while true
+    start = norm(w);
+    for r = 1:numel(first)
+        block = Q(:, first(r):last(r));
+        w = w - block * (block' * w);
     end
-    error(['bandqr:' short ':A'], '%s: afun(x, ''%s'') must return %s (at step %d).', ...
-          caller, flag, what, step);
+    passes = passes + 1;
+    normW = norm(w);
+    if passes == 2 || normW >= start / sqrt(2)
+        break;
+    end
 end
-y = y(:);
-if ~all(isfinite(y))
-    error(['bandqr:' short ':A'], '%s: afun(x, ''%s'') returned values that are not finite (at step %d).', ...
-          caller, flag, step);
-end
+count = passes * sum(last - first + 1);
+% Q is semi-orthogonal only: removing h = Q(:,offending)'*w leaves
+% (I - Q'*Q)*h, up to sqrt(eps)*norm(h) in every inner product.
+left = sqrt(eps) * norm(bound(offending)) * before / normW;
+bound = bound + left;
+bound(offending) = sqrt(size(Q, 1)) * eps * before / normW + left;
 end
 
-function w = orthogonalise(Q, w)
+function [w, passes] = orthogonalise(Q, w)
 % w minus its projection on the orthonormal columns of Q, twice where the
 % first pass cancelled more than half of w.
 before = norm(w);
 w = w - Q * (Q' * w);
+passes = 1;
 if norm(w) < before / sqrt(2)
     w = w - Q * (Q' * w);
+    passes = 2;
 end
 end
 

@@ -10,22 +10,19 @@ function m = bandqr_method(caller, method)
 % SPDX-License-Identifier: BSD-3-Clause
 
 names = {'wgcv', 'gcv', 'modgcv', 'discrepancy', 'lcurve', 'optimal'};
-m = struct('name', '', 'rule', '', 'mu', []);
 if ischar(method) && isrow(method)
     which = find(strcmpi(method, names), 1);
     if ~isempty(which)
-        m.name = names{which};
-        m.rule = m.name;
-        if strcmp(m.rule, 'modgcv')
-            m.rule = 'gcv';
+        rule = names{which};
+        if which == 3
+            rule = 'gcv';
         end
+        m = struct('name', names{which}, 'rule', rule, 'mu', []);
         return;
     end
 elseif isnumeric(method) && isreal(method) && ~issparse(method) && isscalar(method) && ...
         isfinite(method) && method >= 0
-    m.name = 'fixed';
-    m.rule = 'fixed';
-    m.mu = double(method);
+    m = struct('name', 'fixed', 'rule', 'fixed', 'mu', double(method));
     return;
 end
 error(['bandqr:' regexprep(caller, '^bandqr_', '') ':method'], ...

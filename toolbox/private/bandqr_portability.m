@@ -24,8 +24,9 @@ function findings = bandqr_portability(text, file)
 %                       global generator to a legacy one for the session
 %     text-check        ischar, in the file's first function, on an argument
 %                       of it that the file never passes through
-%                       bandqr_chars (nor tests with isstring or isa): a
-%                       MATLAB string ("lower") is refused
+%                       bandqr_chars or bandqr_checkBidiagonal (nor tests
+%                       with isstring or isa): a MATLAB string ("lower")
+%                       is refused
 %
 %   A test for Octave is an if or elseif on exist('OCTAVE_VERSION', ...)
 %   (or on a variable set from one, as inOctave), its else branch when the
@@ -90,7 +91,9 @@ guards = guardVariables(fulls);
 params = entryParameters(codes);
 convertedNames = regexp(allCode, '(\w+)\s*=\s*bandqr_chars', 'tokens');
 convertedNames = [convertedNames{:}];
-for c = regexp(allCode, 'bandqr_chars\s*\(([^)]*)\)', 'tokens')
+% The helpers that convert the text they are given (bandqr_checkBidiagonal
+% its shape) count as bandqr_chars does.
+for c = regexp(allCode, '(?:bandqr_chars|bandqr_checkBidiagonal)\s*\(([^)]*)\)', 'tokens')
     convertedNames = [convertedNames, regexp(c{1}{1}, '\w+', 'match')]; %#ok<AGROW>
 end
 % An argument the file tests for a string itself is handled there too.

@@ -22,7 +22,20 @@ switch method
         rho = field(grid, 'rho');
         i = find(rho <= target, 1, 'last');
         f = @(x) log(field(exp(x), 'rho') / target);
-        mu = exp(fzero(f, s([i, i + 1]), optimset('TolX', 1e-15)));
+        if isempty(i)
+            % Below the grid: steps of 100 down to a bracket.
+            lo = s(1);
+            for step = 1:60
+                if f(lo) <= 0
+                    break;
+                end
+                lo = lo - log(100);
+            end
+            bracket = [lo, s(1)];
+        else
+            bracket = s([i, i + 1]);
+        end
+        mu = exp(fzero(f, bracket, optimset('TolX', 1e-15)));
         return;
     case {'gcv', 'wgcv', 'modgcv'}
         name = 'gcv';

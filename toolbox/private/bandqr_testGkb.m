@@ -17,7 +17,7 @@ t = bandqr_check(t, norm(V' * V - eye(n)) <= 1e-14 && norm(U' * U - eye(n + 1)) 
 t = bandqr_check(t, max(abs(svd(full(B)) - sv)) <= 1e-14 * sv(1), 'bandqr_gkb, k = n: B has the singular values of A');
 % A function handle runs the same products, so the same bits; a sparse A
 % rounds differently.
-afun = @(x, flag) applyOperator(A, x, flag);
+afun = bandqr_asHandle(A);
 [g2, d2, ~, V2] = bandqr_gkb(afun, b', n);
 t = bandqr_check(t, bandqr_sameDoubles(g2, gamma) && bandqr_sameDoubles(d2, delta) && bandqr_sameDoubles(V2, V), ...
           'bandqr_gkb, a function handle (and a row b) gives the same bits');
@@ -27,7 +27,7 @@ t = bandqr_check(t, norm([g3; d3] - [gamma(1:10); delta(1:10)]) <= 1e-12 * norm(
 % agree, and the basis loses orthogonality as the singular values converge.
 [g4, d4, ~, V4, U4, info4] = bandqr_gkb(A, b, n, 'reorth', false);
 B4 = spdiags([g4, d4], [0 -1], n + 1, n);
-t = bandqr_check(t, ~info4.reorth && norm(A * V4 - U4 * B4) <= 1e-13 * norm(A) && ...
+t = bandqr_check(t, strcmp(info4.reorth, 'none') && norm(A * V4 - U4 * B4) <= 1e-13 * norm(A) && ...
           norm(g4(1:3) - gamma(1:3)) <= 1e-12 * norm(gamma(1:3)) && norm(V4' * V4 - eye(n)) > 1e-6, ...
           'bandqr_gkb, ''reorth'' false');
 
@@ -79,19 +79,11 @@ cases = {
     'bandqr_gkb', 1, {A, b, 0},                 'bandqr:gkb:k', 'bandqr_gkb: k must be a positive integer (the number of steps).'
     'bandqr_gkb', 1, {A, b, 2.5},               'bandqr:gkb:k', 'bandqr_gkb: k must be a positive integer (the number of steps).'
     'bandqr_gkb', 1, {A, b, [2 3]},             'bandqr:gkb:k', 'bandqr_gkb: k must be a positive integer (the number of steps).'
-    'bandqr_gkb', 1, {A, b, 3, 'reorth', 2},    'bandqr:gkb:reorth', 'bandqr_gkb: reorth must be true or false.'
+    'bandqr_gkb', 1, {A, b, 3, 'reorth', 2},    'bandqr:gkb:reorth', 'bandqr_gkb: reorth must be true, false, ''full'', ''none'' or ''partial''.'
     'bandqr_gkb', 1, {A, b, 3, 'reorth'},       'bandqr:gkb:reorth', 'bandqr_gkb: option ''reorth'' needs a value.'
-    'bandqr_gkb', 1, {A, b, 3, 'tol', 1},       'bandqr:gkb:option', 'bandqr_gkb: unknown option ''tol''; the options are reorth.'
+    'bandqr_gkb', 1, {A, b, 3, 'tol', 1},       'bandqr:gkb:option', 'bandqr_gkb: unknown option ''tol''; the options are reorth, L, x0, nullspace, imagesize.'
     'bandqr_gkb', 1, {badHandle, b, 3},         'bandqr:gkb:A', 'bandqr_gkb: afun(x, ''notransp'') must return a real double vector of 60 entries (at step 1).'
     'bandqr_gkb', 1, {nanHandle, b, 3},         'bandqr:gkb:A', 'bandqr_gkb: afun(x, ''transp'') returned values that are not finite (at step 0).'
 };
 t = bandqr_checkRaises(t, cases, 'bandqr_gkb error');
-end
-
-function y = applyOperator(A, x, flag)
-if strcmp(flag, 'notransp')
-    y = A * x;
-else
-    y = A' * x;
-end
 end

@@ -240,7 +240,7 @@ cases = {
     'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'stoptol', 0}, 'bandqr:hybrid:stoptol', 'bandqr_hybrid: stoptol must be a positive finite scalar.'
     'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'window', 1.5}, 'bandqr:hybrid:window', 'bandqr_hybrid: window must be a positive integer.'
     'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'display', 'loud'}, 'bandqr:hybrid:display', 'bandqr_hybrid: display must be ''off'', ''iter'' or ''final''.'
-    'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'reorth', 'yes'}, 'bandqr:hybrid:reorth', 'bandqr_hybrid: reorth must be true or false.'
+    'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'reorth', 'yes'}, 'bandqr:hybrid:reorth', 'bandqr_hybrid: reorth must be true, false, ''full'', ''none'' or ''partial''.'
     'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'Points', 1}, 'bandqr:hybrid:points', 'bandqr_hybrid: points must be an integer from 3 to 1e6.'
     'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'points', sparse(50)}, 'bandqr:hybrid:points', 'bandqr_hybrid: points must be an integer from 3 to 1e6.'
     'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'rows', sparse(60)}, 'bandqr:hybrid:rows', 'bandqr_hybrid: rows must be a positive integer, the number of data.'

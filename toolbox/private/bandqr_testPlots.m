@@ -4,13 +4,18 @@ function t = bandqr_testPlots(t, toolbox)
 
 % SPDX-License-Identifier: BSD-3-Clause
 
+saved = warning();
+restoreWarnings = onCleanup(@() warning(saved));
+warning('off', 'bandqr:hybrid:flat');
+warning('off', 'bandqr:regparam:flat');
 [A, b, e] = bandqr_illPosed(60, 40, 6, 1e-3, 11);
 [~, ~, infoH] = bandqr_hybrid(A, b, 20, 'discrepancy', 'noise', norm(e));
+[~, ~, infoS] = bandqr_hybrid(A, b, 20, 'gcv', 'xtrue', ones(40, 1), 'stop', 'none');
 [gamma, delta, beta1] = bandqr_gkb(A, b, 20);
 [~, infoR] = bandqr_regparam(gamma, delta, [beta1; zeros(20, 1)], 'lower', 'gcv');
 inOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 if inOctave || usejava('jvm')
-    cases = {infoH, 'lcurve'; infoR, 'gcv'};
+    cases = {infoH, 'lcurve'; infoR, 'gcv'; infoS, 'steps'};
     [device, restoreDevice] = bandqr_pngDevice(); %#ok<ASGLU>
     for c = 1:size(cases, 1)
         file = [tempname() '.png'];

@@ -49,6 +49,8 @@ fixtures = {
     '',                 ['function f(a)' nl 'g(''x'');' nl 'end' nl 'function g(v)' nl 'ok = ischar(v);' nl 'end']
     '',                 ['function f(name)' nl 'ok = ischar(name) || isa(name, ''string'');' nl 'end']
     '',                 ['function f(where)' nl 'g(where);' nl 'end' nl 'function g(where)' nl 'ok = ischar(where);' nl 'end']
+    '',                 ['function f(g, d, b, shape)' nl 'if ischar(shape) && strcmp(shape, ''lower'')' nl '  x = 1;' nl ...
+                         'else' nl '  x = bandqr_checkBidiagonal(''f'', g, d, b, shape);' nl 'end' nl 'end']
     '',                 ['%{' nl 'endif printf("x") # !=' nl '%}' nl 'x = 1;']
     'double-quoted',    ['x = [1, ...  "a comment after the ellipsis" is not text' nl '  "b"];']
 };
@@ -78,7 +80,6 @@ t = bandqr_check(t, ok && isequal(sort(caught), sort(rules(:, 1))), ...
 pending = {
     % file, rule, what it needs
     'bandqr_method.m',       'text-check', 'method = bandqr_chars(method) before its checks'
-    'bandqr_problem.m',      'text-check', 'name = bandqr_chars(name) before its checks'
     'bandqr_testRegparam.m', 'pow2',       'bandqr_timesPow2(v, e) in place of pow2(v, e)'
 };
 files = [dir(fullfile(toolbox, '*.m')); dir(fullfile(toolbox, 'private', '*.m'))];

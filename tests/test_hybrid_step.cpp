@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
+// A hybrid run's steps (hybridStep.h) on the leading parts of a bidiagonal
+// as Golub-Kahan makes them, against independent computations:
+//   each step's mu is the choice of chooseMu on B_j with the whole grid;
+//   G_j, the adaptive weight's running mean and the error from the
+//   projection against long-double SVDs of each B_j;
+//   the stopping rules stop where their definitions say, independently
+//   evaluated on the rows, and return the step they say;
+//   b scaled by a power of two changes no step's mu nor any decision.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../reference/bidiagonalSvd.h"
+#include "choose.h"
+#include "hybridStep.h"
+#include "testing.h"
+
+namespace {
+
+using Vec = std::vector<double>;
+
+struct Steps {
+    std::vector<Vec> rows;          // a row per step
+    std::vector<HybridDecision> decisions;
+};
+
+// Gamma, delta of a noisy problem's Golub-Kahan steps: decaying to a
+// floor, the noise keeping delta off zero.
+void bidiagonal(std::ptrdiff_t k, Vec& gamma, Vec& delta)
+{
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> uniform(0.8, 1.2);
+    gamma.resize(std::size_t(k));
+    delta.resize(std::size_t(k));
+    for (std::ptrdiff_t i = 0; i < k; ++i) {
+        gamma[std::size_t(i)] = (std::exp(-0.25 * double(i)) + 2e-3) * uniform(random);
+        delta[std::size_t(i)] = (0.6 * std::exp(-0.25 * double(i) - 0.1) + 1e-3) * uniform(random);
+    }
+}
+
+Steps runSteps(const HybridSettings& s, const Vec& gamma, const Vec& delta, double beta1, std::ptrdiff_t k,
+        const Vec* c = nullptr)
+{
+    Steps r;
+    Vec history;
+    for (std::ptrdiff_t j = 1; j <= k; ++j) {
+        Vec b(std::size_t(j + 1), 0.0);
+        b[0] = beta1;
+        // The history column-major, (j-1)-by-columns.
+        Vec h(std::size_t((j - 1) * historyColumns));
+        for (std::ptrdiff_t i = 0; i < j - 1; ++i) {
+            for (int col = 0; col < historyColumns; ++col) {
+                h[std::size_t(i + col * (j - 1))] = r.rows[std::size_t(i)][std::size_t(col)];
+            }
+        }
+        HybridSettings step = s;
+        if (c != nullptr) {
+            step.projection = c->data();
+        }
+        Vec row(historyColumns);
+        HybridDecision d;
+        ChoiceResult result;
+        Vec work(hybridStepWorkSize(j, s.choice.points, s.choice.threads));
+        EXPECT_EQ(0, hybridStep(j, gamma.data(), delta.data(), b.data(), step, h.data(), row.data(), d, result,
+                                work.data()));
+        EXPECT_EQ(result.failure, ChoiceFailure::none);
+        r.rows.push_back(row);
+        r.decisions.push_back(d);
+        if (d.stop) {
+            break;
+        }
+    }
+    return r;
+}
+
+BidiagonalSvd svdOf(const Vec& gamma, const Vec& delta, double beta1, std::ptrdiff_t j)
+{
+    Vec b(std::size_t(j + 1), 0.0);
+    b[0] = beta1;
+    return bidiagonalSvd(true, Vec(gamma.begin(), gamma.begin() + j), Vec(delta.begin(), delta.begin() + j), b);
+}
+
+HybridSettings settingsFor(ChoiceRule rule, HybridStop stop, double dataRows)
+{
+    HybridSettings s;
+    s.choice.rule = rule;
+    s.choice.weight = rule == ChoiceRule::wgcv ? 0.0 : 1.0;
+    s.stop = stop;
+    s.dataRows = dataRows;
+    return s;
+}
+
+TEST(HybridStep, EachStepAgainstTheSvdOfItsBidiagonal)
+{
+    const std::ptrdiff_t k = 30;
+    Vec gamma, delta;
+    bidiagonal(k, gamma, delta);
+    const double beta1 = 2.0, m = 500;
+    Vec c(static_cast<std::size_t>(k), 0.0);
+    for (std::ptrdiff_t i = 0; i < k; ++i) {
+        c[std::size_t(i)] = std::cos(double(i)) * std::exp(-0.1 * double(i));
+    }
+    HybridSettings s = settingsFor(ChoiceRule::wgcv, HybridStop::none, m);
+    s.xtrueNorm = 3.0;
+    const Steps r = runSteps(s, gamma, delta, beta1, k, &c);
+    ASSERT_EQ(std::ptrdiff_t(r.rows.size()), k);
+    double weightSum = 0;
+    for (std::ptrdiff_t j = 1; j <= k; ++j) {
+        SCOPED_TRACE(::testing::Message() << "step " << j);
+        const Vec& row = r.rows[std::size_t(j - 1)];
+        const BidiagonalSvd svd = svdOf(gamma, delta, beta1, j);
+        const long double mu = row[historyMu];
+        // The weight: the mean of min(1, omega_i), omega at sigma_min(B_i).
+        const long double smallest = *std::min_element(svd.s.begin(), svd.s.end());
+        weightSum += std::min(1.0, double(svdOmega(svd, smallest, double(j + 1))));
+        EXPECT_LE(std::fabs(row[historyWeight] - weightSum / double(j)), 1e-9 * row[historyWeight]);
+        // mu: the choice of chooseMu on B_j with the whole grid.
+        ChoiceSettings full = s.choice;
+        full.weight = row[historyWeight];
+        Vec b(std::size_t(j + 1), 0.0);
+        b[0] = beta1;
+        ChoiceResult result;
+        Vec work(chooseWorkSize(true, j, full.points, 0));
+        const ChoiceGrid none{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        ASSERT_EQ(0, chooseMu(true, j, gamma.data(), delta.data(), b.data(), full, none, result, work.data()));
+        EXPECT_TRUE(sameDouble(row[historyMu], result.chosen.mu));
+        // G_j with the rows of A, and the error from the projection.
+        const SvdQuantities q = svdQuantities(svd, mu);
+        const long double G = q.rho * q.rho / ((m - q.t) * (m - q.t));
+        EXPECT_LE(std::fabs(row[historyG] - double(G)), 1e-10 * double(G));
+        const Vec cj(c.begin(), c.begin() + j);
+        const long double squared = svdSquaredError(svd, mu, cj);
+        long double c2 = 0;
+        for (double v : cj) c2 += (long double)v * v;
+        const double error = double(std::sqrt(squared + 9.0L - c2) / 3.0L);
+        EXPECT_LE(std::fabs(row[historyError] - error), 1e-10 * error);
+    }
+}
+
+TEST(HybridStep, StoppingRulesStopWhereTheirDefinitionsSay)
+{
+    const std::ptrdiff_t k = 40;
+    Vec gamma, delta;
+    bidiagonal(k, gamma, delta);
+    const double beta1 = 2.0, m = 300;
+    // GCV: from the first step that damps half a filter factor, flat to
+    // stoptol or no new smallest G for `window` steps, or undamped again.
+    for (double tolerance : {1e-6, 1e-3}) {
+        HybridSettings s = settingsFor(ChoiceRule::gcv, HybridStop::gcv, m);
+        s.stopTolerance = tolerance;
+        const Steps r = runSteps(s, gamma, delta, beta1, k);
+        const std::ptrdiff_t steps = std::ptrdiff_t(r.rows.size());
+        std::ptrdiff_t first = -1, regularised = -1, expected = -1, best = -1;
+        for (std::ptrdiff_t j = 0; j < steps && expected < 0; ++j) {
+            const Vec& row = r.rows[std::size_t(j)];
+            const bool damped = row[historyResidualTrace] - 1.0 >= 0.5;
+            if (regularised < 0 && row[historyMu] > 0) regularised = j;
+            if (first < 0 && damped) first = j;
+            if (first < 0 || j == first) {
+                best = first;
+                continue;
+            }
+            if (damped && (best < 0 || row[historyG] < r.rows[std::size_t(best)][historyG])) best = j;
+            const double change = std::fabs(row[historyG] - r.rows[std::size_t(j - 1)][historyG]) /
+                                  r.rows[std::size_t(regularised)][historyG];
+            const bool prevDamped = r.rows[std::size_t(j - 1)][historyResidualTrace] - 1.0 >= 0.5;
+            if (!damped || (prevDamped && change < tolerance) || j - best >= 3) expected = j;
+        }
+        ASSERT_GE(expected, 0) << "the rule never stops in " << k << " steps";
+        EXPECT_EQ(steps - 1, expected);
+        EXPECT_TRUE(r.decisions.back().stop && r.decisions.back().reason == HybridStop::gcv);
+        EXPECT_EQ(r.decisions.back().best, best);
+    }
+    // The discrepancy: the first step whose rho(0) is below the target.
+    HybridSettings d = settingsFor(ChoiceRule::discrepancy, HybridStop::discrepancy, m);
+    const BidiagonalSvd last = svdOf(gamma, delta, beta1, 20);
+    d.choice.target = double(svdQuantities(last, 0).rho) * 1.5;
+    const Steps r = runSteps(d, gamma, delta, beta1, k);
+    const std::ptrdiff_t stop = std::ptrdiff_t(r.rows.size());
+    EXPECT_EQ(r.rows.back()[historyUnattained], 0.0);
+    for (std::ptrdiff_t j = 0; j + 1 < stop; ++j) {
+        EXPECT_EQ(r.rows[std::size_t(j)][historyUnattained], 1.0) << j;
+        EXPECT_EQ(r.rows[std::size_t(j)][historyMu], 0.0);
+    }
+    EXPECT_LE(std::fabs(r.rows.back()[historyRho] - d.choice.target), 1e-12 * d.choice.target + 8e-16 * beta1);
+    EXPECT_EQ(r.decisions.back().best, stop - 1);
+    // The change: the first step after the first whose change is below tol.
+    HybridSettings c = settingsFor(ChoiceRule::lcurve, HybridStop::change, m);
+    c.stopTolerance = 1e-3;
+    const Steps rc = runSteps(c, gamma, delta, beta1, k);
+    for (std::size_t j = 1; j + 1 < rc.rows.size(); ++j) {
+        EXPECT_GE(rc.rows[j][historyChange], 1e-3) << j;
+    }
+    EXPECT_LT(rc.rows.back()[historyChange], 1e-3);
+    EXPECT_TRUE(std::isnan(rc.rows.front()[historyChange]));
+}
+
+TEST(HybridStep, BScaledByPowersOfTwoChangesNoStep)
+{
+    const std::ptrdiff_t k = 25;
+    Vec gamma, delta;
+    bidiagonal(k, gamma, delta);
+    for (ChoiceRule rule : {ChoiceRule::wgcv, ChoiceRule::gcv}) {
+        const HybridSettings s = settingsFor(rule, HybridStop::gcv, 200);
+        const Steps base = runSteps(s, gamma, delta, 1.0, k);
+        for (int e : {-1000, 1000}) {
+            const Steps r = runSteps(s, gamma, delta, std::ldexp(1.0, e), k);
+            ASSERT_EQ(r.rows.size(), base.rows.size()) << e;
+            for (std::size_t j = 0; j < r.rows.size(); ++j) {
+                EXPECT_TRUE(sameDouble(r.rows[j][historyMu], base.rows[j][historyMu])) << e << " step " << j;
+            }
+            EXPECT_EQ(r.decisions.back().best, base.decisions.back().best);
+        }
+    }
+}
+
+}  // namespace
