@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 //
 // bandqr: damped least squares on bidiagonal matrices by plane rotations,
-// the kernels for C++.
+// the kernels for C++, and the choice of mu with a hybrid run's steps
+// (choose.h, hybridStep.h).
 //
 //     minimise ||B*y - b||^2 + mu^2*||y||^2,  B upper n-by-n or lower (n+1)-by-n
 //
@@ -151,5 +152,8 @@
 //       dEta2, positive where it bends towards the origin; NaN at mu = 0.
 //   Plain loops over k values, in an operation order fixed in sweepCurves.h.
 #include "sweepCurves.h"
+
+#include "choose.h"
+#include "hybridStep.h"
 
 #endif

@@ -106,6 +106,20 @@ int main()
         expect(status == 0 && threads == 2 && Y == y, "solveManyLower's y is the chain's, bit for bit");
         expect(std::fabs(eta[7] - std::hypot(y[0], y[1])) <= 4e-16 * eta[7], "solveManyLower's eta");
     }
+    // The choice of mu: B = [1], b = [1] has rho(mu) = mu^2/(1 + mu^2), so
+    // the discrepancy principle for the target 1/2 gives mu = 1.
+    {
+        const double gamma[] = {1};
+        const double b[] = {1};
+        ChoiceSettings settings;
+        settings.rule = ChoiceRule::discrepancy;
+        settings.target = 0.5;
+        std::vector<double> work(chooseWorkSize(false, 1, settings.points, 0, settings.rule));
+        const ChoiceGrid none{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        ChoiceResult result;
+        const int status = chooseMu(false, 1, gamma, nullptr, b, settings, none, result, work.data());
+        expect(status == 0 && std::fabs(result.chosen.mu - 1.0) <= 1e-14, "chooseMu, the discrepancy principle");
+    }
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }
