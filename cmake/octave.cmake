@@ -38,8 +38,12 @@ foreach(dir IN LISTS bandqr_source_dirs)
   list(APPEND bandqr_headers ${headers})
 endforeach()
 
-find_program(BANDQR_OCTAVE_CLI octave-cli DOC "GNU Octave's command-line interpreter")
-find_program(BANDQR_MKOCTFILE mkoctfile DOC "GNU Octave's compiler driver (liboctave-dev)")
+# A cross build has no Octave for its target: the build machine's would make
+# modules for the build machine.
+if(NOT CMAKE_CROSSCOMPILING)
+  find_program(BANDQR_OCTAVE_CLI octave-cli DOC "GNU Octave's command-line interpreter")
+  find_program(BANDQR_MKOCTFILE mkoctfile DOC "GNU Octave's compiler driver (liboctave-dev)")
+endif()
 if(BANDQR_OCTAVE_CLI AND BANDQR_MKOCTFILE)
   set(BANDQR_OCTAVE_DIR ${CMAKE_BINARY_DIR}/octave)
   set(octave ${BANDQR_OCTAVE_CLI} --norc --quiet)
@@ -88,6 +92,9 @@ if(BANDQR_OCTAVE_CLI AND BANDQR_MKOCTFILE)
   endif()
 
   # The demo preset runs the Octave demo after the C++ one.
+  if(NOT TARGET run-demo)
+    add_custom_target(run-demo)
+  endif()
   add_dependencies(run-demo bandqr_octave)
   add_custom_command(TARGET run-demo POST_BUILD
     COMMAND ${octave} --eval
@@ -119,6 +126,16 @@ if(Matlab_FOUND)
     list(APPEND targets ${module}_matlab)
   endforeach()
   add_custom_target(bandqr_matlab ALL DEPENDS ${targets})
+
+  # No fused multiply-add in what mex made (with MSVC as with gcc or clang).
+  if(BANDQR_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+    set(matlab_files "")
+    foreach(target IN LISTS targets)
+      list(APPEND matlab_files $<TARGET_FILE:${target}>)
+    endforeach()
+    add_test(NAME matlab_modules_no_fma
+      COMMAND ${CMAKE_COMMAND} "-DFILES=${matlab_files}" -P ${CMAKE_SOURCE_DIR}/tests/check_no_fma.cmake)
+  endif()
 
   # The command runs inside try/catch: an error (bandqr_test raises one on
   # any failed check) exits MATLAB with status 1.

@@ -1,10 +1,11 @@
 # Completes the Octave package in PACKAGE_DIR, whose inst/ already holds the
 # toolbox folder: DESCRIPTION, COPYING (LICENSE), INDEX (the categories of
 # inst/Contents.m, and any function it does not list) and src/Makefile.
-#   cmake -DPACKAGE_DIR=... -DVERSION=... -DMODULES=... -DLICENSE=...
+#   cmake -DPACKAGE_DIR=... -DVERSION=... -DMODULES=... -DLICENSE=... -DSOURCE_DIR=...
 #         -P octavePackage.cmake
 cmake_minimum_required(VERSION 3.25)
-string(TIMESTAMP date "%Y-%m-%d" UTC)
+include(${CMAKE_CURRENT_LIST_DIR}/releaseDate.cmake)
+bandqr_release_date(date "%Y-%m-%d")
 file(WRITE ${PACKAGE_DIR}/DESCRIPTION
 "Name: bandqr
 Version: ${VERSION}

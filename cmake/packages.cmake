@@ -1,7 +1,10 @@
 # What MATLAB and Octave users install, made from the tree by one command:
 #
-#   toolbox-folder  ${CMAKE_BINARY_DIR}/bandqr-<version>/ and its .zip: the
-#                   self-contained toolbox folder of a release.  The m-files
+#   toolbox-folder  ${CMAKE_BINARY_DIR}/release/bandqr/ and
+#                   ${CMAKE_BINARY_DIR}/bandqr-<version>.zip, which unpacks to
+#                   a folder bandqr/: the self-contained toolbox folder of a
+#                   release, named as MATLAB's ver and verLessThan look for it
+#                   (Contents.m with its Version line).  The m-files
 #                   and LICENSE at the top; in private/ the private m-files,
 #                   modules.txt, VERSION, every source of every library and
 #                   module of modules.txt with the headers of their folders,
@@ -18,6 +21,8 @@
 # With BANDQR_PACKAGE_TESTS the tests install them as users do (label
 # package; see tests/packages).
 set(BANDQR_RELEASE bandqr-${PROJECT_VERSION})
+set(BANDQR_RELEASE_FOLDER ${CMAKE_BINARY_DIR}/release/bandqr)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/release)
 
 # The folder's files, as "source|path in the folder" entries.
 file(GLOB toolbox_mfiles CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/toolbox/*.m)
@@ -60,18 +65,19 @@ string(REPLACE ";" "\n" manifest "${entries}")
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/toolbox-folder.txt CONTENT "${manifest}\n")
 
 # cmake -D... must come before -P.
-set(stage ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/toolbox-folder.txt -DVERSION=${PROJECT_VERSION})
+set(stage ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/toolbox-folder.txt -DVERSION=${PROJECT_VERSION}
+    -DSOURCE_DIR=${CMAKE_SOURCE_DIR})
 set(stage_script -P ${CMAKE_SOURCE_DIR}/cmake/stageToolbox.cmake)
 set(stage_depends ${BANDQR_FOLDER_FILES} ${CMAKE_BINARY_DIR}/toolbox-folder.txt
-    ${CMAKE_SOURCE_DIR}/cmake/stageToolbox.cmake)
+    ${CMAKE_SOURCE_DIR}/cmake/stageToolbox.cmake ${CMAKE_SOURCE_DIR}/cmake/releaseDate.cmake)
 
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/${BANDQR_RELEASE}.zip
-  COMMAND ${stage} -DDESTINATION=${CMAKE_BINARY_DIR}/${BANDQR_RELEASE} ${stage_script}
-  COMMAND ${CMAKE_COMMAND} -E tar cf ${BANDQR_RELEASE}.zip --format=zip ${BANDQR_RELEASE}
-  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  COMMAND ${stage} -DDESTINATION=${BANDQR_RELEASE_FOLDER} ${stage_script}
+  COMMAND ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/${BANDQR_RELEASE}.zip --format=zip bandqr
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/release
   DEPENDS ${stage_depends}
-  COMMENT "Writing the toolbox folder ${BANDQR_RELEASE}/ and ${BANDQR_RELEASE}.zip"
+  COMMENT "Writing the toolbox folder release/bandqr/ and ${BANDQR_RELEASE}.zip"
   VERBATIM)
 add_custom_target(toolbox-folder DEPENDS ${CMAKE_BINARY_DIR}/${BANDQR_RELEASE}.zip)
 
@@ -81,7 +87,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/octave-package
   COMMAND ${stage} -DDESTINATION=${package_dir}/inst ${stage_script}
   COMMAND ${CMAKE_COMMAND} -DPACKAGE_DIR=${package_dir} -DVERSION=${PROJECT_VERSION}
-          "-DMODULES=${BANDQR_MODULES}" -DLICENSE=${CMAKE_SOURCE_DIR}/LICENSE
+          "-DMODULES=${BANDQR_MODULES}" -DLICENSE=${CMAKE_SOURCE_DIR}/LICENSE -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
           -P ${CMAKE_SOURCE_DIR}/cmake/octavePackage.cmake
   COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/octave-package
           ${CMAKE_COMMAND} -E tar czf ${CMAKE_BINARY_DIR}/${BANDQR_RELEASE}.tar.gz ${BANDQR_RELEASE}
@@ -101,7 +107,7 @@ if(BANDQR_PACKAGE_TESTS)
   set(octave ${BANDQR_OCTAVE_CLI} --norc --quiet --eval)
   set(checks ${CMAKE_SOURCE_DIR}/tests/packages)
   add_test(NAME package_toolbox_folder
-    COMMAND ${octave} "addpath('${checks}'); checkToolboxFolder('${CMAKE_BINARY_DIR}/${BANDQR_RELEASE}', '${CMAKE_SOURCE_DIR}/toolbox', '${PROJECT_VERSION}')")
+    COMMAND ${octave} "addpath('${checks}'); checkToolboxFolder('${CMAKE_BINARY_DIR}/${BANDQR_RELEASE}.zip', '${CMAKE_SOURCE_DIR}/toolbox', '${PROJECT_VERSION}')")
   add_test(NAME package_octave
     COMMAND ${octave} "addpath('${checks}'); checkOctavePackage('${CMAKE_BINARY_DIR}/${BANDQR_RELEASE}.tar.gz', '${CMAKE_BINARY_DIR}/octave-package-check', '${PROJECT_VERSION}')")
   # pkg and the toolbox write nothing into the user's home.

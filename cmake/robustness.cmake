@@ -119,12 +119,21 @@ else()
 endif()
 
 # The modules in Octave: 10^5 failing and 10^5 succeeding calls leave the
-# memory flat, and random calls raise only the modules' own messages.
+# memory flat, and random calls raise only the modules' own messages; a
+# sweep asked for many threads in a process of limited address space keeps
+# its buffers within their budget or fails with its own error.
 if(TARGET bandqr_octave AND NOT BANDQR_SANITIZE AND NOT BANDQR_TSAN)
   foreach(script memoryFlat randomCalls)
     add_test(NAME octave_${script}
       COMMAND ${BANDQR_OCTAVE_CLI} --norc --quiet --path ${BANDQR_OCTAVE_DIR}
-              ${CMAKE_SOURCE_DIR}/tests/octave/${script}.m)
+              --path ${CMAKE_SOURCE_DIR}/toolbox ${CMAKE_SOURCE_DIR}/tests/octave/${script}.m)
     set_tests_properties(octave_${script} PROPERTIES TIMEOUT 900)
   endforeach()
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    add_test(NAME octave_memoryBudget
+      COMMAND sh -c "ulimit -v 1500000 && exec \"$0\" --norc --quiet --path \"$1\" --path \"$2\" \"$3\""
+              ${BANDQR_OCTAVE_CLI} ${BANDQR_OCTAVE_DIR} ${CMAKE_SOURCE_DIR}/toolbox
+              ${CMAKE_SOURCE_DIR}/tests/octave/memoryBudget.m)
+    set_tests_properties(octave_memoryBudget PROPERTIES TIMEOUT 300)
+  endif()
 endif()

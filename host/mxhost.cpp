@@ -8,13 +8,17 @@
 // through their frames is all that is needed.
 #include "host.h"
 
+#include <cctype>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <dlfcn.h>
 
@@ -36,6 +40,8 @@ namespace {
 
 struct HostError {
     std::string message;
+    std::string identifier;
+    HostError(std::string text, std::string id = "") : message(std::move(text)), identifier(std::move(id)) {}
 };
 
 // The log of the call in progress.
@@ -241,6 +247,11 @@ extern "C" mwSize mxGetN(const mxArray* a)
 
 extern "C" double* mxGetPr(const mxArray* a)
 {
+    // Under the R2018a API (interleaved complex) MATLAB ends the call that
+    // asks mxGetPr for a complex array's data.
+    if (a->complex) {
+        throw HostError{"mxGetPr cannot read a complex array (the R2018a API interleaves complex data)."};
+    }
     if (!isRealDouble(a)) {
         current.readMisclassed = true;
     }
@@ -392,6 +403,46 @@ extern "C" mxArray* mxCreateDoubleScalar(double value)
 extern "C" void mexErrMsgTxt(const char* message)
 {
     throw HostError{message};
+}
+
+namespace {
+// MATLAB's form of an identifier: components of a letter then letters,
+// digits or underscores, joined by colons, at least two of them.
+bool validIdentifier(const char* id)
+{
+    int components = 0;
+    const char* p = id;
+    while (true) {
+        if (!std::isalpha(static_cast<unsigned char>(*p))) {
+            return false;
+        }
+        while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_') {
+            ++p;
+        }
+        ++components;
+        if (*p == '\0') {
+            return components >= 2;
+        }
+        if (*p != ':') {
+            return false;
+        }
+        ++p;
+    }
+}
+}  // namespace
+
+extern "C" void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...)
+{
+    if (!validIdentifier(identifier)) {
+        throw HostError{std::string("Invalid error identifier '") + identifier +
+                        "': it must have the form component:mnemonic."};
+    }
+    char message[1024];
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(message, sizeof message, format, arguments);
+    va_end(arguments);
+    throw HostError{message, identifier};
 }
 
 extern "C" mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag)
@@ -558,6 +609,7 @@ HostCall hostCall(const HostModule& module, int nlhs, const std::vector<const mx
     } catch (const HostError& e) {
         call.failed = true;
         call.message = e.message;
+        call.identifier = e.identifier;
     }
     current.active = false;
 

@@ -107,6 +107,30 @@ std::ptrdiff_t bidiagonalSize(const mxArray* gamma, const mxArray* delta,
     return n;
 }
 
+int hostThreadLimit()
+{
+#if defined(MATLAB_MEX_FILE)
+    // With the trap, a failure comes back as an MException instead of
+    // ending the call.
+    mxArray* count = nullptr;
+    mxArray* failure = mexCallMATLABWithTrap(1, &count, 0, nullptr, "maxNumCompThreads");
+    if (failure != nullptr) {
+        mxDestroyArray(failure);
+        return 0;
+    }
+    double limit = 0.0;
+    if (count != nullptr) {
+        if (mxIsDouble(count) && !mxIsComplex(count) && mxGetNumberOfElements(count) == 1) {
+            limit = mxGetScalar(count);
+        }
+        mxDestroyArray(count);
+    }
+    return limit >= 1.0 && limit <= 65536.0 ? static_cast<int>(limit) : 0;
+#else
+    return 0;
+#endif
+}
+
 mxArray* createMatrix(std::ptrdiff_t m, std::ptrdiff_t n)
 {
     return mxCreateDoubleMatrix(static_cast<mwSize>(m), static_cast<mwSize>(n), mxREAL);

@@ -49,6 +49,11 @@ bool realDoubleOk(const mxArray* a, const char* name);
 std::ptrdiff_t bidiagonalSize(const mxArray* gamma, const mxArray* delta,
                               std::ptrdiff_t extraRow, const char* deltaMessage);
 
+// The most threads the host lets a call use when the caller leaves the count
+// to the module: MATLAB's maxNumCompThreads (1 under -singleCompThread), read
+// through the MATLAB API; 0 (no limit of the host's) in other hosts.
+int hostThreadLimit();
+
 // A new real double m-by-n matrix.
 mxArray* createMatrix(std::ptrdiff_t m, std::ptrdiff_t n);
 

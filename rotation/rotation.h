@@ -40,6 +40,17 @@
 #ifndef BANDQR_ROTATION_H
 #define BANDQR_ROTATION_H
 
+// No product is fused into a sum in a translation unit that includes this,
+// whatever the compiler's default (MSVC before Visual Studio 2022 and
+// Apple's clang contract unless told not to); -ffp-contract=off says the
+// same to gcc.  subst.h, batch.h and scaledNorm.h say it for the kernels
+// that do not include this header.
+#if defined(_MSC_VER) && !defined(__clang__)
+#pragma fp_contract(off)
+#elif defined(__clang__)
+#pragma STDC FP_CONTRACT OFF
+#endif
+
 #include <cmath>
 
 #if defined(__SSE2__) || defined(_M_X64)

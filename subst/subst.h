@@ -10,6 +10,13 @@
 #ifndef BANDQR_SUBST_H
 #define BANDQR_SUBST_H
 
+// Contraction off in the source too, as in rotation.h.
+#if defined(_MSC_VER) && !defined(__clang__)
+#pragma fp_contract(off)
+#elif defined(__clang__)
+#pragma STDC FP_CONTRACT OFF
+#endif
+
 #include <cstddef>
 
 // Lower B: B(i,i) = gamma[i], B(i+1,i) = delta[i]; forward substitution.

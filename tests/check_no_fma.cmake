@@ -1,15 +1,23 @@
 # Fails if the machine code of any of FILES holds a fused multiply-add
 # (vfmadd, vfmsub, vfnmadd, vfnmsub, of any form): results must round every
-# product, on every SIMD path.  x86-64 ELF objects, read with objdump -d.
-find_program(OBJDUMP objdump REQUIRED)
+# product, on every SIMD path.  x86-64 objects, ELF or PE (.mexw64), read
+# with objdump -d, or with MSVC's dumpbin /disasm where there is no objdump.
+find_program(OBJDUMP objdump)
+if(NOT OBJDUMP)
+  find_program(DUMPBIN dumpbin REQUIRED)
+endif()
 foreach(file IN LISTS FILES)
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "no such file: ${file}")
   endif()
-  execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${file}
-                  OUTPUT_VARIABLE code RESULT_VARIABLE rc)
+  if(OBJDUMP)
+    execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${file}
+                    OUTPUT_VARIABLE code RESULT_VARIABLE rc)
+  else()
+    execute_process(COMMAND ${DUMPBIN} /nologo /disasm ${file} OUTPUT_VARIABLE code RESULT_VARIABLE rc)
+  endif()
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "objdump failed on ${file}")
+    message(FATAL_ERROR "could not disassemble ${file}")
   endif()
   string(REGEX MATCHALL "[ \t]vfn?m(add|sub)[a-z0-9]*[ \t]" fused "${code}")
   list(LENGTH fused count)

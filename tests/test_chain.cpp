@@ -102,7 +102,9 @@ Vec wideValues(std::mt19937_64& random, std::size_t count)
 // such residuals among rows that must end as zero, so the column's error is
 // the root of the sum of the squares of its residuals and of the differences
 // between the final rows and [R; 0].  Returns the largest column error
-// relative to the column's norm in [B; mu*I].
+// relative to the column's norm in [B; mu*I].  Where long double is double
+// (MSVC, Apple arm64, valgrind) the measurement rounds as finely as what it
+// measures; the bound holds there too (the memcheck preset runs it so).
 double backwardError(bool lower, const Vec& gamma, const Vec& delta, double mu, const Factored& f)
 {
     struct Entry { std::ptrdiff_t column; long double value; };

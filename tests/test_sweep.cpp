@@ -278,6 +278,8 @@ TEST(Sweep, NothingDependsOnTheOrderOfMuOrTheSolutionsChosen)
 // Long-double references from the normal equations, for well-conditioned
 // problems: M = B'*B + mu^2*I, y = M^-1*B'*b,
 //   t = n - mu^2*trace(M^-1),  d(eta^2)/d(mu) = -4*mu*y'*M^-1*y.
+// M is well conditioned, so the tolerances hold where long double is
+// double too (MSVC, Apple arm64, valgrind).
 struct Exact {
     long double trace, damped, dEta2;
 };
@@ -353,20 +355,64 @@ TEST(Sweep, TraceAndDerivativeAgreeWithLongDoubleNormalEquations)
     }
 }
 
-// Whether long double arithmetic is wider than double here (it is not
-// under valgrind, which computes it in double).
-bool extendedLongDouble()
+// Double-double numbers (hi + lo, about 106 bits): a reference wider than
+// double on every platform, also where long double is double (MSVC, Apple
+// arm64, valgrind).  Exact products by Dekker's split, which contraction
+// off keeps exact.
+struct Wide {
+    double hi = 0.0, lo = 0.0;
+};
+
+Wide twoSum(double a, double b)
 {
-    volatile long double one = 1.0L;
-    volatile long double tiny = LDBL_EPSILON;
-    return one + tiny != one && LDBL_EPSILON < DBL_EPSILON;
+    const double s = a + b;
+    const double bb = s - a;
+    return {s, (a - (s - bb)) + (b - bb)};
+}
+
+Wide normalised(double hi, double lo)
+{
+    const double s = hi + lo;
+    return {s, lo - (s - hi)};
+}
+
+Wide twoProduct(double a, double b)
+{
+    auto split = [](double x) {
+        const double c = 134217729.0 * x;  // 2^27 + 1
+        const double high = c - (c - x);
+        return Wide{high, x - high};
+    };
+    const Wide x = split(a), y = split(b);
+    const double p = a * b;
+    return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
+}
+
+Wide operator+(Wide a, Wide b)
+{
+    const Wide s = twoSum(a.hi, b.hi);
+    return normalised(s.hi, s.lo + (a.lo + b.lo));
+}
+
+Wide operator*(Wide a, Wide b)
+{
+    const Wide p = twoProduct(a.hi, b.hi);
+    return normalised(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+}
+
+// sqrt(a), one Newton step from the double square root.
+double squareRoot(Wide a)
+{
+    if (!(a.hi > 0.0)) {
+        return std::sqrt(a.hi);
+    }
+    const double s = std::sqrt(a.hi);
+    const Wide square = twoProduct(s, s);
+    return s + ((a.hi - square.hi) - square.lo + a.lo) / (2.0 * s);
 }
 
 TEST(Sweep, NormsAreThoseOfTheReturnedSolutionAndDerivativeMatchesFiniteDifferences)
 {
-    if (!extendedLongDouble()) {
-        GTEST_SKIP() << "long double is no wider than double here";
-    }
     for (bool lower : {false, true}) {
         const Problem p = golubKahanProblem(lower, 200);
         const std::size_t n = p.gamma.size();
@@ -375,27 +421,28 @@ TEST(Sweep, NormsAreThoseOfTheReturnedSolutionAndDerivativeMatchesFiniteDifferen
         for (std::size_t j = 0; j < mu.size(); ++j) {
             SCOPED_TRACE(::testing::Message() << (lower ? "lower" : "upper") << " mu = " << mu[j]);
             const double* y = r.Y.data() + j * n;
-            long double eta2 = 0, rho2 = 0, scale2 = 0;
-            for (std::size_t i = 0; i < n; ++i) eta2 += (long double)y[i] * y[i];
+            Wide eta2, rho2;
+            double scale2 = 0;
+            for (std::size_t i = 0; i < n; ++i) eta2 = eta2 + twoProduct(y[i], y[i]);
             for (std::size_t i = 0; i < p.b.size(); ++i) {
-                // (B*y)_i - b_i exactly, and the size of its terms.
-                long double v = -(long double)p.b[i], size = std::fabs(p.b[i]);
+                // (B*y)_i - b_i to 106 bits, and the size of its terms.
+                Wide v{-p.b[i], 0.0};
+                double size = std::fabs(p.b[i]);
                 auto add = [&](double a, double x) {
-                    v += (long double)a * x;
+                    v = v + twoProduct(a, x);
                     size += std::fabs(a * x);
                 };
                 if (i < n) add(p.gamma[i], y[i]);
                 if (lower && i > 0) add(p.delta[i - 1], y[i - 1]);
                 if (!lower && i + 1 < n) add(p.delta[i], y[i + 1]);
-                rho2 += v * v;
+                rho2 = rho2 + v * v;
                 scale2 += size * size;
             }
             const double eps = DBL_EPSILON;
             // eta: compensated sums, so within rounding of the square root.
-            EXPECT_LE(std::fabs(r.eta[j] - double(std::sqrt(eta2))), 2 * eps * r.eta[j]);
+            EXPECT_LE(std::fabs(r.eta[j] - squareRoot(eta2)), 2 * eps * r.eta[j]);
             // rho: up to the rounding of each residual entry.
-            EXPECT_LE(std::fabs(r.rho[j] - double(std::sqrt(rho2))),
-                      4 * eps * r.rho[j] + 2 * eps * double(std::sqrt(scale2)));
+            EXPECT_LE(std::fabs(r.rho[j] - squareRoot(rho2)), 4 * eps * r.rho[j] + 2 * eps * std::sqrt(scale2));
             // d(eta^2)/d(mu) against central differences of the sweep's eta.
             const double h = 1e-4 * mu[j];
             const Results side = sweep(paths().back(), p, {mu[j] - h, mu[j] + h}, {}, 1);
@@ -440,9 +487,6 @@ TEST(Sweep, RhoIsTheDampedMinimumsWhereTheSolutionHasLostItsDigits)
     // is large; ||z2|| is the damped minimum the rotations give backward
     // stably, 0 at mu = 0.  For mu > 0, rho grows from there, never above
     // ||b||, and is the residual's norm where y is accurate (large mu).
-    if (!extendedLongDouble()) {
-        GTEST_SKIP() << "long double is no wider than double here";
-    }
     const std::ptrdiff_t n = 60;
     Problem p = randomProblem(false, n, 41, 0.0);
     for (double& g : p.gamma) g = 1.0 + 0.1 * g;
@@ -455,14 +499,16 @@ TEST(Sweep, RhoIsTheDampedMinimumsWhereTheSolutionHasLostItsDigits)
         SCOPED_TRACE(path->name);
         const Results r = sweep(path, p, mu, all(mu.size()), 1);
         auto residualNorm = [&](std::size_t j) {
-            long double residual2 = 0.0L;
+            // In double-double: y has lost its digits, and a residual of it
+            // in double cancels to nothing (as where long double is double).
+            Wide residual2;
             const double* y = r.Y.data() + j * std::size_t(n);
             for (std::size_t i = 0; i < std::size_t(n); ++i) {
-                long double v = (long double)p.gamma[i] * y[i] - p.b[i];
-                if (i + 1 < std::size_t(n)) v += (long double)p.delta[i] * y[i + 1];
-                residual2 += v * v;
+                Wide v = twoProduct(p.gamma[i], y[i]) + Wide{-p.b[i], 0.0};
+                if (i + 1 < std::size_t(n)) v = v + twoProduct(p.delta[i], y[i + 1]);
+                residual2 = residual2 + v * v;
             }
-            return double(std::sqrt(residual2));
+            return squareRoot(residual2);
         };
         EXPECT_EQ(r.rho[0], 0.0);
         EXPECT_GT(residualNorm(0), 1.0);
@@ -489,6 +535,45 @@ TEST(Sweep, ExtremeMuNeitherOverflowsNorLosesTheTraceGap)
         EXPECT_LE(r.trace[3], 1e-290);
         EXPECT_EQ(r.residualTrace[3], m);
         EXPECT_EQ(r.trace[0], n);
+    }
+}
+
+TEST(Sweep, DerivativeIsZeroAtMuZeroWhereverTheSolutionIsFinite)
+{
+    // At mu = 0, d(eta^2)/d(mu) = -4*mu*||R^-T*y||^2 is a zero of the sign
+    // of -4*mu, also where ||R^-T*y|| lies beyond the doubles (B scaled by
+    // 2^-1000: y near 2^1000, R^-T*y near 2^2000, whose plain product with
+    // mu would be 0*Inf); where y is not finite (a singular B) it stays NaN.
+    for (bool lower : {false, true}) {
+        Problem regular = randomProblem(lower, 30, 61, 0.0);
+        for (double& g : regular.gamma) g = 2.0 + std::fabs(g);
+        Problem tiny = regular;
+        for (Vec* v : {&tiny.gamma, &tiny.delta}) {
+            for (double& x : *v) x = std::ldexp(x, -1000);
+        }
+        Problem singular = regular;
+        singular.gamma[7] = 0.0;
+        singular.delta.back() = 0.0;
+        for (const Problem* p : {&regular, &tiny, &singular}) {
+            const Vec mu = {0.0, -0.0, p == &tiny ? 0x1p-1010 : 1e-3};
+            const Results reference = sweep(nullptr, *p, mu, all(3), 1);
+            for (const SweepPath* path : paths()) {
+                EXPECT_TRUE(sameResults(sweep(path, *p, mu, all(3), 1), reference)) << path->name;
+            }
+            const bool finite = std::all_of(reference.Y.begin(), reference.Y.begin() + 30,
+                                            [](double y) { return std::isfinite(y); });
+            SCOPED_TRACE(::testing::Message() << (lower ? "lower" : "upper") << " gamma(1) "
+                                              << p->gamma[0] << (finite ? "" : ", y not finite"));
+            if (p == &singular) {
+                EXPECT_FALSE(finite);
+                EXPECT_TRUE(std::isnan(reference.dEta2[0]));
+            } else {
+                EXPECT_TRUE(finite);
+                EXPECT_TRUE(sameDouble(reference.dEta2[0], -0.0)) << reference.dEta2[0];
+                EXPECT_TRUE(sameDouble(reference.dEta2[1], 0.0)) << reference.dEta2[1];
+                EXPECT_LT(reference.dEta2[2], 0.0);
+            }
+        }
     }
 }
 
@@ -548,6 +633,39 @@ TEST(SweepThreads, AutomaticCountFollowsTheAffinityMask)
     EXPECT_EQ(solveManyThreads(100, 64, 0), 1);
 }
 #endif
+
+TEST(SweepThreads, WorkBuffersStayWithinTheBudgetWhateverTheCountAskedFor)
+{
+    const double budget = 256.0 * 1024 * 1024;
+    auto bytes = [](std::ptrdiff_t n, std::ptrdiff_t k, int threads) {
+        return double(solveManyWorkSize(n, k, threads)) * sizeof(double);
+    };
+    // n = 2*10^5 and 2048 mu: 82 MB a thread, so three, however many are
+    // asked for (64, or 10^6 as the gateway passes any larger count).
+    for (int asked : {0, 3, 64, 256, 1000000}) {
+        const int threads = solveManyThreads(200000, 2048, asked);
+        EXPECT_GE(threads, 1);
+        EXPECT_LE(threads, asked == 0 ? 3 : std::min(asked, 3)) << asked;
+        EXPECT_LE(bytes(200000, 2048, threads), budget) << asked;
+    }
+    EXPECT_EQ(solveManyThreads(200000, 2048, 2), 2);
+    // One thread whose buffer alone exceeds the budget still runs.
+    EXPECT_EQ(solveManyThreads(2000000, 64, 8), 1);
+    EXPECT_GT(bytes(2000000, 64, 1), budget);
+    // Within a smaller room: fewer threads, and none where one's buffer
+    // does not fit.
+    const std::size_t one = solveManyWorkSize(200000, 2048, 1) * sizeof(double);
+    EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 64, 2 * one + one / 2), 2);
+    EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 64, one), 1);
+    EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 0, one - 1), 0);
+    EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 64, SIZE_MAX), solveManyThreads(200000, 2048, 64));
+    // The machine's figure is there on Linux and leaves room for a small
+    // sweep.
+#if defined(__linux__)
+    EXPECT_LT(availableMemory(), SIZE_MAX);
+#endif
+    EXPECT_GT(availableMemory(), one);
+}
 
 TEST(SweepPath, IsTheOneTheEnvironmentAsksForIfThisProcessorRunsIt)
 {

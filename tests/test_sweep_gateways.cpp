@@ -240,6 +240,36 @@ TEST(SweepGateways, FailedAllocationRaisesAndLeavesNothing)
     hostDestroyOutputs(call);
 }
 
+TEST(SweepGateways, RequestBeyondTheMachineFailsBeforeAnythingIsMade)
+{
+    // Arrays that report sizes but hold no data (the kernel never runs): a
+    // work buffer of twice what the machine can give, or a Y of that size
+    // beside a small buffer, fails with "Out of memory." before an output
+    // or a buffer exists, and no data is read but mu's and solutions'.
+    const double machine = double(availableMemory());
+    if (machine > 1e15) {
+        GTEST_SKIP() << "this system does not say how much memory it can give";
+    }
+    const auto huge = std::size_t(2 * machine / (52 * sizeof(double)));
+    const auto wide = std::size_t(2 * machine / sizeof(double) / 1000);
+    for (const auto& [n, solutions] : {std::make_pair(huge, Vec{}), std::make_pair(wide, Vec(1000, 1.0))}) {
+        for (const char* name : {U, Lo}) {
+            const std::size_t extra = name == Lo ? 1 : 0;
+            Inputs inputs;
+            HostCall call = hostCall(module(name), 5,
+                                     {inputs.add(hostCreateUnbacked(n, 1)), inputs.add(hostCreateUnbacked(n - 1 + extra, 1)),
+                                      inputs.add(hostCreateUnbacked(n + extra, 1)), inputs.row({0.5, 1, 2}),
+                                      inputs.row(solutions), inputs.column({0})});
+            EXPECT_TRUE(call.failed);
+            EXPECT_EQ(call.message, "Out of memory.") << name << " n = " << n;
+            EXPECT_EQ(call.created, 0u);
+            EXPECT_EQ(call.blocks, 0u);
+            EXPECT_FALSE(call.readUnbacked);
+            hostDestroyOutputs(call);
+        }
+    }
+}
+
 TEST(SweepGateways, KeepTheirWorkBufferForTheNextCallUntilUnloaded)
 {
     std::string message;

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: BSD-3-Clause
 //
-// A sweep whose threads cannot start: the kernel reports it and leaves no
-// thread running, the module raises its error and the host keeps nothing.
-// pthread_create is replaced for this program (it is linked with its
-// symbols exported, so the modules and the C++ runtime call this one).
+// A sweep whose threads cannot start: the kernel runs their share on the
+// calling thread, reports it and leaves no thread running; a module asked
+// for a count raises its error and the host keeps nothing, a module left to
+// choose takes the complete results.  pthread_create is replaced for this
+// program (it is linked with its symbols exported, so the modules and the
+// C++ runtime call this one).
 #include <dlfcn.h>
 #include <pthread.h>
 
 #include <cerrno>
+#include <tuple>
 #include <dirent.h>
 #include <vector>
 
@@ -18,6 +21,7 @@
 
 namespace {
 bool refuseThreads = false;
+int allowedThreads = 0;  // started before the refusals begin
 
 int runningThreads()
 {
@@ -38,7 +42,10 @@ extern "C" __attribute__((visibility("default"))) int pthread_create(
     using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
     static const Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
     if (refuseThreads) {
-        return EAGAIN;
+        if (allowedThreads == 0) {
+            return EAGAIN;
+        }
+        --allowedThreads;
     }
     return real(thread, attributes, start, argument);
 }
@@ -52,27 +59,44 @@ struct Problem {
     Vec gamma = Vec(500, 2.0), delta = Vec(500, 0.5), b = Vec(501, 1.0), mu = Vec(64, 0.1);
 };
 
-TEST(ThreadFailure, KernelReportsItAndLeavesNoThreadRunning)
+TEST(ThreadFailure, KernelRunsTheirShareAndLeavesNoThreadRunning)
 {
     Problem p;
-    Vec rho(64), eta(64), trace(64), dEta2(64);
-    const SweepOutputs out{rho.data(), eta.data(), trace.data(), dEta2.data(), nullptr, nullptr};
-    Vec work(solveManyWorkSize(p.n, p.k, 4));
-    const int before = runningThreads();
-    refuseThreads = true;
-    const int status = solveManyLower(p.n, p.gamma.data(), p.delta.data(), p.b.data(), p.k,
-                                      p.mu.data(), 0, nullptr, out, 4, work.data());
-    refuseThreads = false;
-    EXPECT_EQ(status, -1);
-    EXPECT_EQ(runningThreads(), before);
-    // On one thread none is started, and the sweep runs.
-    refuseThreads = true;
-    EXPECT_EQ(0, solveManyLower(p.n, p.gamma.data(), p.delta.data(), p.b.data(), p.k, p.mu.data(), 0,
-                                nullptr, out, 1, work.data()));
-    refuseThreads = false;
+    for (std::size_t i = 0; i < p.mu.size(); ++i) {
+        p.mu[i] = 0.01 * double(i + 1);
+    }
+    auto run = [&](int threads, bool refuse, int allowed, int expectedStatus) {
+        std::vector<Vec> r(5, Vec(64));
+        r[4].resize(std::size_t(p.n) * 64);
+        std::vector<std::ptrdiff_t> which(64);
+        for (std::ptrdiff_t j = 0; j < 64; ++j) {
+            which[std::size_t(j)] = 63 - j;
+        }
+        const SweepOutputs out{r[0].data(), r[1].data(), r[2].data(), r[3].data(), nullptr, r[4].data()};
+        Vec work(solveManyWorkSize(p.n, p.k, threads));
+        const int before = runningThreads();
+        refuseThreads = refuse;
+        allowedThreads = allowed;
+        const int status = solveManyLower(p.n, p.gamma.data(), p.delta.data(), p.b.data(), p.k,
+                                          p.mu.data(), 64, which.data(), out, threads, work.data());
+        refuseThreads = false;
+        EXPECT_EQ(status, expectedStatus) << threads << " threads, " << allowed << " start";
+        EXPECT_EQ(runningThreads(), before);
+        return r;
+    };
+    const std::vector<Vec> one = run(1, false, 0, 0);
+    // None of three workers starts, or the first only; on one thread none
+    // is asked for.  The same bits every time.
+    for (const auto& [threads, allowed, status] :
+         {std::make_tuple(4, 0, 1), std::make_tuple(4, 1, 1), std::make_tuple(1, 0, 0)}) {
+        const std::vector<Vec> r = run(threads, true, allowed, status);
+        for (std::size_t o = 0; o < r.size(); ++o) {
+            EXPECT_TRUE(sameDoubles(r[o], one[o])) << "output " << o;
+        }
+    }
 }
 
-TEST(ThreadFailure, ModuleRaisesItsErrorAndLeavesNothing)
+TEST(ThreadFailure, ModuleAskedForACountRaisesItsErrorAndLeavesNothing)
 {
     Problem p;
     for (const char* name : {"upperBandTikhonov", "lowerBandTikhonov"}) {
@@ -92,6 +116,43 @@ TEST(ThreadFailure, ModuleRaisesItsErrorAndLeavesNothing)
         EXPECT_EQ(runningThreads(), before);
         hostDestroyOutputs(call);
     }
+}
+
+TEST(ThreadFailure, ModuleLeftToChooseRunsOnTheThreadsThatStart)
+{
+    // Work that pays for several threads (2.6*10^6 column-mu pairs).
+    const std::ptrdiff_t n = 10000, k = 256;
+    if (solveManyThreads(n, k, 0) < 2) {
+        GTEST_SKIP() << "one core: the automatic count starts no thread";
+    }
+    Vec gamma(std::size_t(n), 2.0), delta(std::size_t(n), 0.5), b(std::size_t(n) + 1, 1.0);
+    Vec mu(static_cast<std::size_t>(k));
+    for (std::size_t j = 0; j < mu.size(); ++j) {
+        mu[j] = 1e-3 * double(j);
+    }
+    std::vector<std::vector<double>> results;
+    for (int allowed : {-1, 0, 1}) {
+        Inputs inputs;
+        const std::vector<const mxArray*> args = {inputs.column(gamma), inputs.column(delta),
+                                                  inputs.column(b), inputs.column(mu),
+                                                  inputs.row({1, 100, 256}), inputs.column({0})};
+        const int before = runningThreads();
+        refuseThreads = allowed >= 0;
+        allowedThreads = allowed < 0 ? 0 : allowed;
+        HostCall call = hostCall(module("lowerBandTikhonov"), 6, args);
+        refuseThreads = false;
+        ASSERT_FALSE(call.failed) << call.message;
+        EXPECT_EQ(runningThreads(), before);
+        std::vector<double> all;
+        for (const mxArray* a : call.outputs) {
+            const Vec v = hostValues(a);
+            all.insert(all.end(), v.begin(), v.end());
+        }
+        results.push_back(all);
+        hostDestroyOutputs(call);
+    }
+    EXPECT_TRUE(sameDoubles(results[1], results[0]));
+    EXPECT_TRUE(sameDoubles(results[2], results[0]));
 }
 
 }  // namespace

@@ -26,6 +26,13 @@
 #ifndef BANDQR_BATCH_H
 #define BANDQR_BATCH_H
 
+// Contraction off in the source too, as in rotation.h.
+#if defined(_MSC_VER) && !defined(__clang__)
+#pragma fp_contract(off)
+#elif defined(__clang__)
+#pragma STDC FP_CONTRACT OFF
+#endif
+
 #include <cstddef>
 
 // The most lanes any path carries in one batch: the buffer's size per

@@ -58,6 +58,18 @@ void forEachEntry(Vector which, const BatchTask& task, const LaneView& lane, Vis
     }
 }
 
+// Whether y holds finite values only.  Then R is nonsingular, and at mu = 0
+// d(eta^2)/d(mu) = -4*mu*||R^-T*y||^2 is 0 however large that norm.
+bool finiteSolution(std::ptrdiff_t n, const LaneView& lane)
+{
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        if (!std::isfinite(lane.y(i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 double norm(double sum, Vector which, const BatchTask& task, const LaneView& lane)
 {
     return normFromSum(sum, [&](auto visit) { forEachEntry(which, task, lane, visit); });
@@ -134,7 +146,12 @@ void finishDerivative(const BatchTask& task, std::ptrdiff_t lane, std::ptrdiff_t
         oneLanePath.sweep(nullptr, &again, nullptr);
         oneLanePath.sweep(nullptr, nullptr, &again);
         oneLanePath.sweep(&again, nullptr, nullptr);
-        omega = norm(again.w2[0], Vector::w, again, LaneView{scratch, oneLanePath.lanes, 0});
+        const LaneView view{scratch, oneLanePath.lanes, 0};
+        omega = norm(again.w2[0], Vector::w, again, view);
+        if (mu == 0.0 && finiteSolution(task.n, view)) {
+            // ||R^-T*y|| is finite, though it may lie beyond the doubles.
+            omega = 0.0;
+        }
     }
     out.dEta2[j] = -4.0 * ((mu * omega) * omega);
 }

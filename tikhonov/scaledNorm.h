@@ -13,6 +13,13 @@
 #ifndef BANDQR_SCALED_NORM_H
 #define BANDQR_SCALED_NORM_H
 
+// Contraction off in the source too, as in rotation.h.
+#if defined(_MSC_VER) && !defined(__clang__)
+#pragma fp_contract(off)
+#elif defined(__clang__)
+#pragma STDC FP_CONTRACT OFF
+#endif
+
 #include <cfloat>
 #include <cmath>
 #include <cstddef>

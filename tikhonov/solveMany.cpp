@@ -22,6 +22,7 @@
 //   share it, and the scratch of a mu run again (finishDerivative).
 #include <algorithm>
 #include <cfenv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -35,12 +36,14 @@
 namespace {
 
 // Threads start only for work that pays for them: about this many
-// column-mu pairs each (some tenths of a millisecond).  The automatic choice
-// also keeps the work buffers within a budget: each thread streams its own
-// through memory, so beyond it more threads mostly wait on memory.
+// column-mu pairs each (some tenths of a millisecond).
 constexpr double workPerThread = 262144.0;
-// The budget is the size up to which a module keeps its work buffer for
-// the next call, so that the buffers of an automatic choice are reused.
+// The work buffers of all threads together stay within this budget, whatever
+// the count asked for: beyond it more threads mostly wait on memory, and a
+// thread count is a request for parallelism, not for memory.  One thread
+// runs whatever its buffer takes.  It is also the size up to which a module
+// keeps its buffer for the next call, so that the buffers of a sweep are
+// reused.
 constexpr double bufferBudget = 268435456.0;  // bytes, all threads
 constexpr int maxThreads = 256;
 
@@ -174,17 +177,25 @@ void worker(const Sweep* sweep, const FloatEnvironment* environment, std::ptrdif
 
 int solveManyThreads(std::ptrdiff_t n, std::ptrdiff_t k, int requested)
 {
-    const std::ptrdiff_t batches = batchesOf(k);
-    std::ptrdiff_t threads = requested;
+    return solveManyThreadsWithin(n, k, requested, SIZE_MAX);
+}
+
+int solveManyThreadsWithin(std::ptrdiff_t n, std::ptrdiff_t k, int requested, std::size_t bytes)
+{
+    const double perThread = static_cast<double>(threadPart(n)) * sizeof(double);
+    const double buffer = static_cast<double>(k) * sizeof(double);
+    const double room = std::min(bufferBudget, static_cast<double>(bytes) - buffer);
+    if (static_cast<double>(bytes) < buffer + perThread) {
+        return 0;
+    }
+    const double fitting = std::max(1.0, std::floor(room / perThread));
+    double threads = requested;
     if (requested <= 0) {
         const double work = static_cast<double>(n) * static_cast<double>(k);
-        const double perThread = static_cast<double>(threadPart(n)) * sizeof(double);
-        const double paying = std::min({static_cast<double>(maxThreads), work / workPerThread,
-                                        bufferBudget / perThread});
-        threads = std::min<std::ptrdiff_t>(usableCores(), static_cast<std::ptrdiff_t>(std::max(1.0, paying)));
+        threads = std::min(static_cast<double>(usableCores()), std::max(1.0, std::floor(work / workPerThread)));
     }
-    threads = std::min<std::ptrdiff_t>({threads, batches, maxThreads});
-    return static_cast<int>(std::max<std::ptrdiff_t>(threads, 1));
+    threads = std::min({threads, fitting, static_cast<double>(batchesOf(k)), static_cast<double>(maxThreads)});
+    return static_cast<int>(std::max(threads, 1.0));
 }
 
 std::size_t solveManyWorkSize(std::ptrdiff_t n, std::ptrdiff_t k, int threads)
@@ -216,28 +227,26 @@ int sweepOnPath(const SweepPath& path, bool lower, std::ptrdiff_t n, const doubl
     const FloatEnvironment environment = currentEnvironment();
 
     // Thread t takes batches [t*batches/count, (t+1)*batches/count); the
-    // calling thread takes range 0 once every worker has started.
+    // calling thread takes range 0 once the workers are started, then the
+    // ranges of any that could not start (the results land in the same
+    // places, so they are the same bits).
     auto firstBatch = [&](int t) { return t * batches / count; };
     std::thread workers[maxThreads];
     int started = 1;
-    bool failed = false;
     for (; started < count; ++started) {
         try {
             workers[started] = std::thread(worker, &sweep, &environment, firstBatch(started),
                                            firstBatch(started + 1), partOf(work, k, n, started));
         } catch (...) {
-            failed = true;
             break;
         }
     }
-    if (!failed) {
-        runBatches(sweep, 0, firstBatch(1), partOf(work, k, n, 0));
+    runBatches(sweep, 0, firstBatch(1), partOf(work, k, n, 0));
+    for (int t = started; t < count; ++t) {
+        runBatches(sweep, firstBatch(t), firstBatch(t + 1), partOf(work, k, n, 0));
     }
     for (int t = 1; t < started; ++t) {
         workers[t].join();
-    }
-    if (failed) {
-        return -1;
     }
 
     // Solutions asked for more than once.
@@ -247,5 +256,5 @@ int sweepOnPath(const SweepPath& path, bool lower, std::ptrdiff_t n, const doubl
             std::memcpy(out.Y + c * n, out.Y + first * n, static_cast<std::size_t>(n) * sizeof(double));
         }
     }
-    return 0;
+    return started < count ? 1 : 0;
 }

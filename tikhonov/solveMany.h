@@ -73,9 +73,23 @@ struct SweepOutputs {
 // The threads a sweep of k values of mu at size n runs on: requested > 0
 // asks for that many, 0 for the automatic choice: the cores this process may
 // run on, as far as the work pays for them (about 2^18 column-mu pairs a
-// thread) and their work buffers stay within 256 MiB together; else one.
-// Never more than there are blocks of mu to share out, nor more than 256.
+// thread).  Either way the work buffers of all threads together stay within
+// 256 MiB (fewer threads than asked where they would not; one thread takes
+// what its buffer needs, about 51*n doubles), and there are never more
+// threads than blocks of mu to share out, nor more than 256.
 int solveManyThreads(std::ptrdiff_t n, std::ptrdiff_t k, int requested);
+
+// The same, with the work buffer also within `bytes` (fewer threads where it
+// demands); 0 if not even one thread's buffer fits.  A gateway passes what
+// the machine can still give (availableMemory) less its outputs.
+int solveManyThreadsWithin(std::ptrdiff_t n, std::ptrdiff_t k, int requested, std::size_t bytes);
+
+// The bytes this process can still have before the machine runs out of
+// memory and swap (Linux: MemAvailable and SwapFree, and the room left under
+// the address-space limit, ulimit -v); SIZE_MAX where the system does not
+// say.  A request beyond it would end in the allocator's failure or, where
+// memory is overcommitted, in the out-of-memory killer.
+std::size_t availableMemory();
 
 // Doubles of work buffer that a sweep needs on that many threads: about
 // 51*n per thread (3*n doubles for each of 16 lanes, and a mu's scratch),
@@ -83,8 +97,10 @@ int solveManyThreads(std::ptrdiff_t n, std::ptrdiff_t k, int requested);
 std::size_t solveManyWorkSize(std::ptrdiff_t n, std::ptrdiff_t k, int threads);
 
 // Upper bidiagonal B, n-by-n: B(i,i) = gamma[i], B(i,i+1) = delta[i].
-// Returns 0, or -1 if a thread could not be started (then nothing is written
-// that can be relied on; no thread is left running).
+// Returns 0, or 1 if some of the threads could not be started: the calling
+// thread then ran their blocks of mu itself, so the outputs are complete and
+// the same bits (a caller that asked for a count may still refuse them).  No
+// thread is left running.
 int solveManyUpper(std::ptrdiff_t n,             // size of B, n >= 1
                    const double* gamma,          // in:  n
                    const double* delta,          // in:  n-1, not read when n == 1

@@ -24,9 +24,13 @@
 // Then rho, eta, ||w|| and ||z2|| are the square roots of the sums
 // (scaledNorm.h where a sum cannot be trusted; ||z2|| from the forward pass
 // on b scaled), rho is capped by ||z2|| (dampedResidualNorm),
-// dEta2 = -4*((mu*||w||)*||w||), t = n - sum e_i and m - t = (m - n) + sum e_i.
+// dEta2 = -4*((mu*||w||)*||w||) (at mu = 0 with y finite, ||w|| is taken as
+// 0: it is finite, if beyond the doubles), t = n - sum e_i and
+// m - t = (m - n) + sum e_i.
 #include "solveManyReference.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "rotation.h"
@@ -183,7 +187,10 @@ void solveManyReference(bool lower, std::ptrdiff_t n, const double* gamma, const
         });
         out.rho[j] = dampedResidualNorm(mu[j], norm(residual, false), minimumNorm);
         out.eta[j] = norm(yv, true);
-        const double omega = norm(wv, false);
+        // At mu = 0 with y finite, ||w|| is finite however large: the
+        // derivative is 0 (with the sign of -4*mu).
+        const bool finite = std::all_of(yv.begin(), yv.end(), [](double v) { return std::isfinite(v); });
+        const double omega = mu[j] == 0.0 && finite ? 0.0 : norm(wv, false);
         out.dEta2[j] = -4.0 * ((mu[j] * omega) * omega);
         out.trace[j] = static_cast<double>(n) - damped;
         if (out.residualTrace != nullptr) {

@@ -2,11 +2,13 @@
 //
 #include "tikhonovGateway.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
 #include "gateway.h"
+#include "keptWork.h"
 
 namespace {
 
@@ -39,22 +41,10 @@ mxArray* createUnfilledMatrix(std::ptrdiff_t m, std::ptrdiff_t n)
                                        mxREAL);
 }
 
-// The work buffer of the last call, kept for the next one up to this size:
-// a fresh block of tens of megabytes costs the page faults of its first
-// touch, as much as the arithmetic of a call on some machines.  Freed when
-// the host unloads the module.  Only a successful call keeps a buffer.
-constexpr std::size_t keptLimit = (std::size_t(256) << 20) / sizeof(double);
-double* kept = nullptr;
-std::size_t keptSize = 0;
-
-void releaseKept()
-{
-    if (kept != nullptr) {
-        mxFree(kept);
-    }
-    kept = nullptr;
-    keptSize = 0;
-}
+// Calls that would make this many bytes or more (outputs and a buffer)
+// first ask what the machine can give: asking costs some microseconds,
+// as much as a small sweep.
+constexpr double checkedFrom = 67108864.0;
 
 }  // namespace
 
@@ -125,11 +115,36 @@ void tikhonovGateway(const char* module, const Family& family, SolveManyKernel k
         return;
     }
 
-    const int threads = solveManyThreads(n, k, requested > 1e6 ? 1000000 : static_cast<int>(requested));
-    const std::size_t workSize = solveManyWorkSize(n, k, threads);
+    const int asked = requested > 1e6 ? 1000000 : static_cast<int>(requested);
+    int threads = solveManyThreads(n, k, asked);
+    if (asked == 0 && threads > 1) {
+        const int limit = hostThreadLimit();
+        threads = limit > 0 && limit < threads ? limit : threads;
+    }
+    std::size_t workSize = solveManyWorkSize(n, k, threads);
     if (workSize > static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(double)) {
         raiseError("Out of memory.");
         return;
+    }
+    // A request beyond what the machine can give fails here, before anything
+    // is made, rather than in the out-of-memory killer once its pages are
+    // touched; where its work buffer does not fit, fewer threads share it.
+    // (The buffer is counted as new, though a kept one may serve.)
+    const double outputs = (static_cast<double>(n) * static_cast<double>(solutions) +
+                            static_cast<double>(k) * (nlhs - 1)) * sizeof(double);
+    if (outputs + static_cast<double>(workSize) * sizeof(double) >= checkedFrom) {
+        const std::size_t available = availableMemory();
+        if (outputs >= static_cast<double>(available)) {
+            raiseError("Out of memory.");
+            return;
+        }
+        const std::size_t room = available == SIZE_MAX ? SIZE_MAX : available - static_cast<std::size_t>(outputs);
+        threads = solveManyThreadsWithin(n, k, threads, room);
+        if (threads == 0) {
+            raiseError("Out of memory.");
+            return;
+        }
+        workSize = solveManyWorkSize(n, k, threads);
     }
     plhs[0] = createUnfilledMatrix(n, solutions);  // every column written
     for (int o = 1; o < nlhs; ++o) {
@@ -137,9 +152,8 @@ void tikhonovGateway(const char* module, const Family& family, SolveManyKernel k
     }
     auto* which = static_cast<std::ptrdiff_t*>(
         mxMalloc(static_cast<mwSize>(solutions > 0 ? solutions : 1) * sizeof(std::ptrdiff_t)));
-    const bool fresh = kept == nullptr || keptSize < workSize;
-    auto* work = fresh ? static_cast<double*>(mxMalloc(static_cast<mwSize>(workSize * sizeof(double))))
-                       : kept;
+    bool fresh = false;
+    double* work = takeWork(workSize, fresh);
     if (which == nullptr || work == nullptr) {
         raiseError("Out of memory.");
         return;
@@ -153,24 +167,14 @@ void tikhonovGateway(const char* module, const Family& family, SolveManyKernel k
     const int status = kernel(n, dataOf(prhs[0]), delta, dataOf(b), k, dataOf(mu), solutions, which,
                               out, threads, work);
     mxFree(which);
-    if (status != 0) {
-        if (fresh) {
-            mxFree(work);
-        }
+    // Threads that could not start: the kernel ran their share itself.  An
+    // automatic count takes that; a count asked for is refused.
+    if (status != 0 && asked != 0) {
+        dropWork(work, fresh);
         char message[128];
         std::snprintf(message, sizeof message, "%s could not start its threads.", module);
         raiseError(message);
         return;
     }
-    if (fresh) {
-        if (workSize <= keptLimit) {
-            releaseKept();
-            mexMakeMemoryPersistent(work);
-            kept = work;
-            keptSize = workSize;
-            mexAtExit(releaseKept);  // one exit function a module: this one
-        } else {
-            mxFree(work);
-        }
-    }
+    keepWork(work, workSize, fresh);
 }

@@ -41,5 +41,6 @@
 %   bandqr_bench     - Time the chain against what users would use instead.
 %   bandqr_benchHybrid - What the choice of mu costs in bandqr_hybrid, and how exact it is.
 %   bandqr_version   - The version of the toolbox.
+%   bandqr_mltbx     - Package the release folder as a MATLAB toolbox file (.mltbx).
 
 % SPDX-License-Identifier: BSD-3-Clause

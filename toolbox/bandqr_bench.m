@@ -56,7 +56,10 @@ function results = bandqr_bench(sizes, plotfile, sweepSizes, sweepPlotfile)
 %   and eta from the sweep's).
 %
 %   The machine is shared and noisy: the figures are medians over
-%   repetitions, and the ratios matter more than the absolute times.
+%   repetitions, and the ratios matter more than the absolute times.  The
+%   problems are random, from rng with fixed seeds; the state of the
+%   random number generator is restored when the benchmark ends.  The file
+%   names may be character rows or MATLAB strings.
 %
 %   Example (a short run; the default sizes take a few minutes):
 %       r = bandqr_bench([1e3 1e4], 'chain_vs_alternatives.png');
@@ -66,6 +69,12 @@ function results = bandqr_bench(sizes, plotfile, sweepSizes, sweepPlotfile)
 
 % SPDX-License-Identifier: BSD-3-Clause
 
+if nargin >= 2
+    plotfile = bandqr_chars(plotfile);
+end
+if nargin >= 4
+    sweepPlotfile = bandqr_chars(sweepPlotfile);
+end
 if nargin < 1 || isempty(sizes)
     sizes = [1e3 1e4 1e5 1e6];
 end
@@ -89,6 +98,10 @@ end
 if ~isempty(sweepPlotfile) && ~isAbsolute(sweepPlotfile)
     sweepPlotfile = fullfile(here, sweepPlotfile);
 end
+% The problems come from seeded generators; the caller's generator state
+% is given back at the end.
+generator = rng();
+restoreGenerator = onCleanup(@() rng(generator));
 folder = tempname();
 mkdir(folder);
 cleanup = onCleanup(@() leaveAndRemove(here, folder));
@@ -105,8 +118,7 @@ if ~isempty(sizes)
     seconds = nan(numel(sizes), numel(methods));
     maxerror = zeros(numel(sizes), numel(methods));
     mu = 0.1;
-    rand('seed', 42); %#ok<RAND>
-    randn('seed', 42); %#ok<RAND>
+    rng(42, 'twister');
 
     for k = 1:numel(sizes)
         n = sizes(k);
@@ -201,8 +213,7 @@ function r = sweepBench(sizes, k)
 methods = {'sweep', 'sweepNorms', 'sweepAll', 'loop', 'normal', 'svd'};
 seconds = nan(numel(sizes), numel(methods));
 maxdifference = zeros(numel(sizes), numel(methods));
-rand('seed', 7); %#ok<RAND>
-randn('seed', 7); %#ok<RAND>
+rng(7, 'twister');
 for q = 1:numel(sizes)
     n = sizes(q);
     gamma = 0.5 + rand(n, 1);

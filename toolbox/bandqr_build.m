@@ -13,9 +13,15 @@ function bandqr_build(outdir, names)
 %   Contents and the rest) and its private folder, with the sources,
 %   modules.txt, VERSION and LICENSE, so that OUTDIR works on the path by
 %   itself and bandqr_build can rebuild it there.
-%   BANDQR_BUILD(OUTDIR, NAMES) compiles only the modules named in the cell
-%   array of strings NAMES, and copies only their help files; OUTDIR may be
-%   '' for the toolbox folder.
+%   BANDQR_BUILD(OUTDIR, NAMES) compiles only the modules NAMES names (a
+%   character row, a MATLAB string or string array, or a cell array of
+%   them), and copies only their help files; OUTDIR may be '' for the
+%   toolbox folder.  OUTDIR may be a character row or a MATLAB string.
+%
+%   A module already loaded is cleared from memory before it is rebuilt
+%   (Windows keeps a loaded .mexw64 locked, so that it could be neither
+%   replaced nor deleted), and the path's cache is refreshed (rehash) when
+%   the build ends, so that the new files are the ones called.
 %
 %   A compiled module has the extension of its platform (mexext: .mexa64,
 %   .mexmaci64, .mexmaca64, .mexw64; .mex in Octave), so builds for several
@@ -47,11 +53,14 @@ if isempty(root)
            'module sources, in its private folder (as a release folder has them) or in the ' ...
            'source tree around it.'], fullfile(toolbox, 'private'), fileparts(toolbox));
 end
+if nargin >= 1 && ~ischar(outdir)
+    outdir = bandqr_chars(outdir);
+end
 if nargin < 1 || isempty(outdir)
     outdir = toolbox;
 end
-if ~ischar(outdir)
-    error('bandqr:build:outdir', 'bandqr_build: OUTDIR must be a folder name.');
+if ~ischar(outdir) || size(outdir, 1) ~= 1
+    error('bandqr:build:outdir', 'bandqr_build: OUTDIR must be text, the name of a folder.');
 end
 if ~exist(outdir, 'dir')
     [ok, message] = mkdir(outdir);
@@ -71,9 +80,7 @@ if nargin < 2 && separate
     copyToolbox(toolbox, root, allSources, folders, outdir);
 end
 if nargin >= 2
-    if ischar(names)
-        names = {names};
-    end
+    names = moduleNames(names);
     known = {modules.name};
     for k = 1:numel(names)
         if ~any(strcmp(names{k}, known))
@@ -84,6 +91,13 @@ if nargin >= 2
     modules = modules(ismember(known, names));
 end
 
+% A module that is loaded cannot be replaced while it is (Windows locks
+% the file): each is cleared from memory first, and the path's cache
+% refreshed after, so that the new files are the ones called.
+for k = 1:numel(modules)
+    clearModule(modules(k).name);
+end
+cleanup = onCleanup(@() rehash());
 for k = 1:numel(modules)
     m = modules(k);
     sources = [{m.kernel}, m.gateway];
@@ -99,6 +113,38 @@ for k = 1:numel(modules)
     bandqr_compile(m.name, sources, includes, outdir);
 end
 fprintf('bandqr_build: %d modules in %s\n', numel(modules), outdir);
+end
+
+function names = moduleNames(names)
+% NAMES as a cell array of character rows: a character row, a MATLAB string
+% or string array, or a cell array of those.
+if ~ischar(names)
+    names = bandqr_chars(names);
+end
+if ischar(names)
+    names = {names};
+elseif isstring(names)
+    names = cellstr(names);
+end
+ok = iscell(names);
+for k = 1:numel(names) * ok
+    if ~ischar(names{k})
+        names{k} = bandqr_chars(names{k});
+    end
+    ok = ok && ischar(names{k}) && size(names{k}, 1) == 1;
+end
+if ~ok
+    error('bandqr:build:names', 'bandqr_build: NAMES must be text, the names of modules, or a cell array of them.');
+end
+end
+
+function clearModule(name)
+% Unloads a module that MATLAB or Octave holds; a help file of that name is
+% only forgotten.
+if mislocked(name)
+    munlock(name);
+end
+clear(name);
 end
 
 function copyToolbox(toolbox, root, sources, folders, outdir)

@@ -26,6 +26,9 @@ toolbox = fileparts(mfilename('fullpath'));
 savedPath = path();
 restorePath = onCleanup(@() path(savedPath));
 addpath(toolbox);                    % bandqr_tikhonov
+if nargin >= 1 && ~ischar(moddir)
+    moddir = bandqr_chars(moddir);
+end
 if nargin < 1 || isempty(moddir)
     moddir = toolbox;
 else
@@ -68,6 +71,11 @@ t = bandqr_testHybridGeneralForm(t);
 t = bandqr_testPlots(t, toolbox);
 t = bandqr_testProblems(t);
 t = bandqr_testPlotting(t);
+t = bandqr_testText(t);
+t = bandqr_testModuleErrors(t);
+t = bandqr_testSweepAtZero(t);
+t = bandqr_testPortability(t, toolbox);
+t = bandqr_testRelease(t);
 t = testHelp(t, toolbox);
 t = testStubs(t, toolbox);
 
@@ -719,7 +727,8 @@ end
 % B and mu scaled by c = 2^e: the rotations are the same, so rho, t(mu) and
 % m - t(mu) are the same bits, and Y, eta and dEta2 scale exactly by 1/c,
 % 1/c and 1/c^3, far past where a plain sum of squares would overflow or
-% underflow.
+% underflow (at mu = 0, dEta2 = 0 whatever c: ||R^-T*y|| may lie beyond
+% the doubles, but it is finite).
 [gamma, ~, delta] = bandqr_randomBidiagonal(12, 8);
 mu = [0 0.01 1 100];
 for shape = {'upper', 'lower'}
@@ -729,10 +738,11 @@ for shape = {'upper', 'lower'}
     reference = sweepCall(shape{1}, {gamma, family, b, mu, 1:4, 0}, 6);
     powers = [-1 0 -1 0 -3 0];                   % of c in each output
     for e = [-1000 -900 -300 -1 1 300 900 1000]
-        outs = sweepCall(shape{1}, {pow2(gamma, e), pow2(family, e), b, pow2(mu, e), 1:4, 0}, 6);
+        outs = sweepCall(shape{1}, {bandqr_timesPow2(gamma, e), bandqr_timesPow2(family, e), b, ...
+                                     bandqr_timesPow2(mu, e), 1:4, 0}, 6);
         ok = true;
         for o = 1:6
-            ok = ok && bandqr_sameDoubles(outs{o}, pow2(reference{o}, powers(o) * e));
+            ok = ok && bandqr_sameDoubles(outs{o}, bandqr_timesPow2(reference{o}, powers(o) * e));
         end
         t = bandqr_check(t, ok, sprintf('sweep %s, B and mu scaled by 2^%d', shape{1}, e));
     end
@@ -990,9 +1000,9 @@ threadsMessage = 'bandqr_tikhonov: threads must be 0 (automatic) or a positive i
 unknown = 'bandqr_tikhonov: unknown option ''%s''; the options are solutions, threads.';
 rows = {
     % options, message, identifier
-    {'colour', 1},                  sprintf(unknown, 'colour'),   'bandqr:tikhonov:colour'
-    {'Colour', 1},                  sprintf(unknown, 'Colour'),   'bandqr:tikhonov:colour'
-    {'my option', 1},               sprintf(unknown, 'my option'), 'bandqr:tikhonov:options'
+    {'colour', 1},                  sprintf(unknown, 'colour'),   'bandqr:tikhonov:option'
+    {'Colour', 1},                  sprintf(unknown, 'Colour'),   'bandqr:tikhonov:option'
+    {'my option', 1},               sprintf(unknown, 'my option'), 'bandqr:tikhonov:option'
     {'solutions', 0},               solutionsMessage,             'bandqr:tikhonov:solutions'
     {'solutions', 4},               solutionsMessage,             'bandqr:tikhonov:solutions'
     {'solutions', [1 1.5]},         solutionsMessage,             'bandqr:tikhonov:solutions'
@@ -1015,8 +1025,8 @@ rows = {
     {'threads'},                    'bandqr_tikhonov: option ''threads'' needs a value.',   'bandqr:tikhonov:threads'
     {'solutions', 1, 'threads'},    'bandqr_tikhonov: option ''threads'' needs a value.',   'bandqr:tikhonov:threads'
     {'Solutions'},                  'bandqr_tikhonov: option ''Solutions'' needs a value.', 'bandqr:tikhonov:solutions'
-    {'colour'},                     sprintf(unknown, 'colour'),   'bandqr:tikhonov:colour'
-    {3, 4},                         'bandqr_tikhonov: option names are text; the options are solutions, threads.', 'bandqr:tikhonov:options'
+    {'colour'},                     sprintf(unknown, 'colour'),   'bandqr:tikhonov:option'
+    {3, 4},                         'bandqr_tikhonov: option names are text; the options are solutions, threads.', 'bandqr:tikhonov:option'
 };
 cases = cell(size(rows, 1), 5);
 for r = 1:size(rows, 1)
@@ -1404,7 +1414,7 @@ if isempty(v) || ~isfinite(biggest) || biggest == 0
     return;
 end
 [~, e] = log2(biggest);
-v = pow2(v, -e);
+v = bandqr_timesPow2(v, -e);
 c = 134217729 * v;                               % 2^27 + 1
 high = c - (c - v);
 low = v - high;
@@ -1421,7 +1431,7 @@ for k = 1:numel(terms)
     end
     total = next;
 end
-r = pow2(sqrt(total + carry), e);
+r = bandqr_timesPow2(sqrt(total + carry), e);
 end
 
 function u = ulpsApart(a, b)

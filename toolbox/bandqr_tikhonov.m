@@ -33,7 +33,8 @@ function [X, rho, eta, info] = bandqr_tikhonov(gamma, delta, b, mu, shape, varar
 %       gcv            the GCV function rho.^2 ./ (m - t(mu)).^2; where
 %                      m - t(mu) = 0 (a square B at mu = 0) it is 0/0, NaN;
 %       dEta2          d(eta^2)/d(mu) = -4*mu*||R^-T*x||^2, with
-%                      R'*R = B'*B + mu^2*I;
+%                      R'*R = B'*B + mu^2*I (0 at mu = 0 where x is
+%                      finite);
 %       curvature      the curvature of the L-curve (log(rho), log(eta)),
 %                      natural logarithms, positive where it bends towards
 %                      the origin (the corner), NaN at mu = 0:
@@ -48,9 +49,11 @@ function [X, rho, eta, info] = bandqr_tikhonov(gamma, delta, b, mu, shape, varar
 %       'solutions'  idx: X(:,c) is the solution for mu(idx(c)), idx indices
 %                    into mu in any order; 'none' gives an n-by-0 X (the
 %                    norms and info are the same); 'all' (the default).
-%       'threads'    T: run on T threads; 0, the default, uses the cores
-%                    this process may run on when the work pays for them.
-%                    The results do not depend on T.
+%       'threads'    T: run on up to T threads (fewer where their work
+%                    buffers would pass 256 MiB); 0, the default, uses the
+%                    cores this process may run on when the work pays for
+%                    them (in MATLAB at most maxNumCompThreads).  The
+%                    results do not depend on T.
 %
 %   Arguments (real double; vectors may be rows or columns):
 %       gamma  n entries, n >= 1: the diagonal of B.
@@ -65,9 +68,16 @@ function [X, rho, eta, info] = bandqr_tikhonov(gamma, delta, b, mu, shape, varar
 %       eta    k-by-1: the solution norms ||X(:,j)||.
 %   The points (rho, eta) on log axes trace the L-curve.
 %
+%   Text (shape, option names, 'all' and 'none') may be character rows or
+%   MATLAB strings ("lower", solutions="none"), in any case ('Lower').
+%
 %   An argument that does not fit raises an error bandqr:tikhonov:<argument>
-%   whose message names the argument and what it must be; an unknown
-%   option or a bad value raises bandqr:tikhonov:<option>.
+%   whose message names the argument and what it must be; a bad value of an
+%   option raises bandqr:tikhonov:<option>, an unknown option
+%   bandqr:tikhonov:option.  An error of the compiled module is raised
+%   again with its message and the identifier bandqr:tikhonov:<argument>,
+%   or bandqr:tikhonov:memory where the memory cannot be had and
+%   bandqr:tikhonov:threads where threads asked for cannot start.
 %
 %   Example:
 %       gamma = [1 2]; delta = [1 1]; b = [1; 2; 3]; mu = logspace(-3, 1, 50);
@@ -85,10 +95,14 @@ if nargin < 5
     error('bandqr:tikhonov:nargin', ...
           'bandqr_tikhonov requires five input arguments (gamma, delta, b, mu, shape), then name-value options.');
 end
-if ~ischar(shape) || ~any(strcmp(shape, {'upper', 'lower'}))
-    error('bandqr:tikhonov:shape', 'bandqr_tikhonov: shape must be ''upper'' or ''lower''.');
+% A string is converted only where the fast test of a character row fails.
+if ~ischar(shape) || size(shape, 1) ~= 1 || ~any(strcmpi(shape, {'upper', 'lower'}))
+    shape = bandqr_chars(shape);
+    if ~ischar(shape) || size(shape, 1) ~= 1 || ~any(strcmpi(shape, {'upper', 'lower'}))
+        error('bandqr:tikhonov:shape', 'bandqr_tikhonov: shape must be ''upper'' or ''lower''.');
+    end
 end
-lower = strcmp(shape, 'lower');
+lower = strcmpi(shape, 'lower');
 % The module checks the arguments as it goes; only where it (or the
 % options) fail are they checked here, to raise bandqr:tikhonov:<argument>
 % with what the argument must be.  In Octave each statement of checks
@@ -96,7 +110,10 @@ lower = strcmp(shape, 'lower');
 % One case the module passes: an upper B of n = 1 takes any delta, this
 % function an empty one only.
 k = numel(mu);
-solutions = 1:k;
+% A full array, not the range 1:k: Octave keeps about 90 bytes of every
+% range that reaches a module, call after call (double makes it full there
+% and changes nothing in MATLAB).
+solutions = double(1:k);
 threads = 0;
 selectionWhat = 'indices into mu (integers from 1 to numel(mu)), ''all'' or ''none''';
 try
@@ -110,7 +127,7 @@ try
             'solutions', 'all', @isSelection, selectionWhat
             'threads', 0, @isThreadCount, '0 (automatic) or a positive integer'});
         if ischar(opts.solutions)
-            if strcmp(opts.solutions, 'none')
+            if strcmpi(opts.solutions, 'none')
                 solutions = zeros(1, 0);
             end
         else
@@ -128,7 +145,7 @@ try
     end
 catch err
     checkArguments(gamma, delta, b, mu, lower);
-    rethrow(err);
+    bandqr_moduleError('bandqr_tikhonov', err);
 end
 if nargout > 3
     mu = mu(:);
@@ -183,7 +200,7 @@ function ok = isSelection(v)
 % 'all', 'none', or indices (positive integers; their bound is checked
 % apart).
 if ischar(v)
-    ok = any(strcmp(v, {'all', 'none'}));
+    ok = size(v, 1) == 1 && any(strcmpi(v, {'all', 'none'}));
     return;
 end
 ok = isnumeric(v) && isreal(v) && ~issparse(v) && (isempty(v) || isvector(v)) && ...

@@ -33,7 +33,8 @@ function varargout = lowerBandTikhonov(varargin)
 %       solutions  indices into mu, 1 to k, in any order, repeats allowed;
 %                  [] for none.
 %       threads    0 for the automatic choice (the cores this process may
-%                  run on, when the work pays for them), or a count.
+%                  run on, when the work pays for them; in MATLAB at most
+%                  maxNumCompThreads), or a count.
 %   Outputs (k-by-1 but Y):
 %       Y              n-by-numel(solutions): Y(:,c) is the solution for
 %                      mu(solutions(c)).
@@ -48,7 +49,9 @@ function varargout = lowerBandTikhonov(varargin)
 %       eta            ||y||.
 %       trace          t(mu) = trace(B*(B'*B + mu^2*I)^-1*B')
 %                      = n - mu^2*||R^-1||_F^2, R the factor of [B; mu*I].
-%       dEta2          d(eta^2)/d(mu) = -4*mu*||R^-T*y||^2.
+%       dEta2          d(eta^2)/d(mu) = -4*mu*||R^-T*y||^2; 0 at mu = 0
+%                      wherever y is finite (||R^-T*y|| is then finite,
+%                      though it may lie beyond the doubles).
 %       residualTrace  m - t(mu) = (m - n) + mu^2*||R^-1||_F^2 with m = n+1
 %                      the rows of B, formed directly: t is close to m where
 %                      GCV looks, and m - t would cancel.  Optional.
@@ -56,6 +59,19 @@ function varargout = lowerBandTikhonov(varargin)
 %   where they would overflow or underflow.  A zero divisor gives an
 %   infinity or a NaN, as IEEE arithmetic says; t(mu) is NaN where mu = 0
 %   and B is singular.
+%
+%   Memory and threads: the work buffers take about 51*n doubles a thread,
+%   and all threads' together stay within 256 MiB whatever threads asks for:
+%   a count is a request for parallelism, and fewer threads run where the
+%   budget demands (one thread runs whatever its buffer takes).  Before
+%   anything is made, a call that needs more memory than the machine can
+%   give (free memory and swap, under ulimit -v and the control group's
+%   limit on Linux) runs on fewer threads or, if one thread's buffer and
+%   the outputs do not fit, fails with "Out of memory.".  The host's own
+%   allocations may fail with its own message (Octave: "failed to allocate
+%   N bytes of memory").  With threads = 0, threads that cannot start
+%   (a low ulimit -v or -u) leave their share to the calling thread, with
+%   the same results; a count asked for fails instead.
 %
 %   Errors, in the order the arguments are checked (Octave puts
 %   "lowerBandTikhonov: " in front):
@@ -77,7 +93,7 @@ function varargout = lowerBandTikhonov(varargin)
 %       threads must be a real double matrix.
 %       threads must be 0 (automatic) or a positive integer.
 %       Out of memory.  (the outputs or the work buffer cannot be had)
-%       lowerBandTikhonov could not start its threads.
+%       lowerBandTikhonov could not start its threads.  (a count asked for)
 %
 %   Example:
 %       % k steps of Golub-Kahan bidiagonalisation give gamma, delta and

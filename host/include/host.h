@@ -74,6 +74,7 @@ void hostUnloadModule(HostModule& module);
 struct HostCall {
     bool failed = false;              // the call raised an error
     std::string message;              // its text
+    std::string identifier;           // its identifier (mexErrMsgIdAndTxt), or empty
     std::vector<mxArray*> outputs;    // the output slots, owned by the caller
     std::size_t created = 0;          // arrays the call made
     std::size_t unclaimed = 0;        // made but left in no output slot

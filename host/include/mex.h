@@ -23,6 +23,8 @@ mwSize mxGetM(const mxArray* a);
 mwSize mxGetN(const mxArray* a);
 
 // The real data, mxGetM(a)*mxGetN(a) doubles, element (i,j) at i + j*m.
+// A complex array ends the call with an error, as under MATLAB's R2018a
+// API.
 double* mxGetPr(const mxArray* a);
 
 // A new m-by-n real double matrix, owned by the current call until it is
@@ -70,6 +72,11 @@ mxArray* mxCreateDoubleScalar(double value);
 
 // Ends the current call with an error; never returns to the caller.
 void mexErrMsgTxt(const char* message);
+
+// The same with an identifier, which must have MATLAB's form
+// component:mnemonic (else the call ends with the host's own error), and a
+// printf format for the message.
+void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...);
 
 // The entry point every module exports.
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);

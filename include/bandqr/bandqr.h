@@ -114,12 +114,19 @@
 //       factorX, rotateXT on [b; 0] and substUpper for the same mu, and no
 //       output depends on the SIMD path, the thread count, the order of mu
 //       or the solutions asked for.
-//       Returns 0, or -1 if a thread could not be started (the outputs are
-//       then not to be used; no thread is left running).
+//       Returns 0, or 1 if some threads could not be started: the calling
+//       thread then ran their share, so the outputs are complete and the
+//       same bits (no thread is left running).
 //   solveManyThreads(n, k, requested)
 //       The threads to use: requested > 0 (at most one per 16 values of
 //       mu, and 256), or for 0 the cores this process may run on, as far as
-//       the work pays for them and the buffers stay within 256 MiB.
+//       the work pays for them; either way the buffers of all threads stay
+//       within 256 MiB (one thread takes what it needs).
+//   solveManyThreadsWithin(n, k, requested, bytes)
+//       The same, the buffer also within bytes; 0 if one thread's is not.
+//   availableMemory()
+//       The bytes the machine can still give this process (Linux), or
+//       SIZE_MAX where the system does not say.
 //   solveManyWorkSize(n, k, threads)
 //       Doubles of the caller's work buffer: about 51*n per thread, and k.
 //

@@ -108,3 +108,19 @@ if afterFailing - start > limitKb || afterSucceeding - afterFailing > limitKb
 end
 printf ('memory flat: %+d kB over the failing calls, %+d kB over the succeeding calls\n',
         afterFailing - start, afterSucceeding - afterFailing);
+
+% bandqr_tikhonov in a loop, its solutions left to the default: it passes
+% the module full arrays, for Octave keeps about 90 bytes of every range
+% such as 1:k that reaches a module (2*10^4 calls: 1.7 MB).
+for k = 1:500
+  X = bandqr_tikhonov (gamma, delta, b, muSweep(1:4), 'upper');
+end
+start = residentKb ();
+for k = 1:2e4
+  X = bandqr_tikhonov (gamma, delta, b, muSweep(1:4), 'upper');
+end
+grown = residentKb () - start;
+printf ('bandqr_tikhonov: %+d kB over 2*10^4 calls\n', grown);
+if grown > 400
+  error ('memoryFlat:grew', 'bandqr_tikhonov: resident memory grew by %d kB over 2*10^4 calls', grown);
+end

@@ -1,14 +1,17 @@
-function checkToolboxFolder(release, toolbox, version)
-%CHECKTOOLBOXFOLDER  Copy the release folder somewhere unrelated and use it there.
-%   CHECKTOOLBOXFOLDER(RELEASE, TOOLBOX, VERSION) copies the toolbox folder
-%   RELEASE (made by the toolbox-folder target) into a fresh temporary
-%   folder, checks that it holds no compiled module, builds it there with
-%   bandqr_build, which must compile into the copy itself, and runs
-%   bandqr_test (its counts, not only its error), bandqr_version, a short
-%   benchmark, and bandqr_build(OUTDIR), whose folder must then work on the
-%   path by itself.  A copy of the source tree's folder TOOLBOX, which has
-%   no sources, must refuse to build with bandqr:build:noModuleList.  Any
-%   failure raises an error, so octave-cli exits non-zero.
+function checkToolboxFolder(zipfile, toolbox, version)
+%CHECKTOOLBOXFOLDER  Unpack the release zip somewhere unrelated and use it there.
+%   CHECKTOOLBOXFOLDER(ZIPFILE, TOOLBOX, VERSION) unpacks the release zip
+%   ZIPFILE (made by the toolbox-folder target) into a fresh temporary
+%   folder, where it must give one folder bandqr/ (the name by which
+%   MATLAB's ver and verLessThan find a toolbox) whose Contents.m carries
+%   the line "% Version VERSION dd-Mmm-yyyy" second, as ver reads it; checks
+%   that it holds no compiled module, builds it there with bandqr_build,
+%   which must compile into the folder itself, and runs bandqr_test (its
+%   counts, not only its error), bandqr_version, a short benchmark, and
+%   bandqr_build(OUTDIR), whose folder must then work on the path by itself.
+%   A copy of the source tree's folder TOOLBOX, which has no sources, must
+%   refuse to build with bandqr:build:noModuleList.  Any failure raises an
+%   error, so octave-cli exits non-zero.
 
 % SPDX-License-Identifier: BSD-3-Clause
 
@@ -16,11 +19,18 @@ work = tempname();
 mkdir(work);
 here = pwd();
 cleanup = onCleanup(@() leave(here, work));
-[~, name, ext] = fileparts(release);          % bandqr-0.2.0: ext is '.0'
-copy = fullfile(work, 'elsewhere', [name ext]);
-mkdir(fileparts(copy));
-expect(copyfile(release, copy), ['copied to ' copy]);
+elsewhere = fullfile(work, 'elsewhere');
+unzip(zipfile, elsewhere);
+top = dir(elsewhere);
+top = top(~ismember({top.name}, {'.', '..'}));
+expect(numel(top) == 1 && top.isdir && strcmp(top.name, 'bandqr'), 'the zip unpacks to one folder, bandqr/');
+copy = fullfile(elsewhere, 'bandqr');
 expect(isempty(dir(fullfile(copy, ['*.' mexext()]))), 'the release holds no compiled module');
+[found, date] = toolboxVersion(copy);
+expect(strcmp(found, version), 'Contents.m gives the version as MATLAB''s ver reads it');
+expect(~isempty(regexp(date, '^\d\d-(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)-\d{4}$', 'once')) && ...
+       abs(datenum(date, 'dd-mmm-yyyy') - now()) < 3660, ...
+       ['the release''s date, ' date]);
 cd(work);
 
 saved = path();
@@ -33,9 +43,6 @@ for k = 1:numel(names)
            sprintf('bandqr_build compiled %s into the copy', names{k}));
 end
 expect(strcmp(bandqr_version(), version), 'bandqr_version');
-contents = fileread(fullfile(copy, 'Contents.m'));
-expect(~isempty(regexp(contents, ['^[^\n]*\n% Version ' regexptranslate('escape', version) '\n'], 'once')), ...
-       'Contents.m gives the version on its second line');
 runTests('bandqr_test from the copy');
 
 % bandqr_build(outdir): a folder that works on the path by itself.
@@ -72,6 +79,19 @@ end
 path(saved);
 expect(strcmp(identifier, 'bandqr:build:noModuleList'), 'a copy without sources refuses to build');
 fprintf('the toolbox folder builds and works where it is copied\n');
+end
+
+function [version, date] = toolboxVersion(folder)
+% What MATLAB's ver gives for the toolbox in FOLDER: the folder's name is
+% the toolbox's, and the second line of its Contents.m reads
+% "% Version <version> <dd-Mmm-yyyy>" (Octave's ver reads packages only).
+[~, name] = fileparts(folder);
+expect(strcmp(name, 'bandqr'), 'the folder is named after the toolbox');
+lines = regexp(fileread(fullfile(folder, 'Contents.m')), '\r?\n', 'split');
+expect(numel(lines) >= 2 && strncmp(lines{1}, '% ', 2), 'Contents.m begins with its description');
+parts = regexp(lines{2}, '^% Version (\S+) (\S+)$', 'tokens', 'once');
+expect(~isempty(parts), ['Contents.m has its Version line second: ' lines{2}]);
+[version, date] = parts{:};
 end
 
 function runTests(what)

@@ -7,18 +7,24 @@ function opts = bandqr_options(caller, options, accepted)
 %       {name, default, check, what}
 %
 %   check is a function handle that is true for a valid value and what
-%   says what the value must be.  Names match whatever their case.  OPTS
+%   says what the value must be.  Names may be character rows or MATLAB
+%   strings (name=value syntax passes strings) and match whatever their
+%   case; a text value given as a string reaches its check as a character
+%   row (bandqr_chars), and the checks of text values ignore case too.  OPTS
 %   has a field per option, its default where not given; an option given
 %   twice takes the last value.
 %
-%   An unknown option, a name without a value, or a value that fails its
-%   check raises bandqr:<CALLER without bandqr_>:<option> with a message
-%   naming the option and what it must be.
+%   A value that fails its check, or a name without a value, raises
+%   bandqr:<CALLER without bandqr_>:<option> with a message naming the
+%   option and what it must be.  A name that is no option, misspelt or not
+%   text, raises bandqr:<CALLER without bandqr_>:option, whatever was
+%   written, with a message listing the options.
 
 % SPDX-License-Identifier: BSD-3-Clause
 
 % Plain loops and scalar compares: Octave takes microseconds for each
-% call of cell2struct or find, and some callers are that fast themselves.
+% call of cell2struct or find, and some callers are that fast themselves;
+% bandqr_chars only for what is neither a character array nor a number.
 rows = size(accepted, 1);
 opts = struct();
 for r = 1:rows
@@ -27,6 +33,9 @@ end
 count = numel(options);
 for k = 1:2:count
     name = options{k};
+    if ~ischar(name)
+        name = bandqr_chars(name);
+    end
     which = 0;
     if ischar(name) && size(name, 1) == 1
         for r = 1:rows
@@ -37,9 +46,12 @@ for k = 1:2:count
         end
     end
     if which == 0 || k == count
-        fail(caller, options, accepted, k);
+        fail(caller, name, accepted, which);
     end
     value = options{k + 1};
+    if ~ischar(value) && ~isnumeric(value)
+        value = bandqr_chars(value);
+    end
     if ~accepted{which, 3}(value)
         error(['bandqr:' caller(8:end) ':' accepted{which, 1}], '%s: %s must be %s.', caller, ...
               accepted{which, 1}, accepted{which, 4});
@@ -48,21 +60,15 @@ for k = 1:2:count
 end
 end
 
-function fail(caller, options, accepted, k)
-% The error for option k: unknown, not text, or without a value.
+function fail(caller, name, accepted, which)
+% The error for an option name: not text, unknown, or without a value.
 short = caller(8:end);
 names = strjoin(accepted(:, 1)', ', ');
-name = options{k};
+if which > 0
+    error(['bandqr:' short ':' accepted{which, 1}], '%s: option ''%s'' needs a value.', caller, name);
+end
 if ~ischar(name) || size(name, 1) ~= 1
-    error(['bandqr:' short ':options'], '%s: option names are text; the options are %s.', caller, names);
+    error(['bandqr:' short ':option'], '%s: option names are text; the options are %s.', caller, names);
 end
-known = find(strcmpi(name, accepted(:, 1)), 1);
-if isempty(known)
-    id = lower(name);
-    if isempty(regexp(id, '^[a-z][a-z0-9_]*$', 'once'))
-        id = 'options';
-    end
-    error(['bandqr:' short ':' id], '%s: unknown option ''%s''; the options are %s.', caller, name, names);
-end
-error(['bandqr:' short ':' accepted{known, 1}], '%s: option ''%s'' needs a value.', caller, name);
+error(['bandqr:' short ':option'], '%s: unknown option ''%s''; the options are %s.', caller, name, names);
 end

@@ -220,7 +220,7 @@ cases = {
     'bandqr_gkb', 1, {A, b, 3, 'L', bad}, 'bandqr:gkb:L', 'bandqr_gkb: L.solve(x) must return a real double vector of 20 entries (in the transformation to standard form).'
     'bandqr_gkb', 1, {emptyA, b, 3, 'L', 'derivative1'}, 'bandqr:gkb:A', 'bandqr_gkb: afun(x, ''transp'') must return a nonempty real double vector (in the transformation to standard form).'
     'bandqr_gkb', 1, {wrongA, b, 3, 'x0', ones(n, 1)}, 'bandqr:gkb:A', 'bandqr_gkb: afun(x, ''notransp'') must return a real double vector of 30 entries (in the transformation to standard form).'
-    'bandqr_gkb', 1, {A, b, 3, 'tol', 1}, 'bandqr:gkb:tol', 'bandqr_gkb: unknown option ''tol''; the options are reorth, L, x0, nullspace, imagesize.'
+    'bandqr_gkb', 1, {A, b, 3, 'tol', 1}, 'bandqr:gkb:option', 'bandqr_gkb: unknown option ''tol''; the options are reorth, L, x0, nullspace, imagesize.'
 };
 t = bandqr_checkRaises(t, cases, 'general form error');
 end

@@ -81,7 +81,7 @@ cases = {
     'bandqr_gkb', 1, {A, b, [2 3]},             'bandqr:gkb:k', 'bandqr_gkb: k must be a positive integer (the number of steps).'
     'bandqr_gkb', 1, {A, b, 3, 'reorth', 2},    'bandqr:gkb:reorth', 'bandqr_gkb: reorth must be true, false, ''full'', ''none'' or ''partial''.'
     'bandqr_gkb', 1, {A, b, 3, 'reorth'},       'bandqr:gkb:reorth', 'bandqr_gkb: option ''reorth'' needs a value.'
-    'bandqr_gkb', 1, {A, b, 3, 'tol', 1},       'bandqr:gkb:tol', 'bandqr_gkb: unknown option ''tol''; the options are reorth, L, x0, nullspace, imagesize.'
+    'bandqr_gkb', 1, {A, b, 3, 'tol', 1},       'bandqr:gkb:option', 'bandqr_gkb: unknown option ''tol''; the options are reorth, L, x0, nullspace, imagesize.'
     'bandqr_gkb', 1, {badHandle, b, 3},         'bandqr:gkb:A', 'bandqr_gkb: afun(x, ''notransp'') must return a real double vector of 60 entries (at step 1).'
     'bandqr_gkb', 1, {nanHandle, b, 3},         'bandqr:gkb:A', 'bandqr_gkb: afun(x, ''transp'') returned values that are not finite (at step 0).'
 };

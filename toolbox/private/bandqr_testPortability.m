@@ -1,0 +1,103 @@
+function t = bandqr_testPortability(t, toolbox)
+% A stand-in for MATLAB, which cannot run here: every m-file of the toolbox
+% folder read for constructs that MATLAB lacks or reads otherwise than
+% Octave (bandqr_portability), after a table of small fixtures shows that
+% the check catches each and lets their look-alikes be.
+
+% SPDX-License-Identifier: BSD-3-Clause
+
+nl = sprintf('\n');
+fixtures = {
+    % the rule expected ('' for none), the code
+    'double-quoted',    'x = "lower";'
+    '',                 'x = ''say "hi"''; y = ''it''''s'';'
+    'hash-comment',     'x = 1;  # set x'
+    '',                 'x = ''#1''; % a # in a comment'
+    'octave-keyword',   ['if x' nl '  y = 1;' nl 'endif']
+    'octave-keyword',   ['do' nl '  x = x + 1;' nl 'until x > 3']
+    '',                 ['% endif, endfor' nl 'x = ''endwhile'';']
+    'octave-operator',  'if a != b, c = 1; end'
+    'octave-operator',  'x += 1;'
+    'octave-operator',  'y = !x;'
+    'octave-operator',  'z = x ** 2;'
+    '',                 'ok = a ~= b && c >= d && e <= f && g == h; s = sprintf(''%d!'', 3); z = x.^2;'
+    'octave-function',  'printf(''%d\n'', 3);'
+    'octave-function',  'n = columns(A);'
+    'octave-function',  'fflush(stdout);'
+    'octave-function',  'x = __octave_config_info__();'
+    '',                 'rows = size(A, 1); n = rows + 1; s.index = 2;'
+    '',                 ['if exist(''OCTAVE_VERSION'', ''builtin'') ~= 0' nl '  fflush(stdout);' nl 'end']
+    '',                 ['inOctave = exist(''OCTAVE_VERSION'', ''builtin'') ~= 0;' nl 'if inOctave' nl '  printf(''x'');' nl 'end']
+    '',                 ['if exist(''OCTAVE_VERSION'', ''builtin'') == 0' nl '  x = 1;' nl 'else' nl '  puts(''x'');' nl 'end']
+    'octave-function',  ['if exist(''OCTAVE_VERSION'', ''builtin'') ~= 0' nl '  x = 1;' nl 'else' nl '  puts(''x'');' nl 'end']
+    '',                 ['inOctave = exist(''OCTAVE_VERSION'', ''builtin'') ~= 0;' nl 'headless = inOctave && ~have_window_system();']
+    '',                 ['if exist(''confirm_recursive_rmdir'', ''builtin'') || exist(''confirm_recursive_rmdir'', ''file'')' nl ...
+                         '  confirm_recursive_rmdir(false, ''local'');' nl 'end']
+    'octave-function',  ['if inOctave || usejava(''jvm'')' nl '  x = nproc();' nl 'end']
+    'graphics-toolkit', 'graphics_toolkit(''gnuplot'');'
+    '',                 ['if exist(''OCTAVE_VERSION'', ''builtin'') ~= 0, graphics_toolkit(''gnuplot''); end']
+    'chained-indexing', 'n = size(A)(1);'
+    'chained-indexing', 'c = f(x){2};'
+    '',                 'g = @(x)(x + 1); v = c{1}(2); w = s(1).f(3); u = [a(1) (2)];'
+    'pow2',             'y = pow2(f, e);'
+    '',                 'y = pow2(3) + pow2(f(1, 2));'
+    'legacy-generator', 'rand(''seed'', 42);'
+    'legacy-generator', 'randn (''state'', 0);'
+    '',                 'rng(42, ''twister''); x = rand(3, 2);'
+    'text-check',       ['function f(shape)' nl 'if ~ischar(shape)' nl '  error(''x:y'', ''z'');' nl 'end' nl 'end']
+    '',                 ['function f(shape)' nl 'shape = bandqr_chars(shape);' nl 'if ~ischar(shape), error(''x:y'', ''z''); end' nl 'end']
+    '',                 ['function f(a)' nl 'g(''x'');' nl 'end' nl 'function g(v)' nl 'ok = ischar(v);' nl 'end']
+    '',                 ['function f(name)' nl 'ok = ischar(name) || isa(name, ''string'');' nl 'end']
+    '',                 ['function f(where)' nl 'g(where);' nl 'end' nl 'function g(where)' nl 'ok = ischar(where);' nl 'end']
+    '',                 ['function f(g, d, b, shape)' nl 'if ischar(shape) && strcmp(shape, ''lower'')' nl '  x = 1;' nl ...
+                         'else' nl '  x = bandqr_checkBidiagonal(''f'', g, d, b, shape);' nl 'end' nl 'end']
+    '',                 ['%{' nl 'endif printf("x") # !=' nl '%}' nl 'x = 1;']
+    'double-quoted',    ['x = [1, ...  "a comment after the ellipsis" is not text' nl '  "b"];']
+};
+rules = bandqr_portability();
+ok = true;
+for f = 1:size(fixtures, 1)
+    [expected, code] = fixtures{f, :};
+    found = bandqr_portability(code, 'fixture.m');
+    if isempty(expected)
+        good = isempty(found);
+    else
+        good = ~isempty(found) && all(strcmp({found.rule}, expected));
+    end
+    if ~good
+        fprintf('  portability fixture %d: expected %s, found %s\n', f, expected, ...
+                strjoin(unique({found.rule}), ', '));
+    end
+    ok = ok && good;
+end
+caught = unique(fixtures(~cellfun(@isempty, fixtures(:, 1)), 1));
+t = bandqr_check(t, ok && isequal(sort(caught), sort(rules(:, 1))), ...
+                 'bandqr_portability: each rule catches its fixtures, and none their look-alikes');
+
+% The toolbox's own files.  A finding in a file of another part of the
+% project whose owner is mending it is listed here until then, and
+% printed, so that it stays in sight.
+pending = {
+    % file, rule, what it needs
+    'bandqr_method.m',       'text-check', 'method = bandqr_chars(method) before its checks'
+    'bandqr_testRegparam.m', 'pow2',       'bandqr_timesPow2(v, e) in place of pow2(v, e)'
+};
+files = [dir(fullfile(toolbox, '*.m')); dir(fullfile(toolbox, 'private', '*.m'))];
+unexpected = {};
+for k = 1:numel(files)
+    file = fullfile(files(k).folder, files(k).name);
+    for found = bandqr_portability(fileread(file), files(k).name)
+        known = strcmp(pending(:, 1), found.file) & strcmp(pending(:, 2), found.rule);
+        if any(known)
+            fprintf('  pending: %s:%d: %s (%s)\n', found.file, found.line, found.rule, pending{known, 3});
+        else
+            unexpected{end + 1} = sprintf('%s:%d: %s: %s', found.file, found.line, found.rule, found.text); %#ok<AGROW>
+        end
+    end
+end
+if ~isempty(unexpected)
+    fprintf('  %s\n', unexpected{:});
+end
+t = bandqr_check(t, isempty(unexpected) && numel(files) > 30, ...
+                 sprintf('the %d m-files of the toolbox read as MATLAB reads them', numel(files)));
+end
