@@ -223,8 +223,11 @@ end
 if strcmp(method.name, 'optimal') && isempty(opts.xtrue)
     error('bandqr:hybrid:xtrue', 'bandqr_hybrid: method ''optimal'' needs the option ''xtrue'', the true solution.');
 end
-columns = numel(form.back(zeros(form.rows, 1)));
-if ~isempty(opts.xtrue) && numel(opts.xtrue) ~= columns
+columns = form.rows;          % NaN for a function handle in standard form, until its first product
+if ~isnan(columns)
+    columns = numel(form.back(zeros(columns, 1)));
+end
+if ~isempty(opts.xtrue) && ~isnan(columns) && numel(opts.xtrue) ~= columns
     error('bandqr:hybrid:xtrue', 'bandqr_hybrid: xtrue must have %d entries (the columns of A), not %d.', ...
           columns, numel(opts.xtrue));
 end
