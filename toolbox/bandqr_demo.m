@@ -209,9 +209,10 @@ function cases = hybridProblems(seed)
 % Part 2's problems: Shaw's (n = 400, 0.1% noise) and a Gaussian blur (n =
 % 500, 1%), the noise of SEED, SEED + 1 (100 + p in part 2), and the most
 % steps each run may take.
-specs = {'Shaw, n = 400, noise 0.1%', {'shaw', 400}, 1e-3, 60
-         'Gaussian blur, n = 500, noise 1%', {'blur', 500, 'dimension', 1, 'sigma', 15}, 1e-2, 120};
-cases = struct('name', specs(:, 1), 'A', [], 'xExact', [], 'b', [], 'noise', [], 'k', specs(:, 4));
+specs = {'Shaw, n = 400, noise 0.1%', {'shaw', 400}, 1e-3, 60, 'Shaw'
+         'Gaussian blur, n = 500, noise 1%', {'blur', 500, 'dimension', 1, 'sigma', 15}, 1e-2, 120, 'blur'};
+cases = struct('name', specs(:, 1), 'short', specs(:, 5), 'A', [], 'xExact', [], 'b', [], 'noise', [], ...
+               'k', specs(:, 4));
 for p = 1:numel(cases)
     P = bandqr_problem(specs{p, 2}{:});
     [b, delta] = bandqr_noise(P.b_exact, specs{p, 3}, seed + p - 1);
@@ -395,8 +396,8 @@ t = ((1:n)' - 0.5) / n;
 A = exp(-(t - t') .^ 2 / (2 * 0.03 ^ 2)) / n;
 xExact = sin(pi * t) + (t > 0.5);
 e = 1e-3 * norm(A * xExact) * cos(71 * (1:n)') / sqrt(n / 2);
-c = struct('name', 'bandqr_hybrid''s help example, n = 300, noise 0.1%', 'A', A, 'xExact', xExact, ...
-           'b', A * xExact + e, 'noise', norm(e), 'k', min([100, size(A)]));
+c = struct('name', 'bandqr_hybrid''s help example, n = 300, noise 0.1%', 'short', 'help example', 'A', A, ...
+           'xExact', xExact, 'b', A * xExact + e, 'noise', norm(e), 'k', min([100, size(A)]));
 end
 
 function stopOverDraws(calls, draws)
@@ -435,9 +436,9 @@ for i = 1:numel(rows)
         shown.best = r.best;
         ax = subplot(numel(rows), numel(cases), (i - 1) * numel(cases) + p);
         bandqr_plot(ax, shown, 'steps');
-        title(ax, sprintf('%s, %s: stopped after %d of %d steps, error %.3g (least %.3g)', ...
-                          strtok(cases(p).name, ','), calls{rows(i), 1}, r.steps, numel(r.full.mu), ...
-                          r.error, r.least));
+        title(ax, sprintf('%s, %s: stopped at %d of %d steps', cases(p).short, calls{rows(i), 1}, r.steps, ...
+                          numel(r.full.mu)));
+        xlabel(ax, sprintf('step j (error %.3g, least %.3g)', r.error, r.least));
     end
 end
 end
@@ -533,7 +534,7 @@ for p = 1:size(problems, 1)
              '''reorth'', ''partial'', ...)\n'], problems{p, 3}, sides(p), sides(p), numel(xExact), numel(b), k);
     fprintf('  %-12s %-12s %5s %-12s %11s %9s %9s  %s\n', 'L', 'rule', 'steps', 'stop', 'mu', 'error', 'seconds', ...
             'flags');
-    images = {xExact, 'exact'};
+    images = {xExact, 'exact', sprintf('%d-by-%d', P.imagesize)};
     for q = 1:numel(penalties)
         options = {'reorth', 'partial'};
         name = 'none: ||x||';
@@ -553,14 +554,14 @@ for p = 1:size(problems, 1)
             fprintf('  %-12s %-12s %5d %-12s %11.3e %9.4f %9.2f  %s\n', name, rules{r}, info.steps, info.stop, ...
                     mu, err, seconds, flags(info));
             if strcmp(rules{r}, 'discrepancy')
-                images(end + 1, :) = {x, sprintf('%s, discrepancy: error %.3f', name, err)}; %#ok<AGROW>
+                images(end + 1, :) = {x, name, sprintf('discrepancy, error %.3f', err)}; %#ok<AGROW>
             end
         end
     end
     if ~isempty(docdir)
-        data = {b, P.imagesize, 'data b (1% noise)'};
+        data = {b, P.imagesize, 'data b', '1% noise'};
         if strcmp(problems{p, 1}, 'tomography')
-            data = {b, [numel(b) / numel(P.angles), numel(P.angles)], 'data b: rays by detector and angle'};
+            data = {b, [numel(b) / numel(P.angles), numel(P.angles)], 'data b, 1% noise', 'detector by angle'};
         end
         printFigure(fullfile(docdir, problems{p, 4}), [1600 380], ['general form, ' problems{p, 3}], ...
                     @() drawImages(P.imagesize, images, data));
@@ -577,11 +578,13 @@ for i = 1:panels
     if order(i) == 0
         bandqr_plot(ax, struct(), 'solution', 'x', data{1}, 'imagesize', data{2});
         axis(ax, 'normal');
-        title(ax, data{3});
+        [heading, below] = deal(data{3:4});
     else
         bandqr_plot(ax, struct(), 'solution', 'x', images{order(i), 1}, 'imagesize', imagesize);
-        title(ax, images{order(i), 2});
+        [heading, below] = deal(images{order(i), 2:3});
     end
+    title(ax, heading);
+    xlabel(ax, below);
 end
 end
 

@@ -68,6 +68,7 @@ t = bandqr_testHybridGeneralForm(t);
 t = bandqr_testPlots(t, toolbox);
 t = bandqr_testProblems(t);
 t = bandqr_testPlotting(t);
+t = bandqr_testDemo(t);
 t = testHelp(t, toolbox);
 t = testStubs(t, toolbox);
 
