@@ -754,6 +754,15 @@ int chooseMu(bool lower, std::ptrdiff_t n, const double* gamma, const double* de
     result.failure = ChoiceFailure::none;
     result.message[0] = '\0';
     const std::ptrdiff_t P = settings.points;
+    // The grid's outputs NaN until written: a fixed mu and a failure before
+    // the grid write none.
+    double* const outputs[] = {grid.mu, grid.rho, grid.eta, grid.trace, grid.residualTrace,
+                               grid.gcv, grid.curvature, grid.value};
+    for (double* column : outputs) {
+        if (column != nullptr) {
+            std::fill(column, column + P, notANumber);
+        }
+    }
     const bool adaptive = settings.rule == ChoiceRule::wgcv && !(settings.weight > 0.0);
     double weight = settings.weight > 0.0 ? settings.weight : 1.0;
     if (adaptive) {

@@ -57,6 +57,7 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
     const std::ptrdiff_t past = j - 1;
     ChoiceSettings choice = settings.choice;
     choice.search = ChoiceSearch::follow;
+    choice.tolerance = settings.stepTolerance;
     choice.previous = past > 0 ? at(history, past, past - 1, historyMu) : 0.0;
     choice.strict = false;
     if (!(choice.rows > 0.0) && settings.modifiedGcv) {

@@ -62,6 +62,9 @@ struct HybridSettings {
     std::ptrdiff_t window = 3;
     const double* projection = nullptr;  // c = V_j'*x_true, j entries, or null
     double xtrueNorm = 0.0;              // ||x_true|| > 0 with a projection
+    // The steps' refinement in log(mu): mu to 1e-7 relative, a round or so
+    // fewer than a lone choice's 1e-10.
+    double stepTolerance = 1e-7;
 };
 
 // The history's columns: one row per step.

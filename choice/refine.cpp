@@ -122,9 +122,18 @@ int minimiseBracketed(RefinePoint a, RefinePoint b, RefinePoint c, double tolera
             break;
         }
         double lo = a.x, hi = c.x;
-        if (outcome.rounds > 0) {
+        if (outcome.rounds == 0) {
+            // The grid's three points: a window of a quarter of the bracket
+            // around their parabola's vertex, where it has one inside.
+            const double v = vertexOf(a, b, c);
+            if (v != b.x) {
+                half = (c.x - a.x) / 8.0;
+                lo = std::fmax(a.x, v - half);
+                hi = std::fmin(c.x, v + half);
+            }
+        } else {
             const double centre = zoom ? vertexOf(a, b, c) : b.x;
-            half = zoom ? (c.x - a.x) / 16.0 : 4.0 * half;
+            half = zoom ? (c.x - a.x) / 64.0 : 4.0 * half;
             lo = std::fmax(a.x, centre - half);
             hi = std::fmin(c.x, centre + half);
         }
@@ -159,7 +168,7 @@ int minimiseBracketed(RefinePoint a, RefinePoint b, RefinePoint c, double tolera
         // Inside the window: both neighbours are points it spread.
         zoom = points[best - 1].x >= lo && points[best + 1].x <= hi && points[best - 1].x > a.x &&
                points[best + 1].x < c.x;
-        if (outcome.rounds == 1) {
+        if (outcome.rounds == 1 && lo == a.x && hi == c.x) {
             half = (hi - lo) / 2.0;
         }
         a = points[best - 1];

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "choiceNames.h"
 #include "choose.h"
 #include "gateway.h"
 #include "hybridStep.h"
@@ -14,26 +15,6 @@
 namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-
-struct RuleName {
-    const char* name;
-    ChoiceRule rule;
-};
-constexpr RuleName rules[] = {{"gcv", ChoiceRule::gcv},
-                              {"wgcv", ChoiceRule::wgcv},
-                              {"lcurve", ChoiceRule::lcurve},
-                              {"discrepancy", ChoiceRule::discrepancy},
-                              {"optimal", ChoiceRule::optimal},
-                              {"fixed", ChoiceRule::fixed}};
-
-struct StopName {
-    const char* name;
-    HybridStop stop;
-};
-constexpr StopName stops[] = {{"none", HybridStop::none},
-                              {"gcv", HybridStop::gcv},
-                              {"discrepancy", HybridStop::discrepancy},
-                              {"change", HybridStop::change}};
 
 // The options a choice takes, and what each must be.
 enum class Kind { positive, nonnegative, weight, count, integer, range, points, flag, vector, search, stop };
@@ -104,7 +85,7 @@ bool valueOk(const mxArray* a, Kind kind, std::ptrdiff_t n)
         if (!textOf(a, text, sizeof text)) {
             return false;
         }
-        for (const StopName& s : stops) {
+        for (const HybridStopName& s : hybridStopNames) {
             if (std::strcmp(text, s.name) == 0) {
                 return true;
             }
@@ -197,29 +178,6 @@ bool needed(const mxArray* options, const char* field, const char* rule)
     return false;
 }
 
-const char* failureArgument(ChoiceFailure failure)
-{
-    switch (failure) {
-    case ChoiceFailure::zeroB: return "gamma";
-    case ChoiceFailure::zeroRhs: return "b";
-    case ChoiceFailure::noFiniteValue: return "range";
-    case ChoiceFailure::targetOutside: return "noise";
-    case ChoiceFailure::none: break;
-    }
-    return "";
-}
-
-const char* stopText(HybridStop stop)
-{
-    switch (stop) {
-    case HybridStop::gcv: return "gcv";
-    case HybridStop::discrepancy: return "discrepancy";
-    case HybridStop::change: return "change";
-    case HybridStop::none: break;
-    }
-    return "";
-}
-
 // A column of the grid's values, or an empty one.
 mxArray* columnOf(const double* values, std::ptrdiff_t count)
 {
@@ -236,14 +194,27 @@ mxArray* infoOf(const ChoiceResult& r, const ChoiceGrid& grid, std::ptrdiff_t P,
                 const HybridDecision& decision)
 {
     const bool failed = r.failure != ChoiceFailure::none;
+    if (step) {
+        // A hybrid step's row holds the step's quantities; the info only
+        // what the run does next.
+        const char* names[] = {"how", "failure", "message", "evaluations", "stop", "reason", "best"};
+        mxArray* info = mxCreateStructMatrix(1, 1, 7, names);
+        mxSetField(info, 0, "how", mxCreateString(failed ? "" : choiceHowText(r.how)));
+        mxSetField(info, 0, "failure", mxCreateString(choiceFailureArgument(r.failure)));
+        mxSetField(info, 0, "message", mxCreateString(r.message));
+        mxSetField(info, 0, "evaluations", mxCreateDoubleScalar(static_cast<double>(r.evaluations)));
+        mxSetField(info, 0, "stop", mxCreateDoubleScalar(decision.stop ? 1.0 : 0.0));
+        mxSetField(info, 0, "reason", mxCreateString(hybridStopText(decision.reason)));
+        mxSetField(info, 0, "best", mxCreateDoubleScalar(static_cast<double>(decision.best + 1)));
+        return info;
+    }
     const ChoicePoint& p = r.chosen;
     const char* names[] = {"mu", "rho", "eta", "trace", "residualTrace", "gcv", "curvature", "value",
                            "chosen", "rhoChosen", "etaChosen", "traceChosen", "residualTraceChosen", "dEta2Chosen",
                            "gcvChosen", "curvatureChosen", "valueChosen", "weight", "omega", "sigmaMin", "rho0",
                            "bNorm", "index", "edge", "flat", "unattained", "evaluations", "how", "failure",
-                           "message", "stop", "reason", "best"};
-    const int fieldCount = step ? 33 : 30;
-    mxArray* info = mxCreateStructMatrix(1, 1, fieldCount, names);
+                           "message"};
+    mxArray* info = mxCreateStructMatrix(1, 1, 30, names);
     const double* columns[] = {grid.mu, grid.rho, grid.eta, grid.trace, grid.residualTrace, grid.gcv,
                                grid.curvature, grid.value};
     for (int f = 0; f < 8; ++f) {
@@ -257,13 +228,8 @@ mxArray* infoOf(const ChoiceResult& r, const ChoiceGrid& grid, std::ptrdiff_t P,
         mxSetField(info, 0, names[8 + f], mxCreateDoubleScalar(scalars[f]));
     }
     mxSetField(info, 0, "how", mxCreateString(failed ? "" : choiceHowText(r.how)));
-    mxSetField(info, 0, "failure", mxCreateString(failureArgument(r.failure)));
+    mxSetField(info, 0, "failure", mxCreateString(choiceFailureArgument(r.failure)));
     mxSetField(info, 0, "message", mxCreateString(r.message));
-    if (step) {
-        mxSetField(info, 0, "stop", mxCreateDoubleScalar(decision.stop ? 1.0 : 0.0));
-        mxSetField(info, 0, "reason", mxCreateString(stopText(decision.reason)));
-        mxSetField(info, 0, "best", mxCreateDoubleScalar(static_cast<double>(decision.best + 1)));
-    }
     return info;
 }
 
@@ -310,9 +276,9 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
         return;
     }
     char ruleText[32];
-    const RuleName* rule = nullptr;
+    const ChoiceRuleName* rule = nullptr;
     if (textOf(prhs[3], ruleText, sizeof ruleText)) {
-        for (const RuleName& r : rules) {
+        for (const ChoiceRuleName& r : choiceRuleNames) {
             if (std::strcmp(ruleText, r.name) == 0) {
                 rule = &r;
             }
@@ -380,7 +346,7 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
         if (const mxArray* stop = fieldOf(o, "stop")) {
             mxGetString(stop, text, sizeof text);
         }
-        for (const StopName& stopName : stops) {
+        for (const HybridStopName& stopName : hybridStopNames) {
             if (std::strcmp(text, stopName.name) == 0) {
                 h.stop = stopName.stop;
             }
@@ -399,7 +365,8 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
         step ? hybridStepWorkSize(n, P, s.threads, s.rule) : chooseWorkSize(lower, n, P, s.threads, s.rule);
     const std::size_t gridSize = step ? 0 : 8 * static_cast<std::size_t>(P);
     bool fresh = false;
-    double* work = takeWork(workSize + gridSize, fresh);
+    std::size_t blockSize = workSize + gridSize;
+    double* work = takeWork(blockSize, fresh);
     if (work == nullptr) {
         raiseError("Out of memory.");
         return;
@@ -436,5 +403,5 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
         plhs[2] = createMatrix(1, historyColumns);
         std::memcpy(dataOf(plhs[2]), row, sizeof row);
     }
-    keepWork(work, workSize + gridSize, fresh);
+    keepWork(work, blockSize, fresh);
 }

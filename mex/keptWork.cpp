@@ -21,11 +21,17 @@ void releaseKept()
 
 }  // namespace
 
-double* takeWork(std::size_t doubles, bool& fresh)
+double* takeWork(std::size_t& doubles, bool& fresh)
 {
     fresh = kept == nullptr || keptSize < doubles;
     if (!fresh) {
+        doubles = keptSize;
         return kept;
+    }
+    // Calls that grow a little each time (a hybrid run's steps) take half as
+    // much again, so that the next ones find it big enough.
+    if (kept != nullptr && doubles < keptSize + keptSize / 2 && keptSize + keptSize / 2 <= keptLimit) {
+        doubles = keptSize + keptSize / 2;
     }
     return static_cast<double*>(mxMalloc(static_cast<mwSize>((doubles > 0 ? doubles : 1) * sizeof(double))));
 }

@@ -12,8 +12,10 @@
 #include <cstddef>
 
 // The kept block if it holds `doubles`, else a new mxMalloc block (fresh
-// true); null where none can be had.
-double* takeWork(std::size_t doubles, bool& fresh);
+// true; half again as large as the kept one where that is more, so that
+// calls that grow a little each time find it big enough); null where none
+// can be had.  doubles comes back as the block's size.
+double* takeWork(std::size_t& doubles, bool& fresh);
 
 // After a call that succeeded: a fresh block within the limit is kept (the
 // old one freed), a larger one freed.

@@ -123,6 +123,7 @@ TEST(HybridStep, EachStepAgainstTheSvdOfItsBidiagonal)
         // mu: the choice of chooseMu on B_j with the whole grid.
         ChoiceSettings full = s.choice;
         full.weight = row[historyWeight];
+        full.tolerance = s.stepTolerance;
         Vec b(std::size_t(j + 1), 0.0);
         b[0] = beta1;
         ChoiceResult result;

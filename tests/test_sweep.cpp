@@ -440,6 +440,9 @@ TEST(Sweep, RhoIsTheDampedMinimumsWhereTheSolutionHasLostItsDigits)
     // is large; ||z2|| is the damped minimum the rotations give backward
     // stably, 0 at mu = 0.  For mu > 0, rho grows from there, never above
     // ||b||, and is the residual's norm where y is accurate (large mu).
+    if (!extendedLongDouble()) {
+        GTEST_SKIP() << "long double is no wider than double here";
+    }
     const std::ptrdiff_t n = 60;
     Problem p = randomProblem(false, n, 41, 0.0);
     for (double& g : p.gamma) g = 1.0 + 0.1 * g;

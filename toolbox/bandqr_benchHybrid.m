@@ -12,10 +12,10 @@ function r = bandqr_benchHybrid(repetitions, sizes)
 %   also timed alone, every step's module call on bandqr_gkb's bidiagonal.
 %
 %   Against an SVD per step.  The same run's choices made as the SVD-based
-%   hybrid solvers make them: at every step j the dense SVD of B_j, GCV on
-%   the projected problem (m = j + 1) from its singular values on the same
-%   100-point grid, refined by fminbnd (TolX 1e-10) between the best
-%   point's neighbours; against the compiled choices of bandqr_hybrid's
+%   hybrid solvers make them: at every step j the dense SVD of B_j (once),
+%   GCV on the projected problem (m = j + 1) from its singular values on
+%   the same 100-point grid, refined by fminbnd (TolX 1e-10) between the
+%   best point's neighbours; against the compiled choices of bandqr_hybrid's
 %   steps, at k = 100, 300 and 500 (SIZES for others): the ratio of the two
 %   choices' times over the run, and the agreement of their mu at every
 %   step (relative, or where the GCV function is flat to rounding about
@@ -183,29 +183,39 @@ mus = history(:, 1);
 end
 
 function mu = svdChoice(gamma, delta, beta1)
-% GCV of the projected problem from the dense SVD of B_j: the grid's best
-% point, refined by fminbnd between its neighbours, as the SVD-based
-% hybrid solvers do it.
+% GCV of the projected problem from the dense SVD of B_j, computed once:
+% the grid's best point, refined by fminbnd between its neighbours, as
+% the SVD-based hybrid solvers do it.
 j = numel(gamma);
-s = max(abs(gamma)) + max(abs(delta));
-grid = exp(linspace(log(eps * s), log(s), 100))';
-G = svdGcv(gamma, delta, beta1, grid);
+[s, bh] = projectedSvd(gamma, delta, beta1);
+top = max(abs(gamma)) + max(abs(delta));
+grid = exp(linspace(log(eps * top), log(top), 100))';
+G = gcvOf(s, bh, j, grid);
 [~, i] = min(G);
 if i == 1 || i == 100
     mu = grid(i);
     return;
 end
-f = @(x) svdGcv(gamma, delta, beta1, exp(x));
+f = @(x) gcvOf(s, bh, j, exp(x));
 mu = exp(fminbnd(f, log(grid(i - 1)), log(grid(i + 1)), optimset('TolX', 1e-10, 'Display', 'off')));
 end
 
 function G = svdGcv(gamma, delta, beta1, mu)
-% rho^2/(m - t)^2 with m = j + 1, from the SVD of B_j (once per call).
+[s, bh] = projectedSvd(gamma, delta, beta1);
+G = gcvOf(s, bh, numel(gamma), mu);
+end
+
+function [s, bh] = projectedSvd(gamma, delta, beta1)
+% The singular values of B_j and U'*[beta1; 0].
 j = numel(gamma);
 B = full(spdiags([gamma(:), delta(:)], [0 -1], j + 1, j));
 [U, S] = svd(B);
 s = diag(S(1:j, 1:j));
 bh = U(1, :)' * beta1;
+end
+
+function G = gcvOf(s, bh, j, mu)
+% rho^2/(m - t)^2 with m = j + 1.
 G = zeros(size(mu));
 for q = 1:numel(mu)
     f = s .^ 2 ./ (s .^ 2 + mu(q) ^ 2);

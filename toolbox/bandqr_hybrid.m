@@ -40,7 +40,8 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %   on bandqr_regparam's log-spaced grid searched from the last step's mu
 %   (GCV's rules by branch and bound on the grid's points, which cannot
 %   miss a point of the whole grid that beats the one found; the
-%   discrepancy by bisection on the grid), then refined.
+%   discrepancy by bisection on the grid), then refined (to 1e-7 in log
+%   mu, where bandqr_regparam refines to 1e-10).
 %
 %   The stopping rule, option 'stop' (K becomes a maximum):
 %     'gcv'          (default for 'wgcv', 'gcv', 'modgcv' and a fixed mu
@@ -372,7 +373,7 @@ function r = bestChoice(method, gamma, delta, beta1, o, row, c)
 % The best step's choice as bandqr_regparam's INFO, on its whole grid, with
 % the weight and rows that step used.
 j = numel(gamma);
-settings = struct('points', o.points);
+settings = struct('points', o.points, 'tolerance', 1e-7);   % the steps' refinement
 fields = {'target', 'range', 'mu'};
 for f = 1:numel(fields)
     if isfield(o, fields{f})

@@ -75,9 +75,11 @@ function varargout = lowerBandRegparam(varargin)
 %   'wgcv' takes the mean of min(1, omega) over the steps; OPTIONS may also
 %   hold dataRows (the rows of A; needed), modgcv (1: rows default to
 %   dataRows), stop ('none', 'gcv', 'discrepancy', 'change'), stoptol,
-%   window and xtrueNorm (||x_true||, with xtrue = V_j'*x_true), and INFO
-%   adds stop (1 where the run stops here), reason and best (the step
-%   whose solution the run returns); see bandqr_hybrid for the rules.
+%   window and xtrueNorm (||x_true||, with xtrue = V_j'*x_true).  INFO then
+%   holds only how, failure, message, evaluations, stop (1 where the run
+%   stops here), reason and best (the step whose solution the run
+%   returns): ROW holds the step's quantities.  See bandqr_hybrid for the
+%   rules.
 %
 %   Errors, in the order the arguments are checked (Octave puts
 %   "lowerBandRegparam: " in front):

@@ -14,20 +14,32 @@ every result bit for bit theirs.
     tikhonov                            the sweep over many mu: (X, rho, eta, info)
     gkb                                 Golub-Kahan bidiagonalisation of A (NumPy,
                                         SciPy sparse, LinearOperator, dask)
+    regparam                            the choice of mu for a bidiagonal problem
+                                        by a rule: (mu, info)
+    hybrid                              Golub-Kahan with mu chosen at every step and
+                                        a stopping rule: (x, mu, info)
     plot_lcurve, plot_gcv               plots of tikhonov's results (matplotlib)
+    plot                                plots of regparam's and hybrid's info
+    ChoiceWarning, FlatWarning,         a choice that means little (flat) or lies
+    EdgeWarning                         on its grid's edge
 
 Arguments are array-likes of real numbers (converted to float64 with one
 copy at most), indices are 0-based, and an argument that does not fit
 raises TypeError or ValueError naming it.
 """
+from ._choice import ChoiceWarning, EdgeWarning, FlatWarning
 from ._core import __version__
 from ._gkb import gkb
+from ._hybrid import hybrid
 from ._kernels import (factor_lower, factor_upper, rotate_lower, rotate_lower_t,
                        rotate_upper, rotate_upper_t, subst_lower, subst_upper)
-from ._plot import plot_gcv, plot_lcurve
-from ._results import Factorization, GkbResult, Info, TikhonovResult
+from ._plot import plot, plot_gcv, plot_lcurve
+from ._regparam import regparam
+from ._results import Factorization, GkbResult, HybridResult, Info, RegparamResult, TikhonovResult
 from ._tikhonov import tikhonov
 
 __all__ = ["__version__", "factor_upper", "factor_lower", "rotate_upper", "rotate_upper_t",
            "rotate_lower", "rotate_lower_t", "subst_upper", "subst_lower", "tikhonov", "gkb",
-           "plot_lcurve", "plot_gcv", "Info", "Factorization", "TikhonovResult", "GkbResult"]
+           "regparam", "hybrid", "plot_lcurve", "plot_gcv", "plot", "ChoiceWarning", "FlatWarning",
+           "EdgeWarning", "Info", "Factorization", "TikhonovResult", "GkbResult", "RegparamResult",
+           "HybridResult"]

@@ -91,14 +91,20 @@ def gkb(A, b, k, reorth=True):
     >>> x = V @ y                                  # the regularised solution
     """
     op = as_operator(A)
+    b = _rhs(op, b)
+    k = _steps(k)
+    reorth = _switch(reorth, "reorth")
+    return _bidiagonalise(op, b, k, reorth)
+
+
+def _rhs(op, b):
+    """b as a vector of finite values with a row of A each."""
     b = _core.as_vector(b, "b")
     if b.size != op.m:
         raise ValueError(f"b must have m = {op.m} entries (the rows of A), not {b.size}")
     if not np.all(np.isfinite(b)):
         raise ValueError("b must have finite entries")
-    k = _steps(k)
-    reorth = _switch(reorth, "reorth")
-    return _bidiagonalise(op, b, k, reorth)
+    return b
 
 
 def _steps(k):
@@ -174,9 +180,10 @@ def _completion(U):
 
 def _bidiagonalise(op, b, k, reorth, after_step=None):
     """The run of gkb on a checked Operator and b.  after_step(gamma, delta,
-    beta1, j), if given, is called after each step j that is done (gamma
-    and delta the first j entries); True ends the run, with stop 'rule'
-    unless it ended anyway (the hybrid solver's stopping rules)."""
+    beta1, j, v), if given, is called after each step j that is done (gamma
+    and delta the first j entries, v = V[:, j-1]); True ends the run, with
+    stop 'rule' unless it ended anyway (the hybrid solver's stopping
+    rules)."""
     m, n = op.m, op.n
     beta1 = float(np.linalg.norm(b))
     u = b / beta1 if beta1 > 0 else np.zeros(m)
@@ -224,7 +231,7 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
             beta[j] = c
             u = p / c
             U[:, j + 1] = u
-        done = after_step is not None and bool(after_step(alpha[:steps], beta[:steps], beta1, steps))
+        done = after_step is not None and bool(after_step(alpha[:steps], beta[:steps], beta1, steps, V[:, j]))
         if done and stop == "k":
             stop = "rule"
         if done or stop == "beta":
@@ -241,6 +248,9 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
         "b": "no step: b is zero.",
         "rule": f"{steps} steps: the caller's stopping rule ended the run.",
     }
+    if stop == "alpha" and steps == 0:
+        messages["alpha"] = (f"no step: A.T @ b is negligible (gamma[0] = {negligible:.3g}): b is orthogonal "
+                             "to the range of A, so x = 0 is the least-squares solution.")
     info = Info(steps=steps, requested=k, stop=stop, message=messages[stop],
                 negligible=negligible, threshold=factor * normB, reorth=reorth)
     if steps < alpha.size:

@@ -1,12 +1,13 @@
 # SPDX-License-Identifier: BSD-3-Clause
-"""Plots of tikhonov's results with matplotlib, imported only here, when a
-plot is asked for.  They draw what the sweep computed and mark the mu the
-caller chose; they choose none themselves."""
+"""Plots with matplotlib, imported only here, when a plot is asked for:
+plot_lcurve and plot_gcv draw what the sweep computed and mark the mu the
+caller chose (they choose none themselves); plot draws the info of
+regparam or hybrid, the choice or the returned step marked."""
 import operator
 
 import numpy as np
 
-__all__ = ["plot_lcurve", "plot_gcv"]
+__all__ = ["plot_lcurve", "plot_gcv", "plot"]
 
 
 def _axes(ax):
@@ -79,3 +80,114 @@ def plot_gcv(result, mu, chosen=None, ax=None):
     if mu.size != gcv.size:
         raise ValueError(f"mu must have the {gcv.size} values of the result, not {mu.size}")
     return _draw(ax, mu, gcv, _chosen(chosen, mu.size), mu, "GCV function", ("mu", "G(mu)", "GCV"))
+
+
+_RULES = {"discrepancy": "discrepancy principle", "gcv": "GCV", "lcurve": "L-curve corner",
+          "wgcv": "weighted GCV", "modgcv": "GCV, m the rows of A", "optimal": "optimal mu (x_true)",
+          "fixed": "fixed mu"}
+
+
+def _flags(flat, edge, words):
+    said = [w for flag, w in zip((flat, edge), words) if flag]
+    return f" ({'; '.join(said)})" if said else ""
+
+
+def _choice_label(choice):
+    return (f"{_RULES.get(choice['method'], choice['method'])}, mu = {choice['chosen']:.3g}"
+            + _flags(choice["flat"], choice["edge"], ("flat: the choice means little", "on the grid's edge")))
+
+
+def _positive(*columns):
+    keep = np.ones(np.asarray(columns[0]).shape, dtype=bool)
+    for c in columns:
+        c = np.asarray(c, dtype=np.float64)
+        keep &= np.isfinite(c) & (c > 0)
+    return keep
+
+
+def plot(info, kind, ax=None):
+    """Draw the info of regparam or hybrid: 'lcurve', 'gcv' or 'steps'.
+
+    'lcurve'  the L-curve, rho against eta on log-log axes over the grid of
+              mu, the chosen mu marked (and rho = tau*noise dashed where a
+              noise was given);
+    'gcv'     the GCV function G(mu) on the grid, the chosen mu marked;
+    'steps'   the history of a hybrid run against the step: mu_j, G_j and,
+              with xtrue, the error of x_j, the returned step marked.
+    For a hybrid info, 'lcurve' and 'gcv' draw the returned step's choice
+    (info.regparam).  Either can be drawn whatever rule chose mu.  The
+    legend names the rule and mu, and says where the choice is flat (the
+    rule's function within 1% over most of the grid: it means little) or on
+    the grid's edge (the rule's optimum may lie beyond it).  Draws into ax
+    (a matplotlib Axes) or a new figure's, and returns the Axes.
+
+    Example
+    -------
+    >>> import numpy as np, bandqr
+    >>> gamma = 0.7 ** np.arange(30); rhs = np.r_[1.0, np.zeros(30)]
+    >>> mu, info = bandqr.regparam(gamma, 0.5 * gamma, rhs, "lower", "lcurve")
+    >>> ax = bandqr.plot(info, "lcurve")                 # doctest: +SKIP
+    >>> ax.figure.savefig("lcurve.png")                  # doctest: +SKIP
+    """
+    kinds = ("lcurve", "gcv", "steps")
+    if not isinstance(kind, str) or kind.lower() not in kinds:
+        raise ValueError(f"kind must be 'lcurve', 'gcv' or 'steps', not {kind!r}")
+    kind = kind.lower()
+    if not isinstance(info, dict) or "method" not in info or "mu" not in info:
+        raise TypeError("info must be the info of regparam or hybrid")
+    run = "steps" in info
+    if kind == "steps":
+        if not run:
+            raise ValueError("info must be the info of hybrid for 'steps'")
+        return _draw_steps(_axes(ax), info)
+    choice = info["regparam"] if run else info
+    if choice is None:
+        raise ValueError("info has no step to draw: the run did none")
+    where = f", hybrid, step {info['best'] + 1}" if run else ""
+    ax = _axes(ax)
+    if kind == "lcurve":
+        keep = _positive(choice["rho"], choice["eta"])
+        ax.loglog(choice["rho"][keep], choice["eta"][keep], ".-", label="x(mu) on the grid")
+        if choice["rhoChosen"] > 0 and choice["etaChosen"] > 0:
+            ax.loglog(choice["rhoChosen"], choice["etaChosen"], "o", markersize=10, label=_choice_label(choice))
+        if choice.get("target") is not None:
+            ax.axvline(choice["target"], linestyle="--", color="k", label="rho = tau*noise")
+        source, solution = ("A x - b", "x") if run else ("B y - b", "y")
+        ax.set_xlabel(f"residual norm ||{source}||")
+        ax.set_ylabel(f"solution norm ||{solution}||")
+        ax.set_title(f"L-curve{where}")
+    else:
+        keep = _positive(choice["gcv"])
+        ax.loglog(choice["mu"][keep], choice["gcv"][keep], ".-", label="G(mu) on the grid")
+        if choice["chosen"] > 0 and np.isfinite(choice["gcvChosen"]) and choice["gcvChosen"] > 0:
+            ax.loglog(choice["chosen"], choice["gcvChosen"], "o", markersize=10, label=_choice_label(choice))
+        ax.set_xlabel("mu")
+        ax.set_ylabel("G(mu) = rho^2/(m - w t(mu))^2")
+        ax.set_title(f"GCV function, m = {choice['rows']}, w = {choice['weight']:.4g}{where}")
+    ax.legend()
+    return ax
+
+
+def _draw_steps(ax, info):
+    steps = np.arange(1, info["steps"] + 1)
+    best = info["best"]
+    marked = []
+    for name, label in (("mu", "mu_j"), ("G", "G_j"), ("error", "||x_j - x_true|| / ||x_true||")):
+        if name not in info:
+            continue
+        values = np.asarray(info[name], dtype=np.float64)
+        keep = _positive(values)
+        if keep.any():
+            ax.semilogy(steps[keep], values[keep], ".-", label=label)
+            if best is not None and keep[best]:
+                marked.append(values[best])
+    if marked:
+        label = (f"returned: step {best + 1} (best = {best}), mu = {info['mu'][best]:.3g}"
+                 + _flags(info["flat"][best], info["edge"][best], ("rule flat", "on the grid's edge")))
+        ax.semilogy([best + 1] * len(marked), marked, "o", markersize=10, label=label)
+    ax.set_yscale("log")
+    ax.set_xlabel("step j")
+    ax.set_title(f"the hybrid run step by step, {_RULES.get(info['method'], info['method'])}")
+    if ax.get_lines():
+        ax.legend()
+    return ax

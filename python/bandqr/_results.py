@@ -3,7 +3,7 @@
 order, and Info, the toolbox's info struct."""
 from collections import namedtuple
 
-__all__ = ["Info", "Factorization", "TikhonovResult", "GkbResult"]
+__all__ = ["Info", "Factorization", "TikhonovResult", "GkbResult", "RegparamResult", "HybridResult"]
 
 
 class Info(dict):
@@ -39,3 +39,14 @@ GkbResult.__doc__ = """Golub-Kahan bidiagonalisation: A @ V = U @ B with B the l
 (j+1)-by-j matrix of diagonal gamma and subdiagonal delta, b = beta1*U[:, 0];
 info tells how the run went (steps, requested, stop, message, negligible,
 threshold, reorth)."""
+
+RegparamResult = namedtuple("RegparamResult", ["mu", "info"])
+RegparamResult.__doc__ = """The chosen mu and info: the rule's grid (mu, rho, eta, trace, residualTrace,
+gcv, curvature, ...), the quantities at the chosen mu, how it was chosen and
+the flags edge and flat (see regparam)."""
+
+HybridResult = namedtuple("HybridResult", ["x", "mu", "info"])
+HybridResult.__doc__ = """The regularised solution x of the step returned, its mu, and info: the
+run's history step by step (mu, rho, eta, G, weight, ...), the step
+returned (best, 0-based), why the run stopped, and that step's choice as
+regparam's info (see hybrid)."""

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "arguments.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -150,4 +151,27 @@ Bidiagonal bidiagonalArguments(py::handle gamma, py::handle delta, std::ptrdiff_
         raiseValue(std::string("delta must have ") + (extraRow == 0 ? "n-1 = " : "n = ") + counts);
     }
     return {g, d, n};
+}
+
+Vector rhsArgument(py::handle b, std::ptrdiff_t n, std::ptrdiff_t extraRow)
+{
+    Vector rhs = vectorArgument(b, "b");
+    if (rhs.length != n + extraRow) {
+        raiseValue(std::string("b must have ") + (extraRow == 0 ? "n = " : "n+1 = ") +
+                   std::to_string(n + extraRow) + " entries for " +
+                   (extraRow == 0 ? "an upper n-by-n B" : "a lower (n+1)-by-n B") + " of n = " +
+                   std::to_string(n) + ", not " + std::to_string(rhs.length));
+    }
+    return rhs;
+}
+
+void requireFinite(const Vector& v, const char* name)
+{
+    for (std::ptrdiff_t i = 0; i < v.length; ++i) {
+        if (!std::isfinite(v.data[i])) {
+            raiseValue(std::string(name) + " must have finite entries, not " +
+                       std::string(py::str(py::float_(v.data[i]))) + " (" + name + "[" + std::to_string(i) +
+                       "])");
+        }
+    }
 }

@@ -50,6 +50,10 @@ struct Bidiagonal {
 };
 // gamma (n >= 1 entries), then delta: n-1+extraRow entries.
 Bidiagonal bidiagonalArguments(py::handle gamma, py::handle delta, std::ptrdiff_t extraRow);
+// The right-hand side b of that B: n+extraRow entries.
+Vector rhsArgument(py::handle b, std::ptrdiff_t n, std::ptrdiff_t extraRow);
+// ValueError "<name> must have finite entries" where one is not.
+void requireFinite(const Vector& v, const char* name);
 
 // One real number: a Python or NumPy scalar, or an array of one entry.
 double scalarArgument(py::handle object, const char* name);

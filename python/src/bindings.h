@@ -9,5 +9,6 @@
 
 void bindKernels(pybind11::module_& m);
 void bindSweep(pybind11::module_& m);
+void bindChoice(pybind11::module_& m);
 
 #endif

@@ -23,4 +23,5 @@ PYBIND11_MODULE(_core, m)
     }, py::arg("object"), py::arg("name"));
     bindKernels(m);
     bindSweep(m);
+    bindChoice(m);
 }

@@ -75,13 +75,7 @@ py::tuple tikhonov(py::handle gamma, py::handle delta, py::handle b, py::handle 
     const std::ptrdiff_t extraRow = choiceArgument(shape, "shape", "upper", "lower");
     const Bidiagonal B = bidiagonalArguments(gamma, delta, extraRow);
     const std::ptrdiff_t n = B.n;
-    const Vector rhs = vectorArgument(b, "b");
-    if (rhs.length != n + extraRow) {
-        raiseValue(std::string("b must have ") + (extraRow == 0 ? "n = " : "n+1 = ") +
-                   std::to_string(n + extraRow) + " entries for " +
-                   (extraRow == 0 ? "an upper n-by-n B" : "a lower (n+1)-by-n B") + " of n = " +
-                   std::to_string(n) + ", not " + std::to_string(rhs.length));
-    }
+    const Vector rhs = rhsArgument(b, n, extraRow);
     const Vector values = vectorArgument(mu, "mu");
     const std::ptrdiff_t k = values.length;
     if (k < 1) {

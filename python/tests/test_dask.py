@@ -56,3 +56,22 @@ def test_a_dask_array_is_checked_product_by_product(client):
         bandqr.gkb(A, [1.0, 1.0], 2)
     with pytest.raises(TypeError, match=r"^A must hold real numbers"):
         bandqr.gkb(da.ones((2, 2), dtype=complex), [1.0, 1.0], 2)
+
+
+@pytest.mark.filterwarnings("ignore::bandqr.ChoiceWarning")
+def test_hybrid_on_a_cluster_is_the_numpy_run(client):
+    # Every step's choice and the stopping rule on the client, the products
+    # on the workers: the same steps, stop and step returned, mu and x to
+    # the rounding of the products (a choice moves by about its square root).
+    A, t = blur(600)
+    x_true = np.sin(np.pi * t) + (t > 0.6)
+    b = A @ x_true + 1e-3 * np.cos(40 * t)
+    chunked = da.from_array(A, chunks=(200, 300)).persist()
+    with distributed.get_task_stream(client) as tasks:
+        x, mu, info = bandqr.hybrid(chunked, b, 15, xtrue=x_true)
+    xl, mul, local = bandqr.hybrid(A, b, 15, xtrue=x_true)
+    assert len({task["worker"] for task in tasks.data}) > 1, "the products ran on one worker"
+    assert (info.steps, info.stop, info.best) == (local.steps, local.stop, local.best)
+    assert np.isclose(mu, mul, rtol=1e-6) and np.allclose(info.mu, local.mu, rtol=1e-5, atol=0)
+    assert np.allclose(info.error, local.error, rtol=1e-6, atol=0)
+    assert isinstance(x, np.ndarray) and np.linalg.norm(x - xl) <= 1e-6 * np.linalg.norm(xl)

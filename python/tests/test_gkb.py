@@ -6,19 +6,11 @@ import numpy as np
 import pytest
 
 import bandqr
-from conftest import assert_same
+from conftest import assert_same, bidiagonal
 
 scipy = pytest.importorskip("scipy")
 from scipy import sparse  # noqa: E402
 from scipy.sparse.linalg import LinearOperator, aslinearoperator  # noqa: E402
-
-
-def lower_bidiagonal(gamma, delta):
-    k = len(gamma)
-    B = np.zeros((k + 1, k))
-    B[np.arange(k), np.arange(k)] = gamma
-    B[np.arange(1, k + 1), np.arange(k)] = delta
-    return B
 
 
 def matrix(m, n, seed=0):
@@ -38,7 +30,7 @@ def test_the_bidiagonalisation_identities(m, n, k, reorth):
     gamma, delta, beta1, V, U, info = bandqr.gkb(A, b, k, reorth=reorth)
     j = info.steps
     assert V.shape == (n, j) and U.shape == (m, j + 1) and V.flags.f_contiguous
-    B = lower_bidiagonal(gamma, delta)
+    B = bidiagonal(gamma, delta, "lower")
     assert np.linalg.norm(A @ V - U @ B) < 1e-13 * np.linalg.norm(A)
     assert np.isclose(beta1, np.linalg.norm(b), rtol=1e-15) and np.allclose(beta1 * U[:, 0], b, atol=1e-14)
     if reorth:
@@ -96,7 +88,10 @@ def test_breakdown_and_the_ends_of_a_run():
     assert (run.info.steps, run.info.stop, run.gamma.size) == (1, "alpha", 1)
     assert run.info.message.startswith("breakdown after 1 steps: the next diagonal entry gamma[1] = ")
     # A'*b = 0: no step; the first gamma judged once the first delta is known.
-    assert bandqr.gkb([[1.0], [0.0]], [0.0, 1.0], 1).info.stop == "alpha"
+    info = bandqr.gkb([[1.0], [0.0]], [0.0, 1.0], 1).info
+    assert info.stop == "alpha" and info.message == (
+        "no step: A.T @ b is negligible (gamma[0] = 0): b is orthogonal to the range of A, so x = 0 is the "
+        "least-squares solution.")
     assert bandqr.gkb([[1.0], [1e-300]], [1e-300, 1.0], 1).info.steps == 0
     # A square: the last step leaves no room for U's next column.
     run = bandqr.gkb([[2.0, 1.0], [0.0, 1.0]], [1.0, 0.0], 5)
@@ -120,13 +115,15 @@ def test_a_stopping_rule_ends_the_run_after_the_step_it_has_seen():
     A, b = matrix(30, 20, seed=5)
     seen = []
 
-    def rule(gamma, delta, beta1, j):
-        seen.append((j, gamma.size, delta.size, beta1))
+    def rule(gamma, delta, beta1, j, v):
+        seen.append((j, gamma.size, delta.size, beta1, v.copy()))
         return j == 4
     run = _bidiagonalise(as_operator(A), b, 10, True, rule)
     assert (run.info.steps, run.info.stop) == (4, "rule")
     assert run.info.message == "4 steps: the caller's stopping rule ended the run."
     assert [s[:3] for s in seen] == [(j, j, j) for j in range(1, 5)] and seen[0][3] == run.beta1
+    for j, s in enumerate(seen):
+        assert_same(s[4], run.V[:, j])     # the step's new column of V
     for a, c in zip(run[:5], bandqr.gkb(A, b, 4)[:5]):
         assert_same(a, c)
 

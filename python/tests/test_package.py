@@ -37,7 +37,7 @@ def test_version_and_metadata():
     assert "BSD" in licence.read_text() or "Redistribution" in licence.read_text()
 
 
-@pytest.mark.parametrize("module", ["_kernels", "_tikhonov", "_gkb", "_plot"])
+@pytest.mark.parametrize("module", ["_kernels", "_tikhonov", "_gkb", "_plot", "_regparam", "_hybrid"])
 def test_every_example_in_the_help_runs(module):
     module = importlib.import_module(f"bandqr.{module}")
     for name in module.__all__:
@@ -71,3 +71,57 @@ def test_plots_draw_the_results_and_mark_the_choice():
     with pytest.raises(ValueError, match=r"^mu must have the 60 values of the result, not 59$"):
         bandqr.plot_gcv(result, mu[1:])
     plt.close("all")
+
+
+@pytest.mark.filterwarnings("ignore::bandqr.ChoiceWarning")
+def test_plot_draws_a_choice_and_a_run_and_says_where_they_are_flagged():
+    matplotlib = pytest.importorskip("matplotlib")
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    gamma = 0.7 ** np.arange(30)
+    rhs = np.r_[1.0, 1e-3 * np.cos(np.arange(30.0))]
+    mu, info = bandqr.regparam(gamma, 0.5 * gamma, rhs, "lower", "discrepancy", noise=2e-3)
+    ax = bandqr.plot(info, "LCurve")
+    curve, mark, target = ax.get_lines()
+    assert np.array_equal(curve.get_xdata(), info.rho) and np.array_equal(curve.get_ydata(), info.eta)
+    assert (mark.get_xdata()[0], mark.get_ydata()[0]) == (info.rhoChosen, info.etaChosen)
+    assert target.get_xdata()[0] == info.target
+    legend = [t.get_text() for t in ax.get_legend().get_texts()]
+    assert legend[1] == f"discrepancy principle, mu = {mu:.3g}" and ax.get_xscale() == "log"
+    # A choice on the grid's edge says so in the legend.
+    edge = bandqr.regparam(gamma, 0.5 * gamma, rhs, "lower", "gcv", range=(1e-9, 1e-8), points=5).info
+    ax = bandqr.plot(edge, "gcv", ax=plt.subplots()[1])
+    curve, mark = ax.get_lines()
+    assert np.array_equal(curve.get_xdata(), edge.mu) and mark.get_xdata()[0] == edge.chosen
+    assert "on the grid's edge" in ax.get_legend().get_texts()[1].get_text()
+    # A run: its history, the step returned marked on each curve.
+    n = 120
+    t = (np.arange(n) + 0.5) / n
+    A = np.exp(-(t[:, None] - t[None, :]) ** 2 / (2 * 0.05 ** 2)) / n
+    x_true = np.sin(np.pi * t)
+    x, mu, run = bandqr.hybrid(A, A @ x_true + 1e-4 * np.cos(50 * t), 20, "gcv", stop="none", xtrue=x_true)
+    ax = bandqr.plot(run, "steps")
+    lines = ax.get_lines()
+    assert len(lines) == 4 and np.array_equal(lines[0].get_xdata(), np.arange(1, 21))
+    assert np.array_equal(lines[2].get_ydata(), run.error)
+    assert list(lines[3].get_xdata()) == [run.best + 1] * 3
+    assert list(lines[3].get_ydata()) == [run.mu[run.best], run.G[run.best], run.error[run.best]]
+    assert ax.get_legend().get_texts()[3].get_text().startswith(f"returned: step {run.best + 1} (best = {run.best})")
+    ax = bandqr.plot(run, "gcv")       # the returned step's choice
+    assert np.array_equal(ax.get_lines()[0].get_xdata(), run.regparam.mu[np.isfinite(run.regparam.gcv)])
+    assert ax.get_title().endswith(f"hybrid, step {run.best + 1}")
+    with pytest.raises(ValueError, match=r"^kind must be 'lcurve', 'gcv' or 'steps', not 'corner'$"):
+        bandqr.plot(info, "corner")
+    with pytest.raises(ValueError, match=r"^info must be the info of hybrid for 'steps'$"):
+        bandqr.plot(info, "steps")
+    with pytest.raises(TypeError, match=r"^info must be the info of regparam or hybrid$"):
+        bandqr.plot(result_of_tikhonov(), "gcv")
+    none = bandqr.hybrid(A, np.zeros(n), 5).info
+    with pytest.raises(ValueError, match=r"^info has no step to draw: the run did none$"):
+        bandqr.plot(none, "lcurve")
+    assert bandqr.plot(none, "steps").get_lines() == []
+    plt.close("all")
+
+
+def result_of_tikhonov():
+    return bandqr.tikhonov([1.0, 2.0], [1.0, 1.0], [1.0, 2.0, 3.0], [0.1, 1.0], "lower")

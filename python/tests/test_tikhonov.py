@@ -2,14 +2,12 @@
 """The sweep: the C++ reference bit for bit, Python threads and the GIL,
 the quantities against dense SVD formulas and finite differences, the
 toolbox's bits in Octave, and every argument error."""
-import threading
-import time
 
 import numpy as np
 import pytest
 
 import bandqr
-from conftest import assert_same, doubles, same_doubles
+from conftest import assert_lets_python_run, assert_same, at_once, bidiagonal, doubles, hex_list, same_doubles
 
 QUANTITIES = ("trace", "dEta2", "residualTrace")
 
@@ -69,56 +67,13 @@ def test_python_threads_at_once_give_the_single_thread_bits(shape):
             if not (same_doubles(X, expected.X) and same_doubles(rho, expected.rho)
                     and all(same_doubles(info[q], expected.info[q]) for q in info)):
                 failures.append(threads)
-    workers = [threading.Thread(target=calls, args=(t,)) for t in (1, 0, 1, 3)]
-    for w in workers:
-        w.start()
-    for w in workers:
-        w.join()
+    at_once(calls, (1, 0, 1, 3))
     assert not failures
 
 
-def spin(seconds=None, until=None):
-    """Times at which a Python loop went round, for that long or until
-    until() is false."""
-    times = []
-    stop = time.perf_counter() + (seconds or 0.0)
-    while (until() if until else time.perf_counter() < stop):
-        times.append(time.perf_counter())
-    return np.array(times)
-
-
 def test_the_gil_is_released_while_the_sweep_runs():
-    # While a call of about 0.3 s runs on another thread, a Python loop here
-    # must go round about as often as it does alone: a call that held the
-    # GIL would let it in only now and then (here about 1 in 100).
-    args = problem("lower", n=100000, k=400)
-    alone = spin(0.05)
-    alone = (len(alone) - 1) / (alone[-1] - alone[0])
-    window = []
-
-    def call():
-        window.append(time.perf_counter())
-        bandqr.tikhonov(*args, "lower", solutions="none", threads=1)
-        window.append(time.perf_counter())
-    worker = threading.Thread(target=call)
-    worker.start()
-    times = spin(until=worker.is_alive)
-    worker.join()
-    inside = times[(times > window[0]) & (times < window[1])]
-    rate = len(inside) / (window[1] - window[0])
-    assert rate > alone / 10, f"{rate:.3g} rounds a second during the call, {alone:.3g} alone"
-
-
-def dense(gamma, delta, shape):
-    n = len(gamma)
-    B = np.zeros((n + (shape == "lower"), n))
-    j = np.arange(n)
-    B[j, j] = gamma
-    if shape == "lower":
-        B[j + 1, j] = delta
-    else:
-        B[j[:-1], j[:-1] + 1] = delta
-    return B
+    args = problem("lower", n=100000, k=400)       # a call of about 0.3 s
+    assert_lets_python_run(lambda: bandqr.tikhonov(*args, "lower", solutions="none", threads=1))
 
 
 def svd_curves(B, b, mu):
@@ -143,7 +98,7 @@ def graded(shape, n=20):
     extra = shape == "lower"
     gamma = 0.5 ** np.arange(n)
     delta = 0.3 * 0.5 ** np.arange(n - 1 + extra)
-    B = dense(gamma, delta, shape)
+    B = bidiagonal(gamma, delta, shape)
     b = B @ np.sin(np.arange(1, n + 1)) + 1e-4 * np.cos(np.arange(n + extra))
     return gamma, delta, b
 
@@ -151,7 +106,7 @@ def graded(shape, n=20):
 @pytest.mark.parametrize("shape", ["upper", "lower"])
 def test_solutions_and_quantities_agree_with_the_svd(shape):
     gamma, delta, b = graded(shape)
-    B = dense(gamma, delta, shape)
+    B = bidiagonal(gamma, delta, shape)
     mu = np.logspace(-4, 1, 41)
     X, rho, eta, info = bandqr.tikhonov(gamma, delta, b, mu, shape)
     Xs, rhos, etas, traces, dEta2s = svd_curves(B, b, mu)
@@ -173,7 +128,7 @@ def test_curvature_is_that_of_the_log_log_curve_by_finite_differences(shape):
     # counterclockwise as mu grows, from going down to going right, which
     # is where it bends towards the origin.
     gamma, delta, b = graded(shape)
-    B = dense(gamma, delta, shape)
+    B = bidiagonal(gamma, delta, shape)
     mu = np.logspace(-6, 0.5, 27)
     h = 1e-3
     points = [svd_curves(B, b, mu * np.exp(j * h))[1:3] for j in (-1, 0, 1)]
@@ -195,10 +150,6 @@ def test_where_gcv_and_curvature_are_nan():
     assert np.isnan(upper.curvature[0]) and np.isnan(lower.curvature[0])
     assert np.isnan(upper.gcv[:2]).all() and upper.residualTrace[0] == 0
     assert np.isfinite(lower.gcv).all() and np.isfinite(upper.gcv[2])
-
-
-def hex_list(values):
-    return "{" + ",".join(f"'{v:016x}'" for v in np.asarray(values, dtype=np.float64).view(np.uint64)) + "}"
 
 
 @pytest.mark.parametrize("shape", ["upper", "lower"])

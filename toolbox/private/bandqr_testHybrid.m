@@ -66,7 +66,8 @@ ok = true;
 okG = true;
 for j = [1 2 5 12 20 30]
     rhsJ = [beta1; zeros(j, 1)];
-    muJ = bandqr_regparam(gamma(1:j), delta(1:j), rhsJ, 'lower', 'wgcv', 'weight', info.weight(j));
+    % (the steps refine to 1e-7 in log mu)
+    muJ = lowerBandRegparam(gamma(1:j), delta(1:j), rhsJ, 'wgcv', struct('weight', info.weight(j), 'tolerance', 1e-7));
     ok = ok && muJ == info.mu(j);
     Bj = full(spdiags([gamma(1:j), delta(1:j)], [0 -1], j + 1, j));
     [U, ~, W] = svd(Bj);
@@ -84,7 +85,7 @@ for j = 1:30
     weights(j) = mean(min(1, arrayfun(@(i) bandqr_svdOmega(spdiags([gamma(1:i), delta(1:i)], [0 -1], i + 1, i), ...
                                                            beta1, i + 1), (1:j)')));
 end
-t = bandqr_check(t, ok, 'bandqr_hybrid wgcv, each step''s mu is bandqr_regparam''s on B_j');
+t = bandqr_check(t, ok, 'bandqr_hybrid wgcv, each step''s mu is the choice module''s on B_j with the whole grid');
 t = bandqr_check(t, okG, 'bandqr_hybrid, G_j and the error of each step against the SVD of B_j');
 t = bandqr_check(t, max(abs(info.weight - weights) ./ weights) <= 1e-8, ...
                  'bandqr_hybrid wgcv, the weight at each step: the mean of min(1, omega_i) from the SVDs of the B_i');

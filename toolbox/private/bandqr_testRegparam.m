@@ -76,6 +76,12 @@ for shape = {'upper', 'lower'}
          bandqr_sameDoubles(info.etaChosen, etaC) && bandqr_sameDoubles(info.curvatureChosen, tc.curvature);
     t = bandqr_check(t, ok, ['bandqr_regparam ' shape{1} ', the grid and the point as bandqr_tikhonov gives them']);
 end
+% A fixed mu has no grid: NaN there, not the grid of the call before
+% (the module keeps its work from call to call).
+bandqr_regparam(gamma, delta, rhs, 'lower', 'gcv');
+[muF, infoF] = bandqr_regparam(gamma, delta, rhs, 'lower', 0.1);
+t = bandqr_check(t, muF == 0.1 && all(isnan(infoF.gcv)) && all(isnan(infoF.rho)) && isnan(infoF.index), ...
+                 'bandqr_regparam, a fixed mu: its point, and no grid');
 % A choice on the grid's edge is reported as such, unrefined, with a
 % warning that can be turned off.
 warning('on', 'bandqr:regparam:edge');

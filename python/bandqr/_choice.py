@@ -1,0 +1,228 @@
+# SPDX-License-Identifier: BSD-3-Clause
+"""What regparam and hybrid share: the rule (method), the options of the
+rules and their checks, the settings of the compiled choice (_core.choose
+and _core.hybrid_step, which run chooseMu and hybridStep of choice/), the
+info of a choice, and the warnings where a choice means little.
+
+The rules themselves are the compiled core's; this module only checks,
+converts and names.
+"""
+import math
+import operator
+import warnings
+from collections import namedtuple
+
+import numpy as np
+
+from . import _core
+from ._gkb import _switch
+from ._results import Info
+
+__all__ = ["ChoiceWarning", "FlatWarning", "EdgeWarning"]
+
+
+class ChoiceWarning(UserWarning):
+    """A choice of mu that means little: its rule's function is flat
+    (FlatWarning) or the choice lies on the grid's edge (EdgeWarning).
+    ``which`` is 'flat' or 'edge'.  Filter them as any warning:
+    ``warnings.simplefilter('ignore', bandqr.ChoiceWarning)``."""
+
+    which = None
+
+
+class FlatWarning(ChoiceWarning):
+    """The rule's function is within 1% of its best over more than half of
+    the grid (info.flat): it hardly tells one mu from another."""
+
+    which = "flat"
+
+
+class EdgeWarning(ChoiceWarning):
+    """The choice lies on the grid's first or last point, or beyond it
+    (info.edge): the rule's optimum may lie outside the grid."""
+
+    which = "edge"
+
+
+METHODS = ("wgcv", "gcv", "modgcv", "discrepancy", "lcurve", "optimal")
+Method = namedtuple("Method", ["name", "rule", "mu"])
+
+
+def _kind(value):
+    """The dtype kind of a value that NumPy takes as a number, or None."""
+    if isinstance(value, (bool, np.bool_, str, bytes)):
+        return None
+    try:
+        a = np.asarray(value)
+    except (TypeError, ValueError):
+        return None
+    return a.dtype.kind if a.ndim == 0 and a.dtype.kind in "fiu" else None
+
+
+def method_of(method):
+    """The rule of method: Method(name, rule of the core, fixed mu or None)."""
+    what = "method must be 'wgcv', 'gcv', 'modgcv', 'discrepancy', 'lcurve', 'optimal' or a fixed mu >= 0"
+    if isinstance(method, str):
+        name = method.lower()
+        if name in METHODS:
+            return Method(name, "gcv" if name == "modgcv" else name, None)
+        raise ValueError(f"{what}, not {method!r}")
+    if _kind(method) is None:
+        raise TypeError(f"{what}, not {type(method).__name__}")
+    mu = float(method)
+    if not (math.isfinite(mu) and mu >= 0):
+        raise ValueError(f"{what}, not {mu!r}")
+    return Method("fixed", "fixed", mu)
+
+
+# The checks of option values: each returns the value as the core takes it,
+# or raises TypeError (not of the kind) or ValueError (out of range).
+def _scalar(name, what, accept):
+    def check(value):
+        if _kind(value) is None:
+            raise TypeError(f"{name} must be {what}, not {type(value).__name__}")
+        v = float(value)
+        if not (math.isfinite(v) and accept(v)):
+            raise ValueError(f"{name} must be {what}, not {v!r}")
+        return v
+    return check
+
+
+def _integer(name, what, low, high=None):
+    def check(value):
+        if isinstance(value, (bool, np.bool_)):
+            raise TypeError(f"{name} must be {what}, not bool")
+        try:
+            v = operator.index(value)
+        except TypeError:
+            raise TypeError(f"{name} must be {what}, not {type(value).__name__}") from None
+        if v < low or (high is not None and v > high):
+            raise ValueError(f"{name} must be {what}, not {v}")
+        return v
+    return check
+
+
+def _text(name, words):
+    what = " or ".join([", ".join(f"'{w}'" for w in words[:-1]), f"'{words[-1]}'"])
+
+    def check(value):
+        if not isinstance(value, str):
+            raise TypeError(f"{name} must be {what}, not {type(value).__name__}")
+        if value.lower() not in words:
+            raise ValueError(f"{name} must be {what}, not {value!r}")
+        return value.lower()
+    return check
+
+
+def _range(value):
+    what = "range must be a pair (mu_min, mu_max) with 0 < mu_min < mu_max < inf"
+    try:
+        a = np.asarray(value)
+    except (TypeError, ValueError):
+        raise TypeError(f"{what}, not {type(value).__name__}") from None
+    if isinstance(value, str) or a.dtype.kind not in "fiu":
+        raise TypeError(f"{what}, not {type(value).__name__}")
+    a = a.astype(np.float64).ravel()
+    if a.size != 2 or not (np.all(np.isfinite(a)) and 0 < a[0] < a[1]):
+        raise ValueError(f"{what}, not {a.tolist()}")
+    return (float(a[0]), float(a[1]))
+
+
+def _vector(value):
+    v = _core.as_vector(value, "xtrue")
+    if not np.all(np.isfinite(v)):
+        raise ValueError("xtrue must have finite entries")
+    return v
+
+
+# name: (default, check of a value other than None).  None is the default
+# of the options without one and means "not given".
+RULE_OPTIONS = {
+    "noise": (None, _scalar("noise", "a positive finite scalar, the norm of the noise in b", lambda v: v > 0)),
+    "tau": (1, _scalar("tau", "a positive finite scalar", lambda v: v > 0)),
+    "weight": (None, _scalar("weight", "a scalar in (0, 1]", lambda v: 0 < v <= 1)),
+    "rows": (None, _integer("rows", "a positive integer, the number of data", 1)),
+    "range": (None, _range),
+    "points": (100, _integer("points", "an integer from 3 to 1e6", 3, 10 ** 6)),
+    "xtrue": (None, _vector),
+}
+REGPARAM_OPTIONS = {**RULE_OPTIONS,
+                    "threads": (0, _integer("threads", "an integer >= 0", 0))}
+HYBRID_OPTIONS = {
+    **RULE_OPTIONS,
+    "reorth": (True, lambda value: _switch(value, "reorth")),
+    "stop": (None, _text("stop", ("gcv", "discrepancy", "change", "none"))),
+    "stoptol": (1e-6, _scalar("stoptol", "a positive finite scalar", lambda v: v > 0)),
+    "window": (3, _integer("window", "a positive integer", 1)),
+    "tol": (0, _scalar("tol", "a finite scalar >= 0 (0: no stopping on the change)", lambda v: v >= 0)),
+    "display": ("off", _text("display", ("off", "iter", "final"))),
+}
+
+
+def options_of(caller, accepted, given, other):
+    """The checked options: given (name: value, from the signature), with
+    the keywords of other (any case of a name) folded in; Info of them.
+    An unknown name, or a name given twice in two cases, is a TypeError."""
+    values = dict(given)
+    for key, value in other.items():
+        name = key.lower()
+        if name not in accepted:
+            raise TypeError(f"{caller}: unknown option {key!r}; the options are {', '.join(accepted)}")
+        if values[name] is not accepted[name][0]:
+            raise TypeError(f"{caller}: option {name!r} given twice (also as {key!r})")
+        values[name] = value
+    checked = Info()
+    for name, (default, check) in accepted.items():
+        value = values[name]
+        checked[name] = value if value is None else check(value)
+    return checked
+
+
+def rule_settings(opts, method):
+    """The settings of _core.choose from the checked rule options: target
+    = tau*noise (with a noise), weight and rows where given, range, points,
+    mu for a fixed mu."""
+    settings = {"points": opts.points}
+    if opts.noise is not None:
+        settings["target"] = opts.tau * opts.noise
+    if opts.weight is not None:
+        settings["weight"] = opts.weight
+    if opts.rows is not None:
+        settings["rows"] = opts.rows
+    if opts.range is not None:
+        settings["range"] = opts.range
+    if method.name == "fixed":
+        settings["mu"] = method.mu
+    return settings
+
+
+def choice_info(method, r, settings, rows_of_b):
+    """regparam's info from _core.choose's fields r and the settings it was
+    given; rows_of_b the rows of B."""
+    target = settings.get("target")
+    optimal = method.rule == "optimal"
+    return Info(
+        method=method.name, mu=r["mu"], rho=r["rho"], eta=r["eta"], trace=r["trace"],
+        residualTrace=r["residualTrace"], gcv=r["gcv"], curvature=r["curvature"],
+        discrepancy=None if target is None else r["rho"] - target,
+        error=r["value"] if optimal else None,
+        chosen=r["chosen"], rhoChosen=r["rhoChosen"], etaChosen=r["etaChosen"], traceChosen=r["traceChosen"],
+        residualTraceChosen=r["residualTraceChosen"], gcvChosen=r["gcvChosen"],
+        curvatureChosen=r["curvatureChosen"], errorChosen=r["valueChosen"] if optimal else None,
+        index=r["index"] if r["index"] >= 0 else None, edge=r["edge"], flat=r["flat"],
+        unattained=r["unattained"], how=r["how"], evaluations=r["evaluations"],
+        rows=settings.get("rows", rows_of_b), weight=r["weight"], omega=r["omega"], sigmaMin=r["sigmaMin"],
+        target=target, rho0=r["rho0"])
+
+
+def warn_choice(caller, info, stacklevel):
+    """FlatWarning and EdgeWarning where info says so, as the toolbox's
+    warnings read; stacklevel counted from the caller of warn_choice."""
+    if info.flat:
+        warnings.warn(f"{caller}: the {info.method} function is flat to within 1% over more than half of the "
+                      f"grid, so its choice mu = {info.chosen:.3g} means little (info.flat).", FlatWarning,
+                      stacklevel=stacklevel + 1)
+    if info.edge:
+        warnings.warn(f"{caller}: the {info.method} choice mu = {info.chosen:.3g} lies on the edge of the grid "
+                      f"[{info.mu[0]:.3g}, {info.mu[-1]:.3g}] or beyond; the rule's optimum may lie outside it "
+                      f"(info.edge; widen range).", EdgeWarning, stacklevel=stacklevel + 1)

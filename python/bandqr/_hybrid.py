@@ -1,0 +1,322 @@
+# SPDX-License-Identifier: BSD-3-Clause
+"""The hybrid solver: Golub-Kahan bidiagonalisation of A with mu chosen at
+every step, and a rule that stops the run."""
+import math
+
+import numpy as np
+
+from . import _core
+from ._choice import HYBRID_OPTIONS, choice_info, method_of, options_of, rule_settings, warn_choice
+from ._gkb import _bidiagonalise, _rhs, _steps
+from ._operator import as_operator
+from ._results import HybridResult, Info
+
+__all__ = ["hybrid"]
+
+_COLUMN = _core.history_columns
+
+
+def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=None, range=None, points=100,
+           xtrue=None, reorth=True, stop=None, stoptol=1e-6, window=3, tol=0, display="off", **options):
+    """Tikhonov regularisation of A @ x = b by Golub-Kahan bidiagonalisation, mu chosen at every step.
+
+    Runs gkb's bidiagonalisation of A started from b and after each step j
+    chooses mu for the projected problem
+
+        min ||B_j @ y - [beta1, 0, ..., 0]||^2 + mu^2*||y||^2,
+
+    B_j the lower bidiagonal (j+1)-by-j matrix so far, by the rule method,
+    then asks the stopping rule whether to go on.  x = V_j @ y of the step
+    returned minimises ||A @ x - b||^2 + mu^2*||x||^2 over the Krylov space
+    span(V_j); with j = n steps (m > n) it is the Tikhonov solution of the
+    whole problem.  By default mu is chosen by weighted GCV with the
+    adaptive weight and the run stops by itself where the GCV function of
+    the whole problem no longer improves.
+
+    method (in any case):
+    'wgcv'         (default) weighted GCV on the projected problem,
+                   G_w(mu) = rho^2/(m - w*t(mu))^2 with m = j + 1, the rows
+                   of B_j (rows overrides), and the adaptive weight: omega_j
+                   is the weight for which G_omega of B_j is stationary at
+                   mu = sigma_min(B_j), and the weight used at step j is the
+                   mean of min(1, omega_1), ..., min(1, omega_j) (weight
+                   fixes it); see regparam.
+    'gcv'          GCV on the projected problem, m = j + 1 at step j (rows
+                   sets a fixed m).
+    'modgcv'       GCV with m the rows of A (rows overrides).
+    'discrepancy'  rho_j(mu) = tau*noise (noise required); a step whose
+                   rho_j(0), the least-squares residual on span(V_j), is
+                   still above tau*noise records mu_j = 0 and
+                   info.unattained[j-1] True.
+    'lcurve'       the L-curve's corner of the projected problem.
+    'optimal'      the mu minimising ||x_j(mu) - x_true|| (xtrue required),
+                   from the projected problem: the reference research users
+                   judge the other rules by.
+    a number >= 0  that mu at every step (0: LSQR on the Krylov space; with
+                   stop='discrepancy' LSQR stopped by the discrepancy
+                   principle).
+    Each step's choice is one compiled call (choice/hybridStep.h) on
+    regparam's log-spaced grid, searched from the last step's mu (GCV's
+    rules by branch and bound on the grid's points, which cannot miss a
+    point of the whole grid that beats the one found; the discrepancy by
+    bisection on the grid), then refined; the GIL is released while it runs.
+
+    The stopping rule, stop (k becomes a maximum):
+    'gcv'          (default for 'wgcv', 'gcv', 'modgcv', and a fixed mu
+                   without noise) G_j = rho_j^2/(m - t_j(mu_j))^2, the GCV
+                   function of the whole problem at each step's solution (m
+                   the rows of A, t_j the trace of the projected influence
+                   matrix at mu_j): stop when G is flat, |G_j - G_(j-1)|/G_r
+                   < stoptol (G_r the G of the first step with mu > 0), or
+                   when G has not come below its smallest value for window
+                   steps; the solution of the step of the smallest G is
+                   returned.  Where the rule chooses mu, the steps are judged
+                   from the first whose mu damps at least half a filter
+                   factor, and a later step whose choice falls back to its
+                   unregularised end ends the run and is not returned.
+    'discrepancy'  (default for 'discrepancy', and a fixed mu with noise)
+                   stop at the first step whose solution meets
+                   rho_j <= tau*noise.
+    'change'       stop at the first step j >= 2 whose solution changes by
+                   less than stoptol relative (tol > 0 sets it too, as
+                   before), never while the discrepancy is unattainable.
+    'none'         (default for 'lcurve' and 'optimal') run k steps.
+    The run also ends at a breakdown (see gkb) or after min(m, n) steps.
+
+    Parameters
+    ----------
+    A : array-like, sparse matrix or array, LinearOperator or dask array
+        As gkb takes it: only products A @ v and A.T @ u are formed (by
+        dask, on a dask.distributed cluster where a Client is active).
+    b : array-like
+        m finite real values.
+    k : int >= 1 or None
+        The most steps; None for min(m, n, 100).
+    method : str or float, default 'wgcv'
+
+    Options (keyword only; their names in any case)
+    -------
+    noise, tau, weight, rows, range, points, xtrue
+                       as regparam's (range: of every step's grid; rows: m of
+                       the GCV rules; xtrue: n entries, the true solution,
+                       which also gives info.error)
+    reorth : bool, default True   full reorthogonalisation (see gkb)
+    stop : str                    the stopping rule, default by method (above)
+    stoptol : float, default 1e-6 of 'gcv' and 'change'
+    window : int, default 3       steps of 'gcv' after a minimum
+    tol : float, default 0        stop='change' with stoptol=tol (kept from
+                                  before; info.stop then reads 'tol')
+    display : {'off', 'iter', 'final'}
+                                  'iter' prints a line per step (its number,
+                                  mu_j, rho_j, G_j and the error with xtrue),
+                                  'final' a line at the end
+
+    Returns
+    -------
+    HybridResult(x, mu, info)
+        x : (n,) the solution of the step returned (zeros where no step was
+            possible: b = 0 or A.T @ b = 0).
+        mu : float, that step's mu (NaN without a step).
+        info : Info with (j the steps done; arrays of j entries, entry i
+               for step i + 1)
+            method      the rule ('fixed' for a number)
+            steps       j
+            stop        'gcv', 'discrepancy', 'change' (or 'tol' where tol
+                        set it), 'k' (k steps), 'size' (min(m, n) steps),
+                        'alpha' or 'beta' (a breakdown, see gkb), 'b' (b = 0)
+            message     the same in words
+            best        the step returned, 0-based: x = V_j @ y of step
+                        best + 1, mu = info.mu[best] (None without a step)
+            mu          mu_j, the choice at each step
+            rho, eta    ||B_j y_j - [beta1, 0...]|| (= ||A x_j - b|| while U
+                        is orthonormal) and ||y_j|| (= ||x_j||)
+            G           G_j of the whole problem (every rule)
+            weight      the weight used at each step (1 where none)
+            error       with xtrue: ||x_j - x_true||/||x_true||, from the
+                        projected problem (O(j) a step)
+            change      ||x_j - x_(j-1)||/||x_j|| with stop 'change' (else
+                        NaN), measured on y
+            edge, flat  bool: the step's choice lay on its grid's edge; its
+                        rule's function was flat (see regparam)
+            unattained  bool: 'discrepancy' only, rho_j(0) above tau*noise
+            refined     bool: every step's choice is refined
+            regparam    the returned step's choice as regparam's info, on
+                        its whole grid (None without a step)
+            gkb         gkb's info of the bidiagonalisation
+        Where the returned step's choice is flat or on its grid's edge, a
+        FlatWarning or EdgeWarning says so.  plot(info, 'steps') draws the
+        history.
+
+    Raises
+    ------
+    TypeError, ValueError
+        Naming the argument or option that does not fit (tau*noise must be
+        below ||b||), before the run starts.
+
+    Example
+    -------
+    >>> import numpy as np, bandqr
+    >>> n = 300; t = (np.arange(1, n + 1) - 0.5) / n
+    >>> A = np.exp(-(t[:, None] - t[None, :]) ** 2 / (2 * 0.03 ** 2)) / n   # a Gaussian blur
+    >>> x_exact = np.sin(np.pi * t) + (t > 0.5)
+    >>> e = 1e-3 * np.linalg.norm(A @ x_exact) * np.cos(71 * np.arange(1, n + 1)) / np.sqrt(n / 2)
+    >>> b = A @ x_exact + e
+    >>> x, mu, info = bandqr.hybrid(A, b)                       # wgcv, stops by itself
+    >>> xd, mud, infod = bandqr.hybrid(A, b, None, "discrepancy", noise=np.linalg.norm(e))
+    >>> xo, muo, infoo = bandqr.hybrid(A, b, 60, "optimal", xtrue=x_exact)
+    >>> info.stop, infod.stop, infoo.stop
+    ('gcv', 'discrepancy', 'k')
+    >>> bool(np.linalg.norm(x - x_exact) < 2 * infoo.error[infoo.best] * np.linalg.norm(x_exact))
+    True
+    >>> ax = bandqr.plot(infoo, "steps")                         # doctest: +SKIP
+    """
+    op = as_operator(A)
+    b = _rhs(op, b)
+    k = _steps(max(min(100, op.m, op.n), 1) if k is None else k)
+    method = method_of(method)
+    given = dict(noise=noise, tau=tau, weight=weight, rows=rows, range=range, points=points, xtrue=xtrue,
+                 reorth=reorth, stop=stop, stoptol=stoptol, window=window, tol=tol, display=display)
+    opts = options_of("hybrid", HYBRID_OPTIONS, given, options)
+    settings = rule_settings(opts, method)
+    norm_b = float(np.linalg.norm(b))
+    if opts.noise is not None and settings["target"] >= norm_b:
+        raise ValueError(f"tau*noise = {settings['target']:.6g} must be below norm(b) = {norm_b:.6g}; "
+                         "else x = 0 fits the data")
+    rule = _stop_rule(method.name, opts.stop, opts.tol, opts.noise is not None)
+    if "discrepancy" in (method.name, rule) and opts.noise is None:
+        raise ValueError("method or stop 'discrepancy' needs the option noise, the norm of the noise in b")
+    if method.name == "optimal" and opts.xtrue is None:
+        raise ValueError("method 'optimal' needs the option xtrue, the true solution")
+    x_true = opts.xtrue
+    if x_true is not None and x_true.size != op.n:
+        raise ValueError(f"xtrue must have {op.n} entries (the columns of A), not {x_true.size}")
+    settings.update(dataRows=op.m, stop=rule, window=opts.window, modgcv=method.name == "modgcv",
+                    stoptol=opts.tol if opts.tol > 0 and opts.stop is None else opts.stoptol)
+    if x_true is not None:
+        settings["xtrueNorm"] = float(np.linalg.norm(x_true))
+        if settings["xtrueNorm"] == 0:
+            raise ValueError("xtrue must not be zero (the error is relative to it)")
+
+    run = _Run(method, settings, x_true, min(k, op.m, op.n), opts.display)
+    gamma, delta, beta1, V, _, gkb_info = _bidiagonalise(op, b, k, opts.reorth, run.after_step)
+    j = gkb_info.steps
+    history = run.history[:j]
+    stopped, message = gkb_info.stop, gkb_info.message
+    if stopped == "rule":
+        stopped = "tol" if rule == "change" and opts.tol > 0 and opts.stop is None else rule
+        message = _stop_message(rule, j, run.best, settings)
+    if j == 0:
+        x, mu, best, regparam = np.zeros(op.n), math.nan, None, None
+    else:
+        best = run.best
+        mu = float(history[best, _COLUMN["mu"]])
+        steps = best + 1
+        y = _core.tikhonov(gamma[:steps], delta[:steps], run.rhs[:steps + 1], mu, "lower", [0], 0)[0]
+        x = V[:, :steps] @ y[:, 0]
+        regparam = _best_choice(method, gamma[:steps], delta[:steps], run.rhs[:steps + 1], settings,
+                                history[best], run.projection[:steps])
+    column = {name: history[:, c].copy() for name, c in _COLUMN.items()}
+    info = Info(method=method.name, steps=j, stop=stopped, message=message, best=best, mu=column["mu"],
+                rho=column["rho"], eta=column["eta"], G=column["G"], weight=column["weight"],
+                change=column["change"], edge=column["edge"] == 1, flat=column["flat"] == 1,
+                unattained=column["unattained"] == 1, refined=np.ones(j, dtype=bool), regparam=regparam,
+                gkb=gkb_info)
+    if x_true is not None:
+        info["error"] = column["error"]
+    if opts.display == "final":
+        print(_final_line(info))
+    if regparam is not None:
+        warn_choice("hybrid", regparam, 2)
+    return HybridResult(x, mu, info)
+
+
+def _stop_rule(name, given, tol, has_noise):
+    """The stopping rule: given, or 'change' for an old tol, or the rule's."""
+    if given is not None:
+        return given
+    if tol > 0:
+        return "change"
+    if name in ("wgcv", "gcv", "modgcv") or (name == "fixed" and not has_noise):
+        return "gcv"
+    if name in ("discrepancy", "fixed"):
+        return "discrepancy"
+    return "none"
+
+
+class _Run:
+    """What the steps of one run carry: the history (a row per step, the
+    columns of _core.history_columns), the right-hand side [beta1, 0...],
+    the projection c = V_j.T @ x_true, the step returned."""
+
+    def __init__(self, method, settings, x_true, kmax, display):
+        self.rule = method.rule
+        self.settings = dict(settings)
+        self.x_true = x_true
+        self.history = np.full((kmax, len(_COLUMN)), math.nan)
+        self.rhs = np.zeros(kmax + 1)
+        self.projection = np.zeros(kmax if x_true is not None else 0)
+        self.best = 0
+        self.display = display
+
+    def after_step(self, gamma, delta, beta1, j, v):
+        self.rhs[0] = beta1
+        settings = self.settings
+        if self.x_true is not None:
+            self.projection[j - 1] = v @ self.x_true
+            settings["xtrue"] = self.projection[:j]
+        row, done, _, best, r = _core.hybrid_step(gamma, delta, self.rhs[:j + 1], self.rule, settings,
+                                                  self.history[:j - 1])
+        if r["failure"]:
+            raise ValueError(f"at step {j}: {r['message']}")
+        self.history[j - 1] = row
+        self.best = best
+        if self.display == "iter":
+            if j == 1:
+                print("   step          mu         rho           G")
+            line = "%7d  %10.4g  %10.4g  %10.4g" % (j, row[_COLUMN["mu"]], row[_COLUMN["rho"]], row[_COLUMN["G"]])
+            if self.x_true is not None:
+                line += "  error %9.4g" % row[_COLUMN["error"]]
+            print(line)
+        return done
+
+
+def _stop_message(rule, j, best, settings):
+    if rule == "gcv":
+        return (f"{j} steps: the GCV function of the whole problem stopped improving (flat to "
+                f"{settings['stoptol']:g}, or no new minimum for {settings['window']} steps); step {best + 1} "
+                f"(best = {best}) has its smallest value.")
+    if rule == "discrepancy":
+        return (f"{j} steps: step {j} is the first whose solution meets rho <= tau*noise = "
+                f"{settings['target']:.6g}.")
+    return f"{j} steps: the relative change of x fell below {settings['stoptol']:g}."
+
+
+def _best_choice(method, gamma, delta, rhs, settings, row, c):
+    """The returned step's choice as regparam's info, on its whole grid, with
+    the weight and rows that step used."""
+    j = gamma.size
+    choice = {name: settings[name] for name in ("points", "target", "range", "mu") if name in settings}
+    if method.rule in ("gcv", "wgcv"):
+        choice["weight"] = float(row[_COLUMN["weight"]])
+    if "rows" in settings:
+        choice["rows"] = settings["rows"]
+    elif method.name == "modgcv":
+        choice["rows"] = settings["dataRows"]
+    if method.rule == "optimal":
+        choice["xtrue"] = c
+        choice["outside"] = max(0.0, settings["xtrueNorm"] ** 2 - float(np.linalg.norm(c)) ** 2)
+    choice["strict"] = 0
+    choice["tolerance"] = 1e-7   # the steps' refinement
+    r = _core.choose(gamma, delta, rhs, True, method.rule, choice)
+    return choice_info(method, r, choice, j + 1)
+
+
+def _final_line(info):
+    if info.steps == 0:
+        return f"hybrid: {info.message}"
+    best = info.best
+    line = (f"hybrid: {info.steps} steps (stop '{info.stop}'), step {best + 1} returned (best = {best}): "
+            f"mu = {info.mu[best]:.4g}, rho = {info.rho[best]:.4g}, G = {info.G[best]:.4g}")
+    if "error" in info:
+        line += f", error {info.error[best]:.4g}"
+    return line
