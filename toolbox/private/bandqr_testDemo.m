@@ -134,10 +134,17 @@ folder = tempname();
 mkdir(folder);
 removeFolder = onCleanup(@() rmdir(folder, 's')); %#ok<NASGU>
 png = fullfile(folder, 'lcurve.png');
-t = bandqr_checkRaises(t, {'bandqr_demo', 0, {png, folder, 'large'}, 'bandqr:demo:scale', ...
-                           'bandqr_demo: scale must be ''quick'' or ''full''.'
-                           'bandqr_demo', 0, {png, folder, 2}, 'bandqr:demo:scale', ...
-                           'bandqr_demo: scale must be ''quick'' or ''full''.'}, 'bandqr_demo scale');
+for scale = {'large', 2}
+    [identifier, message] = deal('');
+    try
+        bandqr_demo(png, folder, scale{1});
+    catch err
+        [identifier, message] = deal(err.identifier, err.message);
+    end
+    t = bandqr_check(t, strcmp(identifier, 'bandqr:demo:scale') && ...
+                     strcmp(message, 'bandqr_demo: scale must be ''quick'' or ''full''.'), ...
+                     sprintf('bandqr_demo scale: %s "%s"', identifier, message));
+end
 listing = dir(folder);
 t = bandqr_check(t, numel(listing) == 2, 'bandqr_demo with a bad scale writes nothing');
 end
