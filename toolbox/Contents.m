@@ -29,7 +29,7 @@
 %   bandqr_regparam  - Choose mu on a bidiagonal problem: discrepancy, GCV, L-curve.
 %   bandqr_hybrid    - Regularised solution of A*x = b, mu chosen at every step.
 %   bandqr_plot      - Draw the L-curve, the GCV function, a solution or the steps of a hybrid run.
-%   bandqr_demo      - Shaw's problem and a deblurring problem, the whole pipeline.
+%   bandqr_demo      - Shaw's problem, deblurring, tomography: the pipeline, the stop, general form.
 %
 % Test problems
 %   bandqr_problem   - Test problems: first-kind integral equations, a 2-D blur, tomography.

@@ -50,8 +50,9 @@ function [gamma, delta, beta1, V, U, info] = bandqr_gkb(A, b, k, varargin)
 %   [..., INFO] = BANDQR_GKB(...) tells how the run went.
 %
 %   A is a real double matrix, full or sparse, with finite entries, or a
-%   function handle in the convention of lsqr: afun(x, 'notransp') returns
-%   A*x and afun(x, 'transp') returns A'*x, as real double vectors.
+%   function handle in the convention of MATLAB's lsqr (Octave has no lsqr):
+%   afun(x, 'notransp') returns A*x and afun(x, 'transp') returns A'*x, as
+%   real double vectors.
 %
 %   Options (name-value pairs):
 %       'reorth'  how U and V are kept orthonormal:
@@ -169,7 +170,9 @@ function [gamma, delta, beta1, V, U, info] = bandqr_gkb(A, b, k, varargin)
 %                                           'imagesize', [10 20]);  % x as an image
 %       [g, d, b1, V, ~, info] = bandqr_gkb(A, b, 20, 'x0', 0.5*ones(n, 1));  % a prior guess
 %
-%   See also bandqr_hybrid, bandqr_regparam, bandqr_tikhonov, lsqr.
+%   See also bandqr_hybrid, bandqr_regparam, bandqr_tikhonov.  For LSQR on
+%   the Krylov space: bandqr_hybrid(A, b, k, 0) (a fixed mu of 0), where
+%   Octave has no lsqr.
 
 % SPDX-License-Identifier: BSD-3-Clause
 

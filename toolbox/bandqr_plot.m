@@ -11,7 +11,8 @@ function h = bandqr_plot(varargin)
 %   BANDQR_PLOT(INFO, 'gcv') draws the GCV function G(mu) on log axes and
 %   marks the chosen mu on it.
 %   INFO is the second output of bandqr_regparam or the third of
-%   bandqr_hybrid (whose returned step's choice, INFO.regparam, is drawn).
+%   bandqr_hybrid (whose returned step's choice, INFO.regparam, is drawn;
+%   in general form its eta is ||L*(x - x0)||, and the axis says so).
 %   Either kind can be drawn whatever rule chose mu: INFO holds rho, eta
 %   and G on the grid for every rule.  The legend names the rule and mu,
 %   and says so where the choice is flagged (INFO.edge: on the grid's
@@ -200,7 +201,7 @@ if hybrid
         what.where = sprintf(', hybrid method, step %d', info.steps);
     end
     what.source = 'A*x - b';
-    what.solution = 'x';
+    what.solution = penaltyName(info);
 else
     what = info;
     if isstruct(what) && isscalar(what)
@@ -230,6 +231,17 @@ if ~isempty(opts.imagesize)
     end
 elseif ~isempty(opts.t) && numel(opts.t) ~= n
     error('bandqr:plot:t', 'bandqr_plot: t must have the %d entries of x.', n);
+end
+end
+
+function name = penaltyName(info)
+% What eta of a hybrid run measures: ||x||, or ||L*(x - x0)|| in general form.
+name = 'x';
+if isfield(info, 'form') && isstruct(info.form) && isfield(info.form, 'kind') && ...
+        ~strcmp(info.form.kind, 'standard')
+    name = 'L*(x - x0)';
+elseif isfield(info, 'form') && isstruct(info.form) && isfield(info.form, 'offset') && any(info.form.offset(:))
+    name = 'x - x0';
 end
 end
 

@@ -76,6 +76,7 @@ t = bandqr_testModuleErrors(t);
 t = bandqr_testSweepAtZero(t);
 t = bandqr_testPortability(t, toolbox);
 t = bandqr_testRelease(t);
+t = bandqr_testDemo(t);
 t = testHelp(t, toolbox);
 t = testStubs(t, toolbox);
 
