@@ -96,7 +96,8 @@ struct ChoiceSettings {
     double mu = 0.0;                // fixed: mu >= 0
     ChoiceSearch search = ChoiceSearch::full;
     double previous = 0.0;          // follow: the last choice, or 0
-    int threads = 0;                // 0: automatic (solveManyThreads)
+    int threads = 0;                // 0: automatic (solveManyThreads); n > 0: n;
+                                    // -n: automatic, at most n
 };
 
 // Why a choice could not be made, and which argument is at fault.
@@ -159,7 +160,8 @@ std::size_t chooseWorkSize(bool lower, std::ptrdiff_t n, std::ptrdiff_t points, 
                            ChoiceRule rule = ChoiceRule::optimal);
 
 // The choice for B = (gamma, delta) (lower: (n+1)-by-n), right-hand side b.
-// Returns 0, or -1 if the sweep's threads could not start.  A choice that
+// Returns 0, or -1 if the threads asked for (settings.threads > 0) could not
+// start (an automatic count's share runs on the calling thread).  A choice that
 // cannot be made returns 0 with result.failure set.
 int chooseMu(bool lower,
              std::ptrdiff_t n,             // columns of B, n >= 1

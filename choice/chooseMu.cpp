@@ -59,7 +59,7 @@ Layout layoutOf(std::ptrdiff_t n, std::ptrdiff_t points, int requested)
     Layout l;
     l.batch = refineBatch(n);
     l.largest = std::max<std::ptrdiff_t>({points + 2, l.batch, beyondSteps});
-    l.threads = solveManyThreads(n, l.largest, requested);
+    l.threads = choiceThreads(n, l.largest, requested);
     l.tail = 2 + points + refineRounds * l.batch + beyondSteps;
     l.capacity = l.tail + l.largest;
     return l;

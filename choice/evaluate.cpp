@@ -44,6 +44,15 @@ double squaredDistance(std::ptrdiff_t n, const double* y, const double* c)
     return std::ldexp(sum, 2 * exponent);
 }
 
+int choiceThreads(std::ptrdiff_t n, std::ptrdiff_t count, int threads)
+{
+    if (threads >= 0) {
+        return solveManyThreads(n, count, threads);
+    }
+    const int automatic = solveManyThreads(n, count, 0);
+    return automatic < -threads ? automatic : -threads;
+}
+
 std::size_t evaluateWorkSize(const ScaledProblem& p, std::ptrdiff_t count, int threads, bool solutions)
 {
     std::size_t size = solveManyWorkSize(p.n, count, threads) + static_cast<std::size_t>(count);
@@ -96,7 +105,7 @@ int evaluate(const ScaledProblem& p, const RuleTerms& terms, std::ptrdiff_t coun
              const Values& out, std::ptrdiff_t at, int threads, double* work)
 {
     const bool solutions = terms.rule == ChoiceRule::optimal;
-    const int t = solveManyThreads(p.n, count, threads);
+    const int t = choiceThreads(p.n, count, threads);
     double* sweepWork = work;
     double* Y = work + solveManyWorkSize(p.n, count, t);
     auto* which = reinterpret_cast<std::ptrdiff_t*>(Y + (solutions ? p.n * count : 0));
@@ -109,8 +118,9 @@ int evaluate(const ScaledProblem& p, const RuleTerms& terms, std::ptrdiff_t coun
     // The sweep of solveManyUpper/solveManyLower, on this process's path.
     const int status = sweepOnPath(sweepPath(), p.lower, p.n, p.gamma, p.delta, p.b, count, out.mu + at,
                                    solutions ? count : 0, which, sweep, t, sweepWork);
-    if (status != 0) {
-        return status;
+    // (Status 1: threads that did not start, their share done by this one.)
+    if (status != 0 && threads > 0) {
+        return -1;
     }
     for (std::ptrdiff_t j = 0; j < count; ++j) {
         if (solutions) {

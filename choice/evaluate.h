@@ -56,10 +56,17 @@ struct Values {
 double squaredDistance(std::ptrdiff_t n, const double* y, const double* c);
 
 // The doubles evaluate() needs besides its outputs, for up to count mu.
+// The threads a sweep of count mu at size n runs on, for a choice's thread
+// setting: 0 automatic and n > 0 exactly n, as solveManyThreads; -n the
+// automatic count but at most n (a host's limit, or what the memory left
+// holds).
+int choiceThreads(std::ptrdiff_t n, std::ptrdiff_t count, int threads);
+
 std::size_t evaluateWorkSize(const ScaledProblem& p, std::ptrdiff_t count, int threads, bool solutions);
 
 // Values at mu[0..count) into out at offset `at` (out.mu is filled too).
-// Returns 0, or -1 if the sweep's threads could not start.
+// Returns 0, or -1 if threads asked for (threads > 0) could not start; where
+// an automatic count's could not, the calling thread did their share.
 int evaluate(const ScaledProblem& p, const RuleTerms& terms, std::ptrdiff_t count, const double* mu,
              const Values& out, std::ptrdiff_t at, int threads, double* work);
 

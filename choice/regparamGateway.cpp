@@ -11,10 +11,13 @@
 #include "gateway.h"
 #include "hybridStep.h"
 #include "keptWork.h"
+#include "solveMany.h"
 
 namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+// Work of at least this many bytes is weighed against the memory left.
+constexpr double checkedFrom = 67108864.0;
 
 // The options a choice takes, and what each must be.
 enum class Kind { positive, nonnegative, weight, count, integer, range, points, flag, vector, search, stop };
@@ -361,9 +364,32 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
     }
 
     const std::ptrdiff_t P = s.points;
-    const std::size_t workSize =
-        step ? hybridStepWorkSize(n, P, s.threads, s.rule) : chooseWorkSize(lower, n, P, s.threads, s.rule);
+    // An automatic count runs on at most the host's limit of threads, and
+    // on fewer where the memory left does not hold their work; a request
+    // beyond the machine fails here, before anything is made.
+    if (s.threads == 0) {
+        const int limit = hostThreadLimit();
+        s.threads = limit > 0 ? -limit : 0;
+    }
+    auto workFor = [&](int count) {
+        return step ? hybridStepWorkSize(n, P, count, s.rule) : chooseWorkSize(lower, n, P, count, s.rule);
+    };
+    std::size_t workSize = workFor(s.threads);
     const std::size_t gridSize = step ? 0 : 8 * static_cast<std::size_t>(P);
+    if (static_cast<double>(workSize + gridSize) * sizeof(double) >= checkedFrom) {
+        const double available = static_cast<double>(availableMemory());
+        int fewer = s.threads < 0 ? -s.threads : 256;
+        while (s.threads <= 0 && fewer > 1 &&
+               static_cast<double>(workSize + gridSize) * sizeof(double) > available) {
+            --fewer;
+            s.threads = -fewer;
+            workSize = workFor(s.threads);
+        }
+        if (static_cast<double>(workSize + gridSize) * sizeof(double) > available) {
+            raiseError("Out of memory.");
+            return;
+        }
+    }
     bool fresh = false;
     std::size_t blockSize = workSize + gridSize;
     double* work = takeWork(blockSize, fresh);

@@ -155,4 +155,47 @@ TEST(ThreadFailure, ModuleLeftToChooseRunsOnTheThreadsThatStart)
     EXPECT_TRUE(sameDoubles(results[2], results[0]));
 }
 
+TEST(ThreadFailure, ChoiceModuleTakesAnAutomaticCountsResultsAndRefusesACountAskedFor)
+{
+    // A grid whose sweep pays for several threads (2*10^6 column-mu pairs).
+    const std::ptrdiff_t n = 20000;
+    if (solveManyThreads(n, 102, 0) < 2) {
+        GTEST_SKIP() << "one core: the automatic count starts no thread";
+    }
+    Vec gamma(static_cast<std::size_t>(n)), delta(static_cast<std::size_t>(n)), b(static_cast<std::size_t>(n) + 1, 0.0);
+    for (std::size_t i = 0; i < gamma.size(); ++i) {
+        gamma[i] = 1.0 / (1.0 + 0.01 * double(i));
+        delta[i] = 0.3 * gamma[i];
+    }
+    b[0] = 1.0;
+    b[1] = 0.25;
+    auto call = [&](double threads, bool refuse) {
+        Inputs inputs;
+        mxArray* options = hostCreateStruct({{"threads", hostCreateMatrix(1, 1, {threads})}});
+        const std::vector<const mxArray*> args = {inputs.column(gamma), inputs.column(delta), inputs.column(b),
+                                                  inputs.add(hostCreateString("gcv")), inputs.add(options)};
+        const int before = runningThreads();
+        refuseThreads = refuse;
+        allowedThreads = 0;
+        HostCall result = hostCall(module("lowerBandRegparam"), 2, args);
+        refuseThreads = false;
+        EXPECT_EQ(runningThreads(), before);
+        return result;
+    };
+    HostCall alone = call(1, false);
+    HostCall automatic = call(0, true);
+    ASSERT_FALSE(alone.failed) << alone.message;
+    ASSERT_FALSE(automatic.failed) << automatic.message;
+    EXPECT_TRUE(sameDoubles(hostValues(automatic.outputs[0]), hostValues(alone.outputs[0])));
+    EXPECT_TRUE(sameDoubles(hostValues(hostField(automatic.outputs[1], "gcv")),
+                            hostValues(hostField(alone.outputs[1], "gcv"))));
+    HostCall asked = call(4, true);
+    EXPECT_TRUE(asked.failed);
+    EXPECT_EQ(asked.message, "lowerBandRegparam could not start its threads.");
+    EXPECT_TRUE(asked.outputs.empty());
+    for (HostCall* c : {&alone, &automatic, &asked}) {
+        hostDestroyOutputs(*c);
+    }
+}
+
 }  // namespace

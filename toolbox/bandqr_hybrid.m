@@ -277,7 +277,11 @@ if j == 0
 else
     best = carry.best;
     mu = history(best, 1);
-    [y, ~, ~, ~, ~] = lowerBandTikhonov(gamma(1:best), delta(1:best), [beta1; zeros(best, 1)], mu, 1, 0);
+    try
+        [y, ~, ~, ~, ~] = lowerBandTikhonov(gamma(1:best), delta(1:best), [beta1; zeros(best, 1)], mu, 1, 0);
+    catch err
+        bandqr_moduleError('bandqr_hybrid', err);
+    end
     x = form.back(V(:, 1:best) * y);
     regparam = bestChoice(method, gamma(1:best), delta(1:best), beta1, carry.o, history(best, :), carry.c);
 end
@@ -325,7 +329,11 @@ if ~isempty(carry.xtrue)
     carry.c(j, 1) = v' * carry.xtrue;
     o.xtrue = carry.c;
 end
-[~, r, row] = lowerBandRegparam(gamma, delta, rhs, carry.rule, o, carry.history(1:j - 1, :));
+try
+    [~, r, row] = lowerBandRegparam(gamma, delta, rhs, carry.rule, o, carry.history(1:j - 1, :));
+catch err
+    bandqr_moduleError('bandqr_hybrid', err);
+end
 if ~isempty(r.failure)
     error(['bandqr:hybrid:' r.failure], 'bandqr_hybrid: at step %d: %s', j, r.message);
 end
@@ -333,7 +341,11 @@ if ~isempty(carry.truth) && isempty(carry.xtrue)
     % General form: the error of the step's x itself (O(n*j) a step), as
     % the map back to x is no isometry.
     carry.V(:, j) = v;
-    [y, ~, ~, ~, ~] = lowerBandTikhonov(gamma, delta, rhs, row(1), 1, 0);
+    try
+        [y, ~, ~, ~, ~] = lowerBandTikhonov(gamma, delta, rhs, row(1), 1, 0);
+    catch err
+        bandqr_moduleError('bandqr_hybrid', err);
+    end
     row(7) = norm(carry.form.back(carry.V * y) - carry.truth) / norm(carry.truth);
 end
 if j > size(carry.history, 1)
@@ -402,7 +414,11 @@ if strcmp(method.rule, 'optimal')
     settings.outside = max(0, o.xtrueNorm ^ 2 - norm(c(1:j)) ^ 2);
 end
 settings.strict = 0;
-[~, info] = lowerBandRegparam(gamma, delta, [beta1; zeros(j, 1)], method.rule, settings);
+try
+    [~, info] = lowerBandRegparam(gamma, delta, [beta1; zeros(j, 1)], method.rule, settings);
+catch err
+    bandqr_moduleError('bandqr_hybrid', err);
+end
 r = bandqr_choiceInfo(method, info, settings, j + 1);
 end
 

@@ -183,7 +183,7 @@ try
     end
 catch err
     bandqr_checkBidiagonal(caller, gamma, delta, b, shape);
-    rethrow(err);
+    bandqr_moduleError(caller, err);
 end
 if ~isempty(r.failure)
     error(['bandqr:regparam:' r.failure], 'bandqr_regparam: %s', r.message);

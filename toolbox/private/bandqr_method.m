@@ -10,6 +10,9 @@ function m = bandqr_method(caller, method)
 % SPDX-License-Identifier: BSD-3-Clause
 
 names = {'wgcv', 'gcv', 'modgcv', 'discrepancy', 'lcurve', 'optimal'};
+if ~ischar(method) && ~isnumeric(method)
+    method = bandqr_chars(method);
+end
 if ischar(method) && isrow(method)
     which = find(strcmpi(method, names), 1);
     if ~isempty(which)

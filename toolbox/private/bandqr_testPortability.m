@@ -77,11 +77,7 @@ t = bandqr_check(t, ok && isequal(sort(caught), sort(rules(:, 1))), ...
 % The toolbox's own files.  A finding in a file of another part of the
 % project whose owner is mending it is listed here until then, and
 % printed, so that it stays in sight.
-pending = {
-    % file, rule, what it needs
-    'bandqr_method.m',       'text-check', 'method = bandqr_chars(method) before its checks'
-    'bandqr_testRegparam.m', 'pow2',       'bandqr_timesPow2(v, e) in place of pow2(v, e)'
-};
+pending = cell(0, 3);   % rows: file, rule, what it needs
 files = [dir(fullfile(toolbox, '*.m')); dir(fullfile(toolbox, 'private', '*.m'))];
 unexpected = {};
 for k = 1:numel(files)

@@ -183,13 +183,13 @@ for r = 1:size(rules, 1)
     for p = [-1000, -520, 520, 1000]
         scaledOptions = options;
         if ~isempty(options)
-            scaledOptions{2} = pow2(options{2}, p);
+            scaledOptions{2} = bandqr_timesPow2(options{2}, p);
         end
-        [muP, infoP] = bandqr_regparam(gamma, delta, pow2(rhs, p), 'lower', method, scaledOptions{:});
-        ok = ok && muP == mu && infoP.rhoChosen == pow2(info.rhoChosen, p);
+        [muP, infoP] = bandqr_regparam(gamma, delta, bandqr_timesPow2(rhs, p), 'lower', method, scaledOptions{:});
+        ok = ok && muP == mu && infoP.rhoChosen == bandqr_timesPow2(info.rhoChosen, p);
     end
-    muA = bandqr_regparam(pow2(gamma, 600), pow2(delta, 600), rhs, 'lower', method, options{:});
-    ok = ok && muA == pow2(mu, 600);
+    muA = bandqr_regparam(bandqr_timesPow2(gamma, 600), bandqr_timesPow2(delta, 600), rhs, 'lower', method, options{:});
+    ok = ok && muA == bandqr_timesPow2(mu, 600);
     for s = [1e-160, 1e-155, 1e155, 1e160]
         scaledOptions = options;
         if ~isempty(options)
