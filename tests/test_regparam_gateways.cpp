@@ -20,6 +20,7 @@
 
 #include "choose.h"
 #include "hybridStep.h"
+#include "regparamModel.h"
 #include "testing.h"
 
 namespace {
@@ -167,58 +168,51 @@ std::vector<ErrorCase> errorCases()
     };
 
     // Each field's value: its class, size and range; every kind of fault of
-    // each field gives the field's one message.
-    struct Bad {
-        const char* field;
-        std::vector<const char*> values;
-        const char* what;
-        bool stepOnly;
-    };
-    const std::vector<Bad> bad = {
-        {"target", {"[0]", "[-1]", "[inf]", "[nan]", "int8:1x1", "1x2", "0x0", "null"}, "a positive finite scalar", false},
-        {"weight", {"[0]", "[1.5]", "[-0.5]", "logical:1x1"}, "a scalar in (0, 1]", false},
-        {"rows", {"[0]", "[2.5]", "[-3]", "[inf]"}, "a positive integer", false},
-        {"nullity", {"[-1]", "[0.5]", "[nan]"}, "an integer >= 0", false},
+    // each field gives the field's one message.  A choice's options in a
+    // choice and in a step, a step's in a step.
+    const std::vector<std::pair<const char*, std::vector<const char*>>> bad = {
+        {"target", {"[0]", "[-1]", "[inf]", "[nan]", "int8:1x1", "1x2", "0x0", "null"}},
+        {"weight", {"[0]", "[1.5]", "[-0.5]", "logical:1x1"}},
+        {"rows", {"[0]", "[2.5]", "[-3]", "[inf]"}},
+        {"nullity", {"[-1]", "[0.5]", "[nan]"}},
         {"range", {"[1 1]", "[0 1]", "[2 1]", "[1 inf]", "[-1 1]", "[1 2 3]", "[nan 1]", "single:1x2",
-                   "huge:1x4294967297"},
-         "a vector [low high] with 0 < low < high < Inf", false},
-        {"points", {"[2]", "[1000001]", "[3.5]", "[-100]", "[inf]"}, "an integer from 3 to 1e6", false},
-        {"tolerance", {"[0]", "[-1e-10]", "[nan]"}, "a positive finite scalar", false},
-        {"refine", {"[2]", "[0.5]", "[-1]", "logical:1x1"}, "0 or 1", false},
-        {"xtrue", {"[1 2]", "[1 2 3 4]", "[1 nan 3]", "3x3", "complex:3x1", "huge:1x4294967299"},
-         "a real double vector of finite values, one per column of B", false},
-        {"mu", {"[-1]", "[nan]", "[inf]", "[-0.001]"}, "a finite scalar >= 0", false},
-        {"threads", {"[-1]", "[1.5]", "[nan]", "[inf]"}, "0 (automatic) or a positive integer", false},
-        {"stop", {"'GCV'", "'tol'", "'gcv\\0'", "[1]", "''"}, "'none', 'gcv', 'discrepancy' or 'change'", true},
-        {"stoptol", {"[0]", "[inf]"}, "a positive finite scalar", true},
-        {"window", {"[0]", "[1.5]", "[inf]"}, "a positive integer", true},
-        {"dataRows", {"[0.5]", "[0]", "[nan]"}, "a positive integer", true},
-        {"modgcv", {"[2]", "[nan]"}, "0 or 1", true},
-        {"xtrueNorm", {"[0]", "[-1]", "[inf]"}, "a positive finite scalar", true},
-    };
-    const std::vector<Bad> choiceOnly = {
-        {"strict", {"[2]", "[nan]"}, "0 or 1", false},
-        {"outside", {"[-1]", "[inf]"}, "a finite scalar >= 0", false},
-        {"previous", {"[-1]", "[nan]", "[inf]"}, "a finite scalar >= 0", false},
-        {"search", {"'Follow'", "'none'", "[0]", "char:2x4", "'full\\0'"}, "'full' or 'follow'", false},
+                   "huge:1x4294967297"}},
+        {"points", {"[2]", "[1000001]", "[3.5]", "[-100]", "[inf]"}},
+        {"tolerance", {"[0]", "[-1e-10]", "[nan]"}},
+        {"refine", {"[2]", "[0.5]", "[-1]", "logical:1x1"}},
+        {"strict", {"[2]", "[nan]"}},
+        {"xtrue", {"[1 2]", "[1 2 3 4]", "[1 nan 3]", "3x3", "complex:3x1", "huge:1x4294967299"}},
+        {"outside", {"[-1]", "[inf]"}},
+        {"mu", {"[-1]", "[nan]", "[inf]", "[-0.001]"}},
+        {"threads", {"[-1]", "[1.5]", "[nan]", "[inf]"}},
+        {"previous", {"[-1]", "[nan]", "[inf]"}},
+        {"search", {"'Follow'", "'none'", "[0]", "char:2x4", "'full\\0'"}},
+        {"stop", {"'GCV'", "'tol'", "'gcv\\0'", "[1]", "''"}},
+        {"stoptol", {"[0]", "[inf]"}},
+        {"window", {"[0]", "[1.5]", "[inf]"}},
+        {"dataRows", {"[0.5]", "[0]", "[nan]"}},
+        {"modgcv", {"[2]", "[nan]"}},
+        {"xtrueNorm", {"[0]", "[-1]", "[inf]"}},
     };
     static std::vector<std::string> messages;  // the cases point into it
-    messages.reserve(200);
-    for (const std::vector<Bad>* list : {&bad, &choiceOnly}) {
-        for (const Bad& b : *list) {
-            messages.push_back(std::string("options.") + b.field + " must be " + b.what + ".");
-            for (const char* value : b.values) {
-                const std::string field = std::string(b.field) + "=" + value;
-                if (!b.stepOnly) {
-                    cases.push_back({U, 2, with(upperArgs, {{4, "{" + field + "}"}}), messages.back().c_str()});
-                    const std::string before = b.field == std::string("nullity") ? "rows=[4]," : "nullity=[0],";
-                    cases.push_back({Lo, 1, with(lowerArgs, {{4, "{" + before + field + "}"}}),
-                                     messages.back().c_str()});
-                }
-                if (list == &bad) {
-                    cases.push_back({Lo, 3, with(stepArgs, {{4, "{" + field + ",dataRows=[10]}"}}),
-                                     messages.back().c_str()});
-                }
+    messages.reserve(bad.size());
+    for (const auto& [name, values] : bad) {
+        const regparamModel::OptionRule* rule = regparamModel::optionRule(name, true);
+        if (rule == nullptr) {
+            rule = regparamModel::optionRule(name, false);
+        }
+        messages.push_back(std::string("options.") + name + " must be " + rule->what + ".");
+        for (const char* value : values) {
+            const std::string field = std::string(name) + "=" + value;
+            if (rule->scope != regparamModel::OptionScope::step) {
+                const std::string before = name == std::string("nullity") ? "rows=[4]," : "nullity=[0],";
+                cases.push_back({U, 2, with(upperArgs, {{4, "{" + field + "}"}}), messages.back().c_str()});
+                cases.push_back({Lo, 1, with(lowerArgs, {{4, "{" + before + field + "}"}}),
+                                 messages.back().c_str()});
+            }
+            if (rule->scope != regparamModel::OptionScope::choice) {
+                const std::string after = name == std::string("dataRows") ? "" : ",dataRows=[10]";
+                cases.push_back({Lo, 3, with(stepArgs, {{4, "{" + field + after + "}"}}), messages.back().c_str()});
             }
         }
     }
@@ -256,134 +250,20 @@ Problem decaying(bool lower, std::size_t n, double decades)
     return p;
 }
 
-// What a value of options holds.
-struct Value {
-    Value(std::string field, Vec values) : name(std::move(field)), numbers(std::move(values)) {}
-    Value(std::string field, std::initializer_list<double> values) : name(std::move(field)), numbers(values) {}
-    static Value word(std::string field, std::string chars)
-    {
-        Value v(std::move(field), Vec());
-        v.text = std::move(chars);
-        return v;
-    }
-    std::string name;
-    Vec numbers;       // a row of doubles, unless text is set
-    std::string text;
-};
-using Options = std::vector<Value>;
+using regparamModel::OptionValue;
+using Options = regparamModel::OptionList;
 
 mxArray* optionsArray(const Options& options)
 {
     std::vector<std::pair<std::string, mxArray*>> fields;
-    for (const Value& v : options) {
+    for (const OptionValue& v : options) {
         fields.emplace_back(v.name, v.text.empty() ? hostCreateMatrix(1, v.numbers.size(), v.numbers)
                                                    : hostCreateString(v.text));
     }
     return hostCreateStruct(fields);
 }
 
-const Value* optionNamed(const Options& options, const std::string& name)
-{
-    for (const Value& v : options) {
-        if (v.name == name) {
-            return &v;
-        }
-    }
-    return nullptr;
-}
-
-double scalar(const Options& options, const std::string& name, double otherwise)
-{
-    const Value* v = optionNamed(options, name);
-    return v != nullptr ? v->numbers[0] : otherwise;
-}
-
-ChoiceRule ruleOf(const std::string& rule)
-{
-    const struct { const char* name; ChoiceRule rule; } rules[] = {
-        {"gcv", ChoiceRule::gcv}, {"wgcv", ChoiceRule::wgcv}, {"lcurve", ChoiceRule::lcurve},
-        {"discrepancy", ChoiceRule::discrepancy}, {"optimal", ChoiceRule::optimal}, {"fixed", ChoiceRule::fixed}};
-    for (const auto& r : rules) {
-        if (rule == r.name) {
-            return r.rule;
-        }
-    }
-    ADD_FAILURE() << "no rule " << rule;
-    return ChoiceRule::gcv;
-}
-
-// The settings that the options stand for, as the help defines them.
-ChoiceSettings settingsOf(const std::string& rule, const Options& o)
-{
-    ChoiceSettings s;
-    s.rule = ruleOf(rule);
-    s.target = scalar(o, "target", 0.0);
-    s.weight = scalar(o, "weight", s.rule == ChoiceRule::wgcv ? 0.0 : 1.0);
-    s.rows = scalar(o, "rows", 0.0);
-    s.nullity = scalar(o, "nullity", 0.0);
-    if (const Value* range = optionNamed(o, "range")) {
-        s.rangeLow = range->numbers[0];
-        s.rangeHigh = range->numbers[1];
-    }
-    s.points = std::ptrdiff_t(scalar(o, "points", 100.0));
-    s.tolerance = scalar(o, "tolerance", 1e-10);
-    s.refine = scalar(o, "refine", 1.0) != 0.0;
-    s.strict = scalar(o, "strict", 1.0) != 0.0;
-    const Value* xtrue = optionNamed(o, "xtrue");
-    s.xtrue = xtrue != nullptr ? xtrue->numbers.data() : nullptr;
-    s.outside = scalar(o, "outside", 0.0);
-    s.mu = scalar(o, "mu", 0.0);
-    s.threads = int(std::min(scalar(o, "threads", 0.0), 256.0));
-    s.previous = scalar(o, "previous", 0.0);
-    const Value* search = optionNamed(o, "search");
-    s.search = search != nullptr && search->text == "follow" ? ChoiceSearch::follow : ChoiceSearch::full;
-    return s;
-}
-
-HybridSettings hybridSettingsOf(const std::string& rule, const Options& o)
-{
-    HybridSettings h;
-    h.choice = settingsOf(rule, o);
-    h.modifiedGcv = scalar(o, "modgcv", 0.0) != 0.0;
-    h.dataRows = scalar(o, "dataRows", 0.0);
-    const Value* stop = optionNamed(o, "stop");
-    const std::string word = stop != nullptr ? stop->text : "none";
-    h.stop = word == "gcv" ? HybridStop::gcv
-             : word == "discrepancy" ? HybridStop::discrepancy
-             : word == "change" ? HybridStop::change : HybridStop::none;
-    h.stopTolerance = scalar(o, "stoptol", 1e-6);
-    h.window = std::ptrdiff_t(std::min(scalar(o, "window", 3.0), 1e6));  // 1e6: never reached
-    h.projection = h.choice.xtrue;
-    h.xtrueNorm = scalar(o, "xtrueNorm", 0.0);
-    return h;
-}
-
-const char* const infoFields[] = {
-    "mu", "rho", "eta", "trace", "residualTrace", "gcv", "curvature", "value", "chosen", "rhoChosen", "etaChosen",
-    "traceChosen", "residualTraceChosen", "dEta2Chosen", "gcvChosen", "curvatureChosen", "valueChosen", "weight",
-    "omega", "sigmaMin", "rho0", "bNorm", "index", "edge", "flat", "unattained", "evaluations", "how", "failure",
-    "message", "stop", "reason", "best"};
-
-std::string failureWord(ChoiceFailure failure)
-{
-    switch (failure) {
-    case ChoiceFailure::zeroB: return "gamma";
-    case ChoiceFailure::zeroRhs: return "b";
-    case ChoiceFailure::noFiniteValue: return "range";
-    case ChoiceFailure::targetOutside: return "noise";
-    case ChoiceFailure::none: break;
-    }
-    return "";
-}
-
-std::string stopWord(HybridStop stop)
-{
-    return stop == HybridStop::gcv ? "gcv"
-           : stop == HybridStop::discrepancy ? "discrepancy"
-           : stop == HybridStop::change ? "change" : "";
-}
-
-// The grid columns of a direct call (NaN where the choice writes nothing).
+// The grid columns of a direct call, NaN where the choice writes nothing.
 struct Grid {
     std::vector<Vec> columns;
     explicit Grid(std::ptrdiff_t points) : columns(8, Vec(std::size_t(points), nan)) {}
@@ -393,50 +273,6 @@ struct Grid {
                           columns[4].data(), columns[5].data(), columns[6].data(), columns[7].data()};
     }
 };
-
-// info holds the fields of a choice (and a step's) in order, each of its
-// size and class, and the values of the direct call.
-void expectInfo(const mxArray* info, const ChoiceResult& r, const Grid* grid, std::ptrdiff_t points,
-                const HybridDecision* decision)
-{
-    ASSERT_TRUE(mxIsStruct(info));
-    const int count = decision != nullptr ? 33 : 30;
-    ASSERT_EQ(mxGetNumberOfFields(info), count);
-    for (int f = 0; f < count; ++f) {
-        EXPECT_STREQ(mxGetFieldNameByNumber(info, f), infoFields[f]);
-    }
-    for (int f = 0; f < 8; ++f) {
-        const mxArray* column = hostField(info, infoFields[f]);
-        const Vec expected = grid != nullptr ? grid->columns[std::size_t(f)] : Vec();
-        EXPECT_EQ(mxGetM(column), grid != nullptr ? std::size_t(points) : 0u) << infoFields[f];
-        EXPECT_EQ(mxGetN(column), 1u) << infoFields[f];
-        EXPECT_TRUE(sameDoubles(hostValues(column), expected)) << infoFields[f];
-    }
-    const ChoicePoint& p = r.chosen;
-    const double scalars[] = {p.mu, p.rho, p.eta, p.trace, p.residualTrace, p.dEta2, p.gcv, p.curvature, p.value,
-                              r.weight, r.omega, r.sigmaMin, r.rho0, r.bNorm,
-                              r.index >= 0 ? double(r.index + 1) : nan, double(r.edge), double(r.flat),
-                              double(r.unattained), double(r.evaluations)};
-    for (int f = 0; f < 19; ++f) {
-        const mxArray* value = hostField(info, infoFields[8 + f]);
-        ASSERT_TRUE(mxIsDouble(value) && mxGetM(value) == 1 && mxGetN(value) == 1) << infoFields[8 + f];
-        EXPECT_TRUE(sameDouble(hostValues(value)[0], scalars[f]))
-            << infoFields[8 + f] << " is " << hostValues(value)[0] << ", expected " << scalars[f];
-    }
-    const bool failed = r.failure != ChoiceFailure::none;
-    const std::string texts[] = {failed ? "" : choiceHowText(r.how), failureWord(r.failure), r.message};
-    for (int f = 0; f < 3; ++f) {
-        const mxArray* text = hostField(info, infoFields[27 + f]);
-        ASSERT_TRUE(mxIsChar(text)) << infoFields[27 + f];
-        EXPECT_EQ(hostString(text), texts[f]);
-        EXPECT_EQ(mxGetM(text), texts[f].empty() ? 0u : 1u);
-    }
-    if (decision != nullptr) {
-        EXPECT_TRUE(sameDoubles(hostValues(hostField(info, "stop")), {double(decision->stop)}));
-        EXPECT_EQ(hostString(hostField(info, "reason")), stopWord(decision->reason));
-        EXPECT_TRUE(sameDoubles(hostValues(hostField(info, "best")), {double(decision->best + 1)}));
-    }
-}
 
 // The inputs of a call, freed with it; the values of those with data, to
 // show that the call left them as they were.
@@ -495,6 +331,15 @@ std::vector<Accepted> acceptedCases()
     for (std::size_t i = 0; i < xtrue.size(); ++i) {
         xtrue[i] = std::pow(0.8, double(i));
     }
+    // Entries from -DBL_MAX to 0: once B is scaled, its smallest column's
+    // norm is subnormal, and the bracket of sigma_min below it ran to 0.
+    const Problem wide{true,
+                       {-0x1.cp+2, -0.0, 0x1.fffffffffffffp+1023, 0x1p+590, 0.0, -0x1.fffffffffffffp+1023,
+                        0x1.e7e3p+1, -0x1.9354p-2, -0x1.fffffffffffffp+1023, -0x1.4p+2},
+                       {-0x1p+2, -0x1.3f688p+0, -0x1.fffffffffffffp+1023, -0x1.64d7p+0, -0x1.60c8p-2, 0x1.e03dp+1,
+                        -0x1.a166p-1, 0.0, -0x1p+1, 0x1.6201p+0},
+                       {0x1.ee94p-1, 0x0.0000000000001p-1022, -0.0, 0x1p-1022, 0x1.fffffffffffffp+1023, -0x1.cp+2,
+                        0x1.b498p-1, -0x1p+994, 0.0, -0x1.59f1cp+1, -0x1.777bp+0}};
     return {
         {"gcv", upper, "gcv", {}, 2},
         {"gcv, rows, nullity, weight", lower, "gcv", {{"rows", {80}}, {"nullity", {1}}, {"weight", {0.5}}}, 2},
@@ -507,14 +352,15 @@ std::vector<Accepted> acceptedCases()
         {"optimal", lower, "optimal", {{"xtrue", xtrue}, {"outside", {0.25}}}, 2},
         {"fixed, mu alone", upper, "fixed", {{"mu", {0.01}}}, 1},
         {"fixed", lower, "fixed", {{"mu", {0}}}, 2},
-        {"follow search", lower, "gcv", {Value::word("search", "follow"), {"previous", {1e-3}}}, 2},
+        {"follow search", lower, "gcv", {OptionValue::word("search", "follow"), {"previous", {1e-3}}}, 2},
         {"unrefined, threads", lower, "gcv", {{"refine", {0}}, {"threads", {3}}, {"points", {3}}}, 2},
         {"every option", lower, "lcurve",
          {{"target", {1}}, {"weight", {1}}, {"rows", {31}}, {"nullity", {0}}, {"range", {1e-10, 2}},
           {"points", {64}}, {"tolerance", {1e-8}}, {"refine", {1}}, {"strict", {1}}, {"xtrue", xtrue},
-          {"outside", {0}}, {"mu", {2}}, {"threads", {1e9}}, {"previous", {0}}, Value::word("search", "full")}, 2},
+          {"outside", {0}}, {"mu", {2}}, {"threads", {1e9}}, {"previous", {0}}, OptionValue::word("search", "full")}, 2},
         {"n = 1", one, "gcv", {}, 2},
         {"n = 1, lower", decaying(true, 1, 1), "lcurve", {}, 2},
+        {"wgcv, B across the double range", wide, "wgcv", {}, 2},
         // Choices that cannot be made: mu NaN, and info says why.
         {"B zero", zeroB, "gcv", {}, 2},
         {"b zero", zeroRhs, "lcurve", {}, 2},
@@ -531,7 +377,7 @@ TEST(RegparamGateways, ChoicesAreTheCoresBitForBit)
         for (bool rows : {false, true}) {
             SCOPED_TRACE(::testing::Message() << k.what << (rows ? ", as rows" : ""));
             const Problem& p = k.problem;
-            const ChoiceSettings s = settingsOf(k.rule, k.options);
+            const ChoiceSettings s = regparamModel::choiceSettings(k.rule, k.options);
             Grid grid(s.points);
             ChoiceResult r;
             Vec work(chooseWorkSize(p.lower, std::ptrdiff_t(p.gamma.size()), s.points, s.threads));
@@ -554,7 +400,7 @@ TEST(RegparamGateways, ChoicesAreTheCoresBitForBit)
             failures += failed;
             EXPECT_TRUE(sameDoubles(hostValues(result.outputs[0]), {failed ? nan : r.chosen.mu}));
             if (k.nlhs == 2) {
-                expectInfo(result.outputs[1], r, &grid, s.points, nullptr);
+                EXPECT_EQ(regparamModel::infoDifference(result.outputs[1], regparamModel::infoOf(r, &grid.columns, nullptr)), "");
             }
             hostDestroyOutputs(result);
         }
@@ -584,14 +430,14 @@ TEST(RegparamGateways, HybridStepsAreTheCoresWithTheirHistory)
     }
     const Vec xtrue(c);
     const std::vector<HybridRun> runs = {
-        {"gcv", "gcv", {{"dataRows", {500}}, Value::word("stop", "gcv")}, true},
-        {"gcv, window 1", "gcv", {{"dataRows", {500}}, Value::word("stop", "gcv"), {"window", {1}}, {"stoptol", {1e-12}}}, true},
-        {"wgcv adaptive", "wgcv", {{"dataRows", {500}}, Value::word("stop", "gcv")}, true},
-        {"modgcv", "gcv", {{"dataRows", {500}}, {"modgcv", {1}}, Value::word("stop", "gcv"), {"window", {1e300}}}, true},
-        {"discrepancy", "discrepancy", {{"dataRows", {60}}, {"target", {0.02}}, Value::word("stop", "discrepancy")}, true},
+        {"gcv", "gcv", {{"dataRows", {500}}, OptionValue::word("stop", "gcv")}, true},
+        {"gcv, window 1", "gcv", {{"dataRows", {500}}, OptionValue::word("stop", "gcv"), {"window", {1}}, {"stoptol", {1e-12}}}, true},
+        {"wgcv adaptive", "wgcv", {{"dataRows", {500}}, OptionValue::word("stop", "gcv")}, true},
+        {"modgcv", "gcv", {{"dataRows", {500}}, {"modgcv", {1}}, OptionValue::word("stop", "gcv"), {"window", {1e300}}}, true},
+        {"discrepancy", "discrepancy", {{"dataRows", {60}}, {"target", {0.02}}, OptionValue::word("stop", "discrepancy")}, true},
         {"fixed mu, stop discrepancy", "fixed", {{"dataRows", {60}}, {"mu", {1e-4}}, {"target", {0.02}},
-                                                  Value::word("stop", "discrepancy")}, true},
-        {"lsqr, change", "fixed", {{"dataRows", {60}}, {"mu", {0}}, Value::word("stop", "change"), {"stoptol", {1e-3}}}, true},
+                                                  OptionValue::word("stop", "discrepancy")}, true},
+        {"lsqr, change", "fixed", {{"dataRows", {60}}, {"mu", {0}}, OptionValue::word("stop", "change"), {"stoptol", {1e-3}}}, true},
         {"optimal", "optimal", {{"dataRows", {60}}, {"xtrue", xtrue}, {"xtrueNorm", {2}}}, false},
         {"lcurve with the error", "lcurve", {{"dataRows", {60}}, {"xtrue", xtrue}, {"xtrueNorm", {1.5}},
                                              {"points", {50}}, {"threads", {2}}}, false},
@@ -607,12 +453,12 @@ TEST(RegparamGateways, HybridStepsAreTheCoresWithTheirHistory)
             Vec b(std::size_t(j + 1), 0.0);
             b[0] = beta1;
             Options options = run.options;
-            for (Value& v : options) {
+            for (OptionValue& v : options) {
                 if (v.name == "xtrue") {
                     v.numbers.assign(c.begin(), c.begin() + j);
                 }
             }
-            const HybridSettings h = hybridSettingsOf(run.rule, options);
+            const HybridSettings h = regparamModel::hybridSettings(run.rule, options);
             Vec row(historyColumns, -1.0), work(hybridStepWorkSize(j, h.choice.points, h.choice.threads));
             HybridDecision decision;
             ChoiceResult r;
@@ -631,7 +477,7 @@ TEST(RegparamGateways, HybridStepsAreTheCoresWithTheirHistory)
             EXPECT_EQ(result.unfreed, 0u);
             call.expectUnchanged();
             EXPECT_TRUE(sameDoubles(hostValues(result.outputs[0]), {r.chosen.mu}));
-            expectInfo(result.outputs[1], r, nullptr, 0, &decision);
+            EXPECT_EQ(regparamModel::infoDifference(result.outputs[1], regparamModel::infoOf(r, nullptr, &decision)), "");
             ASSERT_EQ(mxGetM(result.outputs[2]), 1u);
             ASSERT_EQ(mxGetN(result.outputs[2]), std::size_t(historyColumns));
             const Vec given = hostValues(result.outputs[2]);
@@ -655,16 +501,16 @@ TEST(RegparamGateways, HybridStepsAreTheCoresWithTheirHistory)
                 auto at = [&](std::ptrdiff_t i, int col) { return history[std::size_t(i + col * steps)]; };
                 if (decision.reason == HybridStop::discrepancy) {
                     for (std::ptrdiff_t i = 0; i + 1 < steps; ++i) {
-                        EXPECT_GT(at(i, historyRho), scalar(options, "target", 0.0)) << "step " << i + 1;
+                        EXPECT_GT(at(i, historyRho), regparamModel::scalarOption(options, "target", 0.0)) << "step " << i + 1;
                     }
-                    EXPECT_LE(at(steps - 1, historyRho), scalar(options, "target", 0.0) * (1 + 1e-12));
+                    EXPECT_LE(at(steps - 1, historyRho), regparamModel::scalarOption(options, "target", 0.0) * (1 + 1e-12));
                 }
                 if (decision.reason == HybridStop::gcv) {
                     for (std::ptrdiff_t i = 0; i < steps; ++i) {
                         EXPECT_GE(at(i, historyG), at(decision.best, historyG)) << "step " << i + 1;
                     }
                 }
-                EXPECT_EQ(stopWord(decision.reason), optionNamed(options, "stop")->text);
+                EXPECT_EQ(regparamModel::stopWord(decision.reason), regparamModel::textOption(options, "stop", ""));
             }
         }
         EXPECT_EQ(stopped, run.stops) << "after " << j - 1 << " steps";
