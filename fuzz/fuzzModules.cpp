@@ -1476,9 +1476,17 @@ void decodeOptions(Bytes& in, Arg& a, std::ptrdiff_t n, bool step, const std::st
         needs.push_back("mu");
     }
     if (step) {
-        needs.insert(needs.end(), {"dataRows", "xtrueNorm"});
+        needs.insert(needs.end(), {"stop", "dataRows", "xtrueNorm"});
     }
-    for (const char* name : needs) {
+    for (std::size_t k = 0; k < needs.size(); ++k) {  // stop 'discrepancy' adds the target
+        const char* name = needs[k];
+        if (std::string(name) == "stop" && !hasField(a, "stop") && in.flag()) {
+            addOption(in, a, name, OptionKind::stop, n);
+            if (a.fieldSet.back() && a.fieldValues.back().text == "discrepancy") {
+                needs.push_back("target");
+            }
+            continue;
+        }
         if (in.pickInt(0, 7) != 0 && !hasField(a, name)) {
             addOption(in, a, name, regparamModel::optionRule(name, true) != nullptr
                                        ? regparamModel::optionRule(name, true)->kind
