@@ -166,7 +166,10 @@ double scalarOf(const mxArray* options, const char* name, double otherwise)
 bool optionsOk(const mxArray* options, bool step, std::ptrdiff_t n)
 {
     char message[200];
-    if (!mxIsStruct(options) || rowCount(options) != 1 || columnCount(options) != 1) {
+    // 1-by-1 as the count of elements: Octave 7 loses the dimensions that
+    // mxGetM and mxGetN make for a struct argument once mxGetField has
+    // converted it (some 80 bytes a call); the count makes none.
+    if (!mxIsStruct(options) || mxGetNumberOfElements(options) != 1) {
         raiseError("options must be a 1-by-1 struct.");
         return false;
     }
