@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 //
-// Coverage-guided fuzzing of the ten modules through the embedded host.
+// Coverage-guided fuzzing of the twelve modules through the embedded host.
 //
 // Each fuzz input is decoded into one call: a module, the numbers of outputs
 // and inputs, and for every input a class, a size and its values.  The
@@ -12,6 +12,10 @@
 // sweeps check (mu, solutions, threads) get mostly values that pass and
 // sometimes one that just fails (NaN, +-Inf, negative, a fraction, an index
 // one past either end), so that both sides of each value check are reached.
+// The choice modules' calls (see their section below) also take text (the
+// rule, option words) and a struct of options, decoded for their roles.
+// The first byte picks the module among the twelve in the order of the list;
+// the corpus's inputs written for the first ten keep their meaning.
 //
 // Every call is judged against a model of the checks written from the
 // modules' contract, independently of the gateways:
@@ -35,7 +39,9 @@
 // made: the data does not exist.  That is every accepted call with a huge
 // input that its kernel reads (it would need a huge output too), and a sweep
 // whose huge mu or solutions passes its size and class checks, since the
-// value checks that follow read it.
+// value checks that follow read it.  A choice call that the model knows not
+// to return (a known fault of the core, named where the model tells it) is
+// not made either.
 //
 // A finding aborts with a description of the call on stderr.
 #include <algorithm>
@@ -730,9 +736,13 @@ std::string describeArg(const Arg& a)
     if (a.cls == HostClass::Char && !a.text.empty()) {
         text += "'";
         for (char c : a.text) {
-            char byte[8];
-            std::snprintf(byte, sizeof byte, c >= ' ' && c <= '~' ? "%c" : "\\x%02x", c >= ' ' && c <= '~' ? c : int(static_cast<unsigned char>(c)));
-            text += byte;
+            if (c >= ' ' && c <= '~') {
+                text += c;
+            } else {
+                char byte[8];
+                std::snprintf(byte, sizeof byte, "\\x%02x", unsigned(static_cast<unsigned char>(c)));
+                text += byte;
+            }
         }
         text += "'";
     }

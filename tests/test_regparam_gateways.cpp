@@ -131,16 +131,20 @@ std::vector<ErrorCase> errorCases()
         {U, 2, with(upperArgs, {{4, "{stop='gcv'}"}}), "options.stop is not an option of this call."},
         {Lo, 2, with(lowerArgs, {{4, "{dataRows=[10]}"}}), "options.dataRows is not an option of this call."},
         {Lo, 2, with(lowerArgs, {{4, "{window=[3]}"}}), "options.window is not an option of this call."},
-        {Lo, 3, with(stepArgs, {{4, "{dataRows=[10],previous=[1]}"}}), "options.previous is not an option of this call."},
-        {Lo, 3, with(stepArgs, {{4, "{search='full',dataRows=[10]}"}}), "options.search is not an option of this call."},
+        {Lo, 3, with(stepArgs, {{4, "{dataRows=[10],previous=[1]}"}}),
+         "options.previous is not an option of this call."},
+        {Lo, 3, with(stepArgs, {{4, "{search='full',dataRows=[10]}"}}),
+         "options.search is not an option of this call."},
         {Lo, 3, with(stepArgs, {{4, "{dataRows=[10],strict=[0]}"}}), "options.strict is not an option of this call."},
         {Lo, 3, with(stepArgs, {{4, "{dataRows=[10],outside=[0]}"}}), "options.outside is not an option of this call."},
 
         // What the rule needs, after every field's check; then what a step
         // needs.
-        {Lo, 2, with(lowerArgs, {{3, "'discrepancy'"}, {4, "{points=[2]}"}}), "options.points must be an integer from 3 to 1e6."},
+        {Lo, 2, with(lowerArgs, {{3, "'discrepancy'"}, {4, "{points=[2]}"}}),
+         "options.points must be an integer from 3 to 1e6."},
         {Lo, 2, with(lowerArgs, {{3, "'discrepancy'"}}), "options.target is needed by the rule 'discrepancy'."},
-        {U, 2, with(upperArgs, {{3, "'optimal'"}, {4, "{outside=[1]}"}}), "options.xtrue is needed by the rule 'optimal'."},
+        {U, 2, with(upperArgs, {{3, "'optimal'"}, {4, "{outside=[1]}"}}),
+         "options.xtrue is needed by the rule 'optimal'."},
         {U, 1, with(upperArgs, {{3, "'fixed'"}, {4, "{target=[1]}"}}), "options.mu is needed by the rule 'fixed'."},
         {Lo, 3, with(stepArgs, {{4, "{}"}}), "options.dataRows is needed with a history."},
         {Lo, 3, with(stepArgs, {{3, "'fixed'"}, {4, "{dataRows=[10]}"}}), "options.mu is needed by the rule 'fixed'."},
@@ -357,7 +361,8 @@ std::vector<Accepted> acceptedCases()
         {"every option", lower, "lcurve",
          {{"target", {1}}, {"weight", {1}}, {"rows", {31}}, {"nullity", {0}}, {"range", {1e-10, 2}},
           {"points", {64}}, {"tolerance", {1e-8}}, {"refine", {1}}, {"strict", {1}}, {"xtrue", xtrue},
-          {"outside", {0}}, {"mu", {2}}, {"threads", {1e9}}, {"previous", {0}}, OptionValue::word("search", "full")}, 2},
+          {"outside", {0}}, {"mu", {2}}, {"threads", {1e9}}, {"previous", {0}}, OptionValue::word("search", "full")},
+         2},
         {"n = 1", one, "gcv", {}, 2},
         {"n = 1, lower", decaying(true, 1, 1), "lcurve", {}, 2},
         {"wgcv, B across the double range", wide, "wgcv", {}, 2},
@@ -400,7 +405,8 @@ TEST(RegparamGateways, ChoicesAreTheCoresBitForBit)
             failures += failed;
             EXPECT_TRUE(sameDoubles(hostValues(result.outputs[0]), {failed ? nan : r.chosen.mu}));
             if (k.nlhs == 2) {
-                EXPECT_EQ(regparamModel::infoDifference(result.outputs[1], regparamModel::infoOf(r, &grid.columns, nullptr)), "");
+                const regparamModel::InfoModel info = regparamModel::infoOf(r, &grid.columns, nullptr);
+                EXPECT_EQ(regparamModel::infoDifference(result.outputs[1], info), "");
             }
             hostDestroyOutputs(result);
         }
@@ -431,13 +437,17 @@ TEST(RegparamGateways, HybridStepsAreTheCoresWithTheirHistory)
     const Vec xtrue(c);
     const std::vector<HybridRun> runs = {
         {"gcv", "gcv", {{"dataRows", {500}}, OptionValue::word("stop", "gcv")}, true},
-        {"gcv, window 1", "gcv", {{"dataRows", {500}}, OptionValue::word("stop", "gcv"), {"window", {1}}, {"stoptol", {1e-12}}}, true},
+        {"gcv, window 1", "gcv",
+         {{"dataRows", {500}}, OptionValue::word("stop", "gcv"), {"window", {1}}, {"stoptol", {1e-12}}}, true},
         {"wgcv adaptive", "wgcv", {{"dataRows", {500}}, OptionValue::word("stop", "gcv")}, true},
-        {"modgcv", "gcv", {{"dataRows", {500}}, {"modgcv", {1}}, OptionValue::word("stop", "gcv"), {"window", {1e300}}}, true},
-        {"discrepancy", "discrepancy", {{"dataRows", {60}}, {"target", {0.02}}, OptionValue::word("stop", "discrepancy")}, true},
+        {"modgcv", "gcv",
+         {{"dataRows", {500}}, {"modgcv", {1}}, OptionValue::word("stop", "gcv"), {"window", {1e300}}}, true},
+        {"discrepancy", "discrepancy",
+         {{"dataRows", {60}}, {"target", {0.02}}, OptionValue::word("stop", "discrepancy")}, true},
         {"fixed mu, stop discrepancy", "fixed", {{"dataRows", {60}}, {"mu", {1e-4}}, {"target", {0.02}},
                                                   OptionValue::word("stop", "discrepancy")}, true},
-        {"lsqr, change", "fixed", {{"dataRows", {60}}, {"mu", {0}}, OptionValue::word("stop", "change"), {"stoptol", {1e-3}}}, true},
+        {"lsqr, change", "fixed",
+         {{"dataRows", {60}}, {"mu", {0}}, OptionValue::word("stop", "change"), {"stoptol", {1e-3}}}, true},
         {"optimal", "optimal", {{"dataRows", {60}}, {"xtrue", xtrue}, {"xtrueNorm", {2}}}, false},
         {"lcurve with the error", "lcurve", {{"dataRows", {60}}, {"xtrue", xtrue}, {"xtrueNorm", {1.5}},
                                              {"points", {50}}, {"threads", {2}}}, false},
@@ -477,7 +487,8 @@ TEST(RegparamGateways, HybridStepsAreTheCoresWithTheirHistory)
             EXPECT_EQ(result.unfreed, 0u);
             call.expectUnchanged();
             EXPECT_TRUE(sameDoubles(hostValues(result.outputs[0]), {r.chosen.mu}));
-            EXPECT_EQ(regparamModel::infoDifference(result.outputs[1], regparamModel::infoOf(r, nullptr, &decision)), "");
+            const regparamModel::InfoModel info = regparamModel::infoOf(r, nullptr, &decision);
+            EXPECT_EQ(regparamModel::infoDifference(result.outputs[1], info), "");
             ASSERT_EQ(mxGetM(result.outputs[2]), 1u);
             ASSERT_EQ(mxGetN(result.outputs[2]), std::size_t(historyColumns));
             const Vec given = hostValues(result.outputs[2]);
@@ -499,11 +510,12 @@ TEST(RegparamGateways, HybridStepsAreTheCoresWithTheirHistory)
                 // the target; the smallest G of the run.
                 const std::ptrdiff_t steps = j;
                 auto at = [&](std::ptrdiff_t i, int col) { return history[std::size_t(i + col * steps)]; };
+                const double target = regparamModel::scalarOption(options, "target", 0.0);
                 if (decision.reason == HybridStop::discrepancy) {
                     for (std::ptrdiff_t i = 0; i + 1 < steps; ++i) {
-                        EXPECT_GT(at(i, historyRho), regparamModel::scalarOption(options, "target", 0.0)) << "step " << i + 1;
+                        EXPECT_GT(at(i, historyRho), target) << "step " << i + 1;
                     }
-                    EXPECT_LE(at(steps - 1, historyRho), regparamModel::scalarOption(options, "target", 0.0) * (1 + 1e-12));
+                    EXPECT_LE(at(steps - 1, historyRho), target * (1 + 1e-12));
                 }
                 if (decision.reason == HybridStop::gcv) {
                     for (std::ptrdiff_t i = 0; i < steps; ++i) {
