@@ -206,6 +206,21 @@ bool bidiagonalOk(const std::vector<Arg>& args, std::ptrdiff_t extraRow, Verdict
     return true;
 }
 
+// b: a column of n + extraRow entries, real double; false with the message
+// set on a failure.
+bool columnBOk(const Arg& b, std::ptrdiff_t n, std::ptrdiff_t extraRow, Verdict& v)
+{
+    if (std::ptrdiff_t(b.m) != n + extraRow || b.n != 1) {
+        v.message = extraRow == 1 ? "b must be an (n+1)-by-1 matrix." : "b must be an n-by-1 matrix.";
+        return false;
+    }
+    if (!isRealDouble(b)) {
+        v.message = classMessage("b");
+        return false;
+    }
+    return true;
+}
+
 // The sweeps' value checks, stated on the values themselves.
 bool muValueOk(double mu)
 {
@@ -237,12 +252,7 @@ Verdict judgeSweep(const ModuleInfo& m, int nlhs, const std::vector<Arg>& args)
         return v;
     }
     const Arg& b = args[2];
-    if (std::ptrdiff_t(b.m) != v.n + extraRow || b.n != 1) {
-        v.message = m.lower ? "b must be an (n+1)-by-1 matrix." : "b must be an n-by-1 matrix.";
-        return v;
-    }
-    if (!isRealDouble(b)) {
-        v.message = classMessage("b");
+    if (!columnBOk(b, v.n, extraRow, v)) {
         return v;
     }
 
@@ -372,12 +382,7 @@ Verdict judgeSingle(const ModuleInfo& m, const std::vector<Arg>& args)
         if (!bidiagonalOk(args, 0, v)) {
             return v;
         }
-        if (std::ptrdiff_t(args[2].m) != v.n || args[2].n != 1) {
-            v.message = "b must be an n-by-1 matrix.";
-            return v;
-        }
-        if (!isRealDouble(args[2])) {
-            v.message = classMessage("b");
+        if (!columnBOk(args[2], v.n, 0, v)) {
             return v;
         }
         v.outputs = {{v.n, 1}};
@@ -1083,12 +1088,7 @@ Verdict judgeChoice(const ModuleInfo& m, int nlhs, const std::vector<Arg>& args)
         return v;
     }
     const Arg& b = args[2];
-    if (std::ptrdiff_t(b.m) != v.n + extraRow || b.n != 1) {
-        v.message = m.lower ? "b must be an (n+1)-by-1 matrix." : "b must be an n-by-1 matrix.";
-        return v;
-    }
-    if (!isRealDouble(b)) {
-        v.message = classMessage("b");
+    if (!columnBOk(b, v.n, extraRow, v)) {
         return v;
     }
     v.read[2] = true;

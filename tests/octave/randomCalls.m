@@ -30,6 +30,26 @@ function messages = ownMessages (name, nin, nout)
   messages = cellfun (@(m) [name ': ' m], messages, 'UniformOutput', false);
 end
 
+% Calls the module with nout outputs; a call that fails must raise one of
+% the module's own messages (own(message) is true).
+function [out, failed] = callModule (name, args, nout, own, trial)
+  out = cell (1, nout);
+  failed = false;
+  try
+    if nout == 0
+      feval (name, args{:});
+    else
+      [out{:}] = feval (name, args{:});
+    end
+  catch err
+    if ! own (err.message)
+      error ('randomCalls:message', 'call %d, %s: message "%s" is not the module''s own', ...
+             trial, name, err.message);
+    end
+    failed = true;
+  end
+end
+
 % Whether a message is one the choice module may raise, after its prefix.
 function own = choiceMessage (name, message)
   fixed = {sprintf('%s requires five input arguments.', name), ...
@@ -178,18 +198,8 @@ for trial = 1:calls
     end
     nout = 1 + (rand < 0.7) + step;
     if rand < 0.1, nout = randi ([0, 4]); end
-    out = cell (1, nout);
-    try
-      if nout == 0
-        feval (name, args{:});
-      else
-        [out{:}] = feval (name, args{:});
-      end
-    catch err
-      if ! choiceMessage (name, err.message)
-        error ('randomCalls:message', 'call %d, %s: message "%s" is not the module''s own', ...
-               trial, name, err.message);
-      end
+    [out, failed] = callModule (name, args, nout, @(message) choiceMessage (name, message), trial);
+    if failed
       continue;
     end
     choiceSucceeded += 1;
@@ -225,18 +235,9 @@ for trial = 1:calls
     end
     args{k} = randomArray (max (m, 0), max (c, 0));
   end
-  out = cell (1, callOut);
-  try
-    if callOut == 0
-      feval (name, args{:});
-    else
-      [out{:}] = feval (name, args{:});
-    end
-  catch err
-    if ! any (strcmp (err.message, ownMessages (name, nin, nout)))
-      error ('randomCalls:message', 'call %d, %s: message "%s" is not the module''s own', ...
-             trial, name, err.message);
-    end
+  own = @(message) any (strcmp (message, ownMessages (name, nin, nout)));
+  [out, failed] = callModule (name, args, callOut, own, trial);
+  if failed
     continue;
   end
   % A successful call: its outputs are real double matrices of the sizes
