@@ -170,29 +170,35 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
     switch (settings.stop) {
     case HybridStop::gcv: {
         // Where the rule chooses mu, the rule judges the steps from the
-        // first whose mu damps at least half a filter factor, sum mu^2/(s_i^2 + mu^2) = (mB - t) - 1 >= 1/2 (the
-        // steps before are Krylov iterates all but undamped); a later step
-        // whose choice undamps again (the projected problem's rule has
-        // fallen to its unregularised end: G_j then counts the fit to the
-        // noise as signal) is never returned and ends the run.  With a
-        // fixed mu every step counts.
+        // first whose mu damps at least half a filter factor, sum mu^2/(s_i^2
+        // + mu^2) = (mB - t) - 1 >= 1/2 (the steps before are Krylov iterates
+        // all but undamped); G_r is the G of the first step with mu > 0.  A
+        // later step whose
+        // damping falls to below a hundredth of the step before's has
+        // collapsed: the projected problem's rule has fallen to its
+        // unregularised end, where G_j counts the fit to the noise as
+        // signal; it is never returned and ends the run.  (A damping that
+        // stays small, as in general form where the first Krylov vectors
+        // carry only large singular values, is no collapse.)  With a fixed
+        // mu every step counts.
         const bool judged = choice.rule != ChoiceRule::fixed;
-        auto residualTraceAt = [&](std::ptrdiff_t i) {
-            return i == past ? p.residualTrace : at(history, past, i, historyResidualTrace);
+        auto dampingAt = [&](std::ptrdiff_t i) {
+            return (i == past ? p.residualTrace : at(history, past, i, historyResidualTrace)) - 1.0;
         };
-        auto damped = [&](std::ptrdiff_t i) { return !judged || residualTraceAt(i) - 1.0 >= 0.5; };
         std::ptrdiff_t first = -1;
         for (std::ptrdiff_t i = 0; i <= past && first < 0; ++i) {
-            if (damped(i)) {
+            if (!judged || dampingAt(i) >= 0.5) {
                 first = i;
             }
         }
-        const std::ptrdiff_t from = first >= 0 ? first : 0;
+        auto collapsedAt = [&](std::ptrdiff_t i) {
+            return judged && first >= 0 && i > first && dampingAt(i) < dampingAt(i - 1) / 100.0;
+        };
         std::ptrdiff_t smallest = -1;
         double smallestG = std::numeric_limits<double>::infinity();
-        for (std::ptrdiff_t i = from; i <= past; ++i) {
+        for (std::ptrdiff_t i = first >= 0 ? first : 0; i <= past; ++i) {
             const double g = scaledGAt(i);
-            if ((first < 0 || damped(i)) && g < smallestG) {
+            if (!collapsedAt(i) && g < smallestG) {
                 smallestG = g;
                 smallest = i;
             }
@@ -203,8 +209,8 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
         while (regularised < past && !((regularised == past ? p.mu : at(history, past, regularised, historyMu)) > 0.0)) {
             ++regularised;
         }
-        const bool collapsed = first >= 0 && past > first && !damped(past);
-        const bool flat = first >= 0 && past > first && damped(past - 1) && !collapsed &&
+        const bool collapsed = collapsedAt(past);
+        const bool flat = first >= 0 && past > first && !collapsed &&
                           std::fabs(G - scaledGAt(past - 1)) / scaledGAt(regularised) < settings.stopTolerance;
         const bool risen = first >= 0 && smallest >= 0 && past - smallest >= settings.window;
         if (collapsed || flat || risen) {

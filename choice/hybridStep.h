@@ -31,11 +31,19 @@
 // with the stop 'change', change_j = ||y_j - [y_(j-1); 0]||/||y_j||.
 //
 // Stopping rules:
-//   gcv          with G_r the G of the first step whose mu > 0 (step 1's
-//                where none), stop when |G_j - G_(j-1)|/G_r < stopTolerance
-//                (G flat), or when the smallest G lies `window` steps back or
-//                more (G has risen since); the step returned is the one of
-//                the smallest G.  The comparisons are made in b's scale
+//   gcv          where the rule chooses mu, the steps are judged from the
+//                first whose mu damps at least half a filter factor,
+//                sum mu^2/(s_i^2 + mu^2) >= 1/2 (the steps before are Krylov
+//                iterates all but undamped; with a fixed mu from step 1);
+//                G_r is the G of the first step whose mu > 0 (step 1's
+//                where none).  Stop when |G_j - G_(j-1)|/G_r <
+//                stopTolerance (G flat), or when the smallest G lies
+//                `window` steps back or more (G has risen since), or when
+//                the damping falls to below a hundredth of the step
+//                before's (the choice has collapsed to the projected
+//                problem's unregularised end; that step is never
+//                returned); the step returned is the one of the smallest
+//                G.  The comparisons are made in b's scale
 //                (scaledProblem.h), so no G that overflows can decide them.
 //   discrepancy  stop at the first step whose solution meets rho_j <= tau*noise
 //                (for the discrepancy rule: the first step that attains it).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "regparamGateway.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,34 +23,39 @@ constexpr double checkedFrom = 67108864.0;
 // The options a choice takes, and what each must be.
 enum class Kind { positive, nonnegative, weight, count, integer, range, points, flag, vector, search, stop };
 
+// Which calls take an option: both, a hybrid step only, or a choice
+// only (a step sets the search, the previous mu, strictness and the part of
+// x_true outside itself).
+enum class Scope { both, step, choice };
+
 struct Option {
     const char* name;
     Kind kind;
-    bool step;  // a hybrid step's only
+    Scope scope;
     const char* what;
 };
 constexpr Option known[] = {
-    {"target", Kind::positive, false, "a positive finite scalar"},
-    {"weight", Kind::weight, false, "a scalar in (0, 1]"},
-    {"rows", Kind::count, false, "a positive integer"},
-    {"nullity", Kind::integer, false, "an integer >= 0"},
-    {"range", Kind::range, false, "a vector [low high] with 0 < low < high < Inf"},
-    {"points", Kind::points, false, "an integer from 3 to 1e6"},
-    {"tolerance", Kind::positive, false, "a positive finite scalar"},
-    {"refine", Kind::flag, false, "0 or 1"},
-    {"strict", Kind::flag, false, "0 or 1"},
-    {"xtrue", Kind::vector, false, "a real double vector of finite values, one per column of B"},
-    {"outside", Kind::nonnegative, false, "a finite scalar >= 0"},
-    {"mu", Kind::nonnegative, false, "a finite scalar >= 0"},
-    {"threads", Kind::integer, false, "0 (automatic) or a positive integer"},
-    {"previous", Kind::nonnegative, false, "a finite scalar >= 0"},
-    {"search", Kind::search, false, "'full' or 'follow'"},
-    {"stop", Kind::stop, true, "'none', 'gcv', 'discrepancy' or 'change'"},
-    {"stoptol", Kind::positive, true, "a positive finite scalar"},
-    {"window", Kind::count, true, "a positive integer"},
-    {"dataRows", Kind::count, true, "a positive integer"},
-    {"modgcv", Kind::flag, true, "0 or 1"},
-    {"xtrueNorm", Kind::positive, true, "a positive finite scalar"},
+    {"target", Kind::positive, Scope::both, "a positive finite scalar"},
+    {"weight", Kind::weight, Scope::both, "a scalar in (0, 1]"},
+    {"rows", Kind::count, Scope::both, "a positive integer"},
+    {"nullity", Kind::integer, Scope::both, "an integer >= 0"},
+    {"range", Kind::range, Scope::both, "a vector [low high] with 0 < low < high < Inf"},
+    {"points", Kind::points, Scope::both, "an integer from 3 to 1e6"},
+    {"tolerance", Kind::positive, Scope::both, "a positive finite scalar"},
+    {"refine", Kind::flag, Scope::both, "0 or 1"},
+    {"strict", Kind::flag, Scope::choice, "0 or 1"},
+    {"xtrue", Kind::vector, Scope::both, "a real double vector of finite values, one per column of B"},
+    {"outside", Kind::nonnegative, Scope::choice, "a finite scalar >= 0"},
+    {"mu", Kind::nonnegative, Scope::both, "a finite scalar >= 0"},
+    {"threads", Kind::integer, Scope::both, "0 (automatic) or a positive integer"},
+    {"previous", Kind::nonnegative, Scope::choice, "a finite scalar >= 0"},
+    {"search", Kind::search, Scope::choice, "'full' or 'follow'"},
+    {"stop", Kind::stop, Scope::step, "'none', 'gcv', 'discrepancy' or 'change'"},
+    {"stoptol", Kind::positive, Scope::step, "a positive finite scalar"},
+    {"window", Kind::count, Scope::step, "a positive integer"},
+    {"dataRows", Kind::count, Scope::step, "a positive integer"},
+    {"modgcv", Kind::flag, Scope::step, "0 or 1"},
+    {"xtrueNorm", Kind::positive, Scope::step, "a positive finite scalar"},
 };
 
 bool finiteValues(const mxArray* a)
@@ -69,13 +75,16 @@ bool isRealDouble(const mxArray* a)
     return mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a);
 }
 
-// The text of a char row of at most capacity - 1 characters, or false.
+// The text of a char row of at most capacity - 1 characters, or false; a
+// NUL among them (which would end the text early) or a character that takes
+// more than a byte makes no text.
 bool textOf(const mxArray* a, char* text, std::size_t capacity)
 {
     if (!mxIsChar(a) || rowCount(a) != 1 || columnCount(a) >= static_cast<std::ptrdiff_t>(capacity)) {
         return false;
     }
-    return mxGetString(a, text, capacity) == 0;
+    return mxGetString(a, text, capacity) == 0 &&
+           static_cast<std::ptrdiff_t>(std::strlen(text)) == columnCount(a);
 }
 
 bool valueOk(const mxArray* a, Kind kind, std::ptrdiff_t n)
@@ -142,7 +151,10 @@ double scalarOf(const mxArray* options, const char* name, double otherwise)
 bool optionsOk(const mxArray* options, bool step, std::ptrdiff_t n)
 {
     char message[200];
-    if (!mxIsStruct(options) || rowCount(options) != 1 || columnCount(options) != 1) {
+    // 1-by-1 as the count of elements: Octave 7 loses the dimensions that
+    // mxGetM and mxGetN make for a struct argument once mxGetField has
+    // converted it (some 80 bytes a call); the count makes none.
+    if (!mxIsStruct(options) || mxGetNumberOfElements(options) != 1) {
         raiseError("options must be a 1-by-1 struct.");
         return false;
     }
@@ -151,7 +163,7 @@ bool optionsOk(const mxArray* options, bool step, std::ptrdiff_t n)
         const char* name = mxGetFieldNameByNumber(options, f);
         const Option* found = nullptr;
         for (const Option& o : known) {
-            if (std::strcmp(name, o.name) == 0 && (step || !o.step)) {
+            if (std::strcmp(name, o.name) == 0 && o.scope != (step ? Scope::choice : Scope::step)) {
                 found = &o;
             }
         }
@@ -170,13 +182,14 @@ bool optionsOk(const mxArray* options, bool step, std::ptrdiff_t n)
     return true;
 }
 
-bool needed(const mxArray* options, const char* field, const char* rule)
+// Raises "options.<field> is needed <by>." unless the field is there.
+bool needed(const mxArray* options, const char* field, const char* by)
 {
     if (fieldOf(options, field) != nullptr) {
         return true;
     }
     char message[128];
-    std::snprintf(message, sizeof message, "options.%s is needed by the rule '%s'.", field, rule);
+    std::snprintf(message, sizeof message, "options.%s is needed %s.", field, by);
     raiseError(message);
     return false;
 }
@@ -295,13 +308,20 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
     if (!optionsOk(o, step, n)) {
         return;
     }
-    if ((rule->rule == ChoiceRule::discrepancy && !needed(o, "target", rule->name)) ||
-        (rule->rule == ChoiceRule::optimal && !needed(o, "xtrue", rule->name)) ||
-        (rule->rule == ChoiceRule::fixed && !needed(o, "mu", rule->name)) ||
-        (step && !needed(o, "dataRows", rule->name))) {
+    // What the rule needs, then what a step needs: the rows of A, the target
+    // of the stop 'discrepancy', and ||x_true|| beside V_j'*x_true.
+    char stopWord[32] = "none";
+    if (const mxArray* stop = fieldOf(o, "stop")) {
+        mxGetString(stop, stopWord, sizeof stopWord);
+    }
+    if ((rule->rule == ChoiceRule::discrepancy && !needed(o, "target", "by the rule 'discrepancy'")) ||
+        (rule->rule == ChoiceRule::optimal && !needed(o, "xtrue", "by the rule 'optimal'")) ||
+        (rule->rule == ChoiceRule::fixed && !needed(o, "mu", "by the rule 'fixed'"))) {
         return;
     }
-    if (step && rule->rule == ChoiceRule::optimal && !needed(o, "xtrueNorm", rule->name)) {
+    if (step && (!needed(o, "dataRows", "with a history") ||
+                 (std::strcmp(stopWord, "discrepancy") == 0 && !needed(o, "target", "by the stop 'discrepancy'")) ||
+                 (fieldOf(o, "xtrue") != nullptr && !needed(o, "xtrueNorm", "with options.xtrue and a history")))) {
         return;
     }
     const mxArray* history = step ? prhs[5] : nullptr;
@@ -345,20 +365,16 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
         h.choice = s;
         h.modifiedGcv = scalarOf(o, "modgcv", 0.0) != 0.0;
         h.dataRows = scalarOf(o, "dataRows", 0.0);
-        std::strcpy(text, "none");
-        if (const mxArray* stop = fieldOf(o, "stop")) {
-            mxGetString(stop, text, sizeof text);
-        }
         for (const HybridStopName& stopName : hybridStopNames) {
-            if (std::strcmp(text, stopName.name) == 0) {
+            if (std::strcmp(stopWord, stopName.name) == 0) {
                 h.stop = stopName.stop;
             }
         }
-        if (h.stop == HybridStop::discrepancy && !needed(o, "target", "stop discrepancy")) {
-            return;
-        }
         h.stopTolerance = scalarOf(o, "stoptol", 1e-6);
-        h.window = static_cast<std::ptrdiff_t>(scalarOf(o, "window", 3.0));
+        // A window of j steps or more is never reached at step j: as such it
+        // is held without a conversion out of range.
+        const double window = scalarOf(o, "window", 3.0);
+        h.window = window < static_cast<double>(n) ? static_cast<std::ptrdiff_t>(window) : n;
         h.projection = s.xtrue;
         h.xtrueNorm = scalarOf(o, "xtrueNorm", 0.0);
     }
@@ -397,7 +413,11 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
         raiseError("Out of memory.");
         return;
     }
+    // Grid points that the choice does not reach (all of them for a fixed mu
+    // or for a B or b that is zero) hold NaN, as those the follow search
+    // passes over.
     double* g = work + workSize;
+    std::fill(g, g + gridSize, notANumber);
     const ChoiceGrid grid = step ? ChoiceGrid{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}
                                  : ChoiceGrid{g, g + P, g + 2 * P, g + 3 * P, g + 4 * P, g + 5 * P, g + 6 * P,
                                               g + 7 * P};

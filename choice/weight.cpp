@@ -113,9 +113,14 @@ double smallestSingularValue(const ScaledProblem& p, double* work)
     }
     double x[section];
     std::ptrdiff_t count[section];
-    // A lower bound, below which no singular value lies: steps of 2^-8.
+    // A lower bound, below which no singular value lies: steps of 2^-8.  A
+    // bound below 2^-1000 (of B's largest entry, about 1 here) is taken as
+    // 0, before the points below it could underflow to 0 and count nothing.
     double lo = 0.0;
     while (lo == 0.0) {
+        if (hi < 0x1p-1000) {
+            return 0.0;
+        }
         for (int l = 0; l < section; ++l) {
             x[l] = std::ldexp(hi, -8 * (l + 1));
         }
@@ -126,9 +131,6 @@ double smallestSingularValue(const ScaledProblem& p, double* work)
         }
         if (l == section) {
             hi = x[section - 1];
-            if (hi < 0x1p-1000) {
-                return 0.0;
-            }
             continue;
         }
         lo = x[l];

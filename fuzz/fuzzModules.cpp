@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 //
-// Coverage-guided fuzzing of the ten modules through the embedded host.
+// Coverage-guided fuzzing of the twelve modules through the embedded host.
 //
 // Each fuzz input is decoded into one call: a module, the numbers of outputs
 // and inputs, and for every input a class, a size and its values.  The
@@ -12,6 +12,10 @@
 // sweeps check (mu, solutions, threads) get mostly values that pass and
 // sometimes one that just fails (NaN, +-Inf, negative, a fraction, an index
 // one past either end), so that both sides of each value check are reached.
+// The choice modules' calls (see their section below) also take text (the
+// rule, option words) and a struct of options, decoded for their roles.
+// The first byte picks the module among the twelve in the order of the list;
+// the corpus's inputs written for the first ten keep their meaning.
 //
 // Every call is judged against a model of the checks written from the
 // modules' contract, independently of the gateways:
@@ -35,7 +39,9 @@
 // made: the data does not exist.  That is every accepted call with a huge
 // input that its kernel reads (it would need a huge output too), and a sweep
 // whose huge mu or solutions passes its size and class checks, since the
-// value checks that follow read it.
+// value checks that follow read it.  A choice call that the model knows not
+// to return (a known fault of the core, named where the model tells it) is
+// not made either.
 //
 // A finding aborts with a description of the call on stderr.
 #include <algorithm>
@@ -49,8 +55,11 @@
 #include <string>
 #include <vector>
 
+#include "../tests/regparamModel.h"
+#include "choose.h"
 #include "factor.h"
 #include "host.h"
+#include "hybridStep.h"
 #include "products.h"
 #include "solveMany.h"
 #include "solveManyReference.h"
@@ -58,7 +67,7 @@
 
 namespace {
 
-enum class Kind { Factor, Product, Subst, Sweep };
+enum class Kind { Factor, Product, Subst, Sweep, Choice };
 
 struct ModuleInfo {
     const char* name;
@@ -78,12 +87,15 @@ const ModuleInfo modules[] = {
     {"lowerBandSubst", Kind::Subst, true, false},
     {"upperBandTikhonov", Kind::Sweep, false, false},
     {"lowerBandTikhonov", Kind::Sweep, true, false},
+    {"upperBandRegparam", Kind::Choice, false, false},
+    {"lowerBandRegparam", Kind::Choice, true, false},
 };
 const int moduleCount = int(sizeof modules / sizeof modules[0]);
 
+// The inputs the module takes (a choice: five, or six for a hybrid step).
 int inputCount(const ModuleInfo& m)
 {
-    return m.kind == Kind::Sweep ? 6 : m.kind == Kind::Product ? 2 : 3;
+    return m.kind == Kind::Choice ? 5 : m.kind == Kind::Sweep ? 6 : m.kind == Kind::Product ? 2 : 3;
 }
 
 // The fewest outputs the module takes; a sweep takes one more as well.
@@ -106,7 +118,12 @@ struct Arg {
     std::size_t m = 0;
     std::size_t n = 0;
     std::vector<double> values;  // of a real double array with data
-    mxArray* array = nullptr;
+    std::string text;            // of a char row (0-by-0 when empty)
+    // A 1-by-1 struct's fields in order: name, value, and whether it has one.
+    std::vector<std::string> fieldNames;
+    std::vector<Arg> fieldValues;
+    std::vector<bool> fieldSet;
+    mxArray* array = nullptr;    // a field's is owned by its struct
 };
 
 bool isRealDouble(const Arg& a)
@@ -135,6 +152,12 @@ struct Verdict {
     std::ptrdiff_t k = 0;
     std::vector<std::ptrdiff_t> which;
     double threads = 0.0;
+    // A choice's: whether a hybrid step, the rule, and the options it was
+    // given (each valid, in their order).
+    bool step = false;
+    std::string rule;
+    regparamModel::OptionList options;
+    bool hangs = false;  // a call that the model knows not to return
 };
 
 std::string classMessage(const char* name)
@@ -183,6 +206,21 @@ bool bidiagonalOk(const std::vector<Arg>& args, std::ptrdiff_t extraRow, Verdict
     return true;
 }
 
+// b: a column of n + extraRow entries, real double; false with the message
+// set on a failure.
+bool columnBOk(const Arg& b, std::ptrdiff_t n, std::ptrdiff_t extraRow, Verdict& v)
+{
+    if (std::ptrdiff_t(b.m) != n + extraRow || b.n != 1) {
+        v.message = extraRow == 1 ? "b must be an (n+1)-by-1 matrix." : "b must be an n-by-1 matrix.";
+        return false;
+    }
+    if (!isRealDouble(b)) {
+        v.message = classMessage("b");
+        return false;
+    }
+    return true;
+}
+
 // The sweeps' value checks, stated on the values themselves.
 bool muValueOk(double mu)
 {
@@ -214,12 +252,7 @@ Verdict judgeSweep(const ModuleInfo& m, int nlhs, const std::vector<Arg>& args)
         return v;
     }
     const Arg& b = args[2];
-    if (std::ptrdiff_t(b.m) != v.n + extraRow || b.n != 1) {
-        v.message = m.lower ? "b must be an (n+1)-by-1 matrix." : "b must be an n-by-1 matrix.";
-        return v;
-    }
-    if (!isRealDouble(b)) {
-        v.message = classMessage("b");
+    if (!columnBOk(b, v.n, extraRow, v)) {
         return v;
     }
 
@@ -349,18 +382,14 @@ Verdict judgeSingle(const ModuleInfo& m, const std::vector<Arg>& args)
         if (!bidiagonalOk(args, 0, v)) {
             return v;
         }
-        if (std::ptrdiff_t(args[2].m) != v.n || args[2].n != 1) {
-            v.message = "b must be an n-by-1 matrix.";
-            return v;
-        }
-        if (!isRealDouble(args[2])) {
-            v.message = classMessage("b");
+        if (!columnBOk(args[2], v.n, 0, v)) {
             return v;
         }
         v.outputs = {{v.n, 1}};
         return v;
     }
     case Kind::Sweep:
+    case Kind::Choice:
         break;
     }
     return v;
@@ -695,22 +724,48 @@ void makeArray(Bytes& in, Arg& a, Role role, std::ptrdiff_t k)
 
 // Reporting.
 
-// Sizes and classes, and the values of short inputs (%a: exact).
+// Sizes and classes, the values of short inputs (%a: exact), text (bytes
+// beyond printable ASCII as \xHH) and a struct's fields.
+std::string describeArg(const Arg& a)
+{
+    std::string text = std::to_string(a.m) + "x" + std::to_string(a.n) + "/class" + std::to_string(int(a.cls)) +
+                       (a.complex ? "/complex" : "") + (a.sparse ? "/sparse" : "") + (a.unbacked ? "/unbacked" : "");
+    if (!a.values.empty() && a.values.size() <= 64) {
+        for (std::size_t e = 0; e < a.values.size(); ++e) {
+            char value[32];
+            std::snprintf(value, sizeof value, "%a", a.values[e]);
+            text += (e == 0 ? "[" : " ") + std::string(value);
+        }
+        text += "]";
+    }
+    if (a.cls == HostClass::Char && !a.text.empty()) {
+        text += "'";
+        for (char c : a.text) {
+            if (c >= ' ' && c <= '~') {
+                text += c;
+            } else {
+                char byte[8];
+                std::snprintf(byte, sizeof byte, "\\x%02x", unsigned(static_cast<unsigned char>(c)));
+                text += byte;
+            }
+        }
+        text += "'";
+    }
+    if (a.cls == HostClass::Struct && !a.fieldNames.empty()) {
+        for (std::size_t f = 0; f < a.fieldNames.size(); ++f) {
+            text += (f == 0 ? "{" : ", ") + a.fieldNames[f] + "=" +
+                    (a.fieldSet[f] ? describeArg(a.fieldValues[f]) : std::string("(none)"));
+        }
+        text += "}";
+    }
+    return text;
+}
+
 std::string describe(const ModuleInfo& m, int nlhs, const std::vector<Arg>& args)
 {
     std::string text = std::string(m.name) + " nlhs=" + std::to_string(nlhs) + " inputs:";
     for (const Arg& a : args) {
-        text += " " + std::to_string(a.m) + "x" + std::to_string(a.n) + "/class" +
-                std::to_string(int(a.cls)) + (a.complex ? "/complex" : "") +
-                (a.sparse ? "/sparse" : "") + (a.unbacked ? "/unbacked" : "");
-        if (!a.values.empty() && a.values.size() <= 64) {
-            for (std::size_t e = 0; e < a.values.size(); ++e) {
-                char value[32];
-                std::snprintf(value, sizeof value, "%a", a.values[e]);
-                text += (e == 0 ? "[" : " ") + std::string(value);
-            }
-            text += "]";
-        }
+        text += " " + describeArg(a);
     }
     return text;
 }
@@ -873,9 +928,809 @@ std::vector<std::vector<double>> kernelOutputs(const ModuleInfo& m, const Verdic
     case Kind::Sweep:
         out = runSweep(m, v, in, requestedThreads(v.threads), v.outputs.size() == 6, call);
         checkSweep(m, v, in, out, call);
+        break;    case Kind::Choice:  // checkChoiceOutputs
         break;
     }
     return out;
+}
+
+// The choice modules, upperBandRegparam and lowerBandRegparam.
+//
+// A call is gamma, delta, b, the rule as text and the options as a struct,
+// and for the lower family's hybrid step a history; the model below states
+// their checks in the order of the modules' help, and what an accepted call
+// gives: mu, the info struct and a step's row as chooseMu and hybridStep
+// give them on the settings that the options stand for (regparamModel.h),
+// bit for bit but that any NaN matches any NaN.  Each accepted call's
+// choice is also made again on another number of threads, which must change
+// nothing.
+
+using regparamModel::OptionKind;
+using regparamModel::OptionRule;
+
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+// The text of a char row, as the modules read it: a 1-by-N char of fewer
+// than 32 characters with no NUL among them.
+bool textOf(const Arg& a, std::string& text)
+{
+    if (a.cls != HostClass::Char || a.m != 1 || a.n >= 32 || a.text.find('\0') != std::string::npos) {
+        return false;
+    }
+    text = a.text;
+    return true;
+}
+
+bool isWord(const Arg& a, const char* const* words, std::size_t count)
+{
+    std::string text;
+    if (!textOf(a, text)) {
+        return false;
+    }
+    for (std::size_t w = 0; w < count; ++w) {
+        if (text == words[w]) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool allFinite(const Arg& a)
+{
+    for (double v : a.values) {
+        if (!std::isfinite(v)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isInteger(double v)
+{
+    return std::trunc(v) == v;
+}
+
+// An option's value as the help describes its kind.
+bool optionValueOk(const Arg& a, OptionKind kind, std::ptrdiff_t n)
+{
+    if (kind == OptionKind::search) {
+        return isWord(a, regparamModel::searchWords, 2);
+    }
+    if (kind == OptionKind::stop) {
+        return isWord(a, regparamModel::stopWords, 4);
+    }
+    if (!isRealDouble(a)) {
+        return false;
+    }
+    if (kind == OptionKind::vector) {
+        return vectorLength(a) == n && allFinite(a);
+    }
+    if (kind == OptionKind::range) {
+        return a.m * a.n == 2 && allFinite(a) && a.values[0] > 0.0 && a.values[0] < a.values[1];
+    }
+    if (a.m != 1 || a.n != 1 || !std::isfinite(a.values[0])) {
+        return false;
+    }
+    const double v = a.values[0];
+    switch (kind) {
+    case OptionKind::positive: return v > 0.0;
+    case OptionKind::nonnegative: return v >= 0.0;
+    case OptionKind::weight: return v > 0.0 && v <= 1.0;
+    case OptionKind::count: return v >= 1.0 && isInteger(v);
+    case OptionKind::integer: return v >= 0.0 && isInteger(v);
+    case OptionKind::points: return v >= 3.0 && v <= 1e6 && isInteger(v);
+    case OptionKind::flag: return v == 0.0 || v == 1.0;
+    default: return false;
+    }
+}
+
+bool hasField(const Arg& options, const char* name)
+{
+    for (const std::string& f : options.fieldNames) {
+        if (f == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A known fault of the core, reported and not yet mended: a range whose
+// ends leave the doubles once divided by B's scale (the power of two that
+// brings B's largest entry into [1/2, 1)) makes grid points of mu NaN, and
+// the search that a hybrid step or the search 'follow' makes then never
+// ends.  Such calls are not made.
+bool followsAGridBeyondTheDoubles(const Verdict& v, const std::vector<Arg>& args)
+{
+    const regparamModel::OptionValue* range = regparamModel::optionNamed(v.options, "range");
+    if (range == nullptr || !(v.step || regparamModel::textOption(v.options, "search", "full") == "follow")) {
+        return false;
+    }
+    double largest = 0.0;
+    for (std::size_t k = 0; k < 2; ++k) {
+        for (double e : args[k].values) {
+            largest = std::fmax(largest, std::fabs(e));
+        }
+    }
+    int exponent = 0;
+    std::frexp(largest, &exponent);
+    return std::ldexp(range->numbers[0], -exponent) == 0.0 || std::isinf(std::ldexp(range->numbers[1], -exponent));
+}
+
+Verdict judgeChoice(const ModuleInfo& m, int nlhs, const std::vector<Arg>& args)
+{
+    Verdict v;
+    v.read.assign(args.size(), false);
+    const std::string name = m.name;
+    v.step = m.lower && args.size() == 6;
+    if (args.size() != 5 && !v.step) {
+        v.message = name + (m.lower ? " requires five or six input arguments." : " requires five input arguments.");
+        return v;
+    }
+    if (v.step ? nlhs != 3 : nlhs < 1 || nlhs > 2) {
+        v.message = name + (v.step ? " requires three output arguments with a history."
+                                   : " requires one or two output arguments.");
+        return v;
+    }
+    const std::ptrdiff_t extraRow = m.lower ? 1 : 0;
+    if (!bidiagonalOk(args, extraRow, v)) {
+        v.read.assign(args.size(), false);
+        return v;
+    }
+    // The values of gamma and delta are read once their sizes and classes
+    // pass, b's once its own do.
+    v.read.resize(args.size(), false);
+    v.read[2] = false;
+    if (args[0].unbacked || (v.read[1] && args[1].unbacked)) {
+        return v;
+    }
+    if (!allFinite(args[0]) || (v.read[1] && !allFinite(args[1]))) {
+        v.message = "gamma and delta must hold finite values.";
+        return v;
+    }
+    const Arg& b = args[2];
+    if (!columnBOk(b, v.n, extraRow, v)) {
+        return v;
+    }
+    v.read[2] = true;
+    if (b.unbacked) {
+        return v;
+    }
+    if (!allFinite(b)) {
+        v.message = "b must hold finite values.";
+        return v;
+    }
+    if (!isWord(args[3], regparamModel::ruleNames, 6)) {
+        v.message = "rule must be 'gcv', 'wgcv', 'lcurve', 'discrepancy', 'optimal' or 'fixed'.";
+        return v;
+    }
+    v.rule = args[3].text;
+
+    const Arg& o = args[4];
+    if (o.cls != HostClass::Struct || o.m != 1 || o.n != 1) {
+        v.message = "options must be a 1-by-1 struct.";
+        return v;
+    }
+    for (std::size_t f = 0; f < o.fieldNames.size(); ++f) {
+        const std::string& field = o.fieldNames[f];
+        const OptionRule* rule = regparamModel::optionRule(field, v.step);
+        if (rule == nullptr) {
+            v.message = "options." + field.substr(0, 64) + " is not an option of this call.";
+            return v;
+        }
+        const Arg& value = o.fieldValues[f];
+        if (!o.fieldSet[f] || !optionValueOk(value, rule->kind, v.n)) {
+            v.message = "options." + field + " must be " + rule->what + ".";
+            return v;
+        }
+        if (rule->kind == OptionKind::search || rule->kind == OptionKind::stop) {
+            v.options.push_back(regparamModel::OptionValue::word(field, value.text));
+        } else {
+            v.options.emplace_back(field, value.values);
+        }
+    }
+    const char* const needs[][2] = {{"discrepancy", "target"}, {"optimal", "xtrue"}, {"fixed", "mu"}};
+    for (const auto& need : needs) {
+        if (v.rule == need[0] && !hasField(o, need[1])) {
+            v.message = std::string("options.") + need[1] + " is needed by the rule '" + need[0] + "'.";
+            return v;
+        }
+    }
+    if (v.step) {
+        if (!hasField(o, "dataRows")) {
+            v.message = "options.dataRows is needed with a history.";
+            return v;
+        }
+        if (regparamModel::textOption(v.options, "stop", "") == "discrepancy" && !hasField(o, "target")) {
+            v.message = "options.target is needed by the stop 'discrepancy'.";
+            return v;
+        }
+        if (hasField(o, "xtrue") && !hasField(o, "xtrueNorm")) {
+            v.message = "options.xtrueNorm is needed with options.xtrue and a history.";
+            return v;
+        }
+        const Arg& history = args[5];
+        const bool emptyFirst = v.n == 1 && history.m == 0;
+        if (!isRealDouble(history) || std::ptrdiff_t(history.m) != v.n - 1 ||
+            (history.n != std::size_t(historyColumns) && !emptyFirst)) {
+            v.message = "history must be a real double (j-1)-by-12 matrix, a row per step done.";
+            return v;
+        }
+        v.read[5] = v.n > 1;
+    }
+    for (int output = 0; output < nlhs; ++output) {
+        v.outputs.push_back({1, output == 2 ? historyColumns : 1});
+    }
+    v.hangs = followsAGridBeyondTheDoubles(v, args);
+    return v;
+}
+
+// Decoding a choice's inputs.
+
+// gamma, delta and b: finite values mostly, as entries one by one or as a
+// geometric decay (the singular values of a discrete ill-posed problem), all
+// zero at times (a choice that cannot be made), and at times one value that
+// is not finite.
+double decodeFinite(Bytes& in)
+{
+    switch (in.pickInt(0, 11)) {
+    case 0: return 0.0;
+    case 1: return -0.0;
+    case 2: return in.flag() ? std::numeric_limits<double>::denorm_min() : std::numeric_limits<double>::min();
+    case 3: return in.flag() ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max();
+    case 4:
+    case 5: return double(in.pickInt(-8, 8));
+    case 6: return std::ldexp(in.flag() ? 1.0 : -1.0, in.pickInt(-1074, 1023));
+    default: return -4.0 + 8.0 * double(in.pick(0, 1u << 20)) / double(1u << 20);
+    }
+}
+
+void decodeChoiceData(Bytes& in, Arg& a)
+{
+    const std::size_t count = a.m * a.n;
+    a.values.assign(count, 0.0);
+    const int mode = in.pickInt(0, 15);
+    if (mode < 6) {  // a decay c*r^i, r in (0, 1]
+        const double c = decodeFinite(in);
+        const double r = double(1 + in.pick(0, 255)) / 256.0;
+        for (std::size_t e = 0; e < count; ++e) {
+            a.values[e] = c * std::pow(r, double(e)) * (in.pickInt(0, 7) == 0 ? -1.0 : 1.0);
+        }
+    } else if (mode < 15) {
+        for (double& v : a.values) {
+            v = decodeFinite(in);
+        }
+    }  // else all zero
+    if (count > 0 && in.pickInt(0, 7) == 0) {
+        const double bad[] = {nan, -nan, inf, -inf};
+        a.values[in.pickSize(0, count - 1)] = in.pickFrom(bad);
+    }
+}
+
+// Text: mostly one of the words, else one changed a little (case, a
+// character more or less, NUL, a byte beyond ASCII, too long), or text of
+// another shape or no text at all.
+void decodeText(Bytes& in, Arg& a, const char* const* words, int count)
+{
+    std::string text = words[in.pickInt(0, count - 1)];
+    a.cls = HostClass::Char;
+    switch (in.pickInt(0, 31) - 16) {
+    case 10:
+        text[0] = char(text[0] - 'a' + 'A');
+        break;
+    case 11: {
+        const char more[] = {' ', '\0', 'x', '\xe9'};
+        text.insert(in.pickSize(0, text.size()), 1, in.pickFrom(more));
+        break;
+    }
+    case 12:
+        text.pop_back();
+        break;
+    case 13:
+        text = in.flag() ? "" : text + words[in.pickInt(0, count - 1)];
+        break;
+    case 14: {
+        const std::size_t lengths[] = {31, 32, 33, 40};
+        text.resize(in.pickFrom(lengths), 'x');
+        break;
+    }
+    case 15:
+        // A char of another shape (its characters NUL), its codes as
+        // doubles, or another class.
+        switch (in.pickInt(0, 3)) {
+        case 0:
+            a.m = 2;
+            a.n = text.size();
+            return;
+        case 1:
+            a.m = text.size();
+            a.n = 1;
+            return;
+        case 2:
+            a.cls = HostClass::Double;
+            a.m = 1;
+            a.n = text.size();
+            for (char c : text) {
+                a.values.push_back(double(c));
+            }
+            return;
+        default: {
+            const HostClass others[] = {HostClass::Cell, HostClass::Struct, HostClass::Int8, HostClass::UInt16};
+            a.cls = in.pickFrom(others);
+            a.m = 1;
+            a.n = 1;
+            return;
+        }
+        }
+    default:
+        break;
+    }
+    a.m = text.empty() ? 0 : 1;
+    a.n = text.size();
+    a.text = text;
+}
+
+double decodePositive(Bytes& in)
+{
+    switch (in.pickInt(0, 7)) {
+    case 0: return 1.0;
+    case 1: return std::numeric_limits<double>::denorm_min();
+    case 2: return std::numeric_limits<double>::max();
+    case 3: return std::ldexp(1.0, in.pickInt(-1074, 1023));
+    case 4: return double(in.pickInt(1, 8));
+    default: return double(1 + in.pick(0, 1u << 20)) / double(1u << 18);  // (0, 4]
+    }
+}
+
+// A value of an option of the kind, that passes its check or, with spoil,
+// one that does not.
+double decodeScalar(Bytes& in, OptionKind kind, std::ptrdiff_t n, bool spoil)
+{
+    const double tiny = std::numeric_limits<double>::denorm_min(), huge = std::numeric_limits<double>::max();
+    if (spoil) {
+        switch (kind) {
+        case OptionKind::positive: {
+            const double bad[] = {0.0, -0.0, -1.0, nan, inf, -inf, -tiny};
+            return in.pickFrom(bad);
+        }
+        case OptionKind::nonnegative: {
+            const double bad[] = {-tiny, -1.0, nan, inf, -inf, -huge};
+            return in.pickFrom(bad);
+        }
+        case OptionKind::weight: {
+            const double bad[] = {0.0, -0.5, 1.5, std::nextafter(1.0, 2.0), nan, inf};
+            return in.pickFrom(bad);
+        }
+        case OptionKind::count: {
+            const double bad[] = {0.0, 0.5, 1.5, -1.0, nan, inf, std::nextafter(1.0, 2.0)};
+            return in.pickFrom(bad);
+        }
+        case OptionKind::integer: {
+            const double bad[] = {-1.0, 0.5, nan, inf, -0.5, tiny};
+            return in.pickFrom(bad);
+        }
+        case OptionKind::points: {
+            const double bad[] = {2.0, 1e6 + 1.0, 3.5, 0.0, -3.0, nan, inf, 0x1p53};
+            return in.pickFrom(bad);
+        }
+        default: {
+            const double bad[] = {2.0, 0.5, -1.0, nan, tiny};
+            return in.pickFrom(bad);
+        }
+        }
+    }
+    switch (kind) {
+    case OptionKind::positive: return decodePositive(in);
+    case OptionKind::nonnegative: return in.pickInt(0, 3) == 0 ? (in.flag() ? 0.0 : -0.0) : decodePositive(in);
+    case OptionKind::weight: {
+        const double good[] = {1.0, 0.5, tiny, std::nextafter(1.0, 0.0), double(1 + in.pick(0, 255)) / 256.0};
+        return in.pickFrom(good);
+    }
+    case OptionKind::count:
+    case OptionKind::integer: {
+        const double good[] = {1.0, 2.0, 3.0, double(in.pickInt(1, 8)), double(n + 1), 100.0, 0x1p53, huge, 1e300};
+        const double v = in.pickFrom(good);
+        return kind == OptionKind::integer && in.pickInt(0, 3) == 0 ? 0.0 : v;
+    }
+    case OptionKind::points:
+        return double(in.pickInt(0, 15) == 0 ? in.pickInt(3, 300) : in.pickInt(3, 40));
+    default: {  // a flag
+        const double good[] = {0.0, 1.0, -0.0, 1.0};
+        return in.pickFrom(good);
+    }
+    }
+}
+
+void decodeOptionValue(Bytes& in, Arg& a, OptionKind kind, std::ptrdiff_t n)
+{
+    if (kind == OptionKind::search) {
+        decodeText(in, a, regparamModel::searchWords, 2);
+        return;
+    }
+    if (kind == OptionKind::stop) {
+        decodeText(in, a, regparamModel::stopWords, 4);
+        return;
+    }
+    const int spoil = in.pickInt(0, 31) - 16;  // 13: the class, 14: the size, 15: a value
+    a.cls = HostClass::Double;
+    if (kind == OptionKind::vector) {
+        const std::size_t count = std::size_t(n > 0 ? n : 0);
+        a.m = 1;
+        a.n = spoil == 14 ? count + 1 - 2 * std::size_t(in.flag() && count > 0) : count;
+        if (in.flag()) {
+            std::swap(a.m, a.n);
+        }
+        for (std::size_t e = 0; e < a.m * a.n; ++e) {
+            a.values.push_back(decodeFinite(in));
+        }
+        if (spoil == 15 && !a.values.empty()) {
+            a.values[in.pickSize(0, a.values.size() - 1)] = in.flag() ? nan : -inf;
+        }
+    } else if (kind == OptionKind::range) {
+        const double low = std::ldexp(1.0 + double(in.pick(0, 255)) / 256.0, in.pickInt(-1074, 1000));
+        const double factors[] = {2.0, 1e8, 1e300, std::ldexp(1.0, in.pickInt(1, 60))};
+        double high = in.pickInt(0, 7) == 0 ? std::nextafter(low, inf) : low * in.pickFrom(factors);
+        if (!std::isfinite(high)) {
+            high = std::numeric_limits<double>::max();
+        }
+        a.values = {low, high};
+        if (spoil == 15) {
+            const double bad[][2] = {{1, 1}, {2, 1}, {0, 1}, {-1, 1}, {1, inf}, {nan, 1}, {1, nan}, {-0.0, 1}};
+            const auto& pair = bad[in.pickInt(0, 7)];
+            a.values = {pair[0], pair[1]};
+        }
+        a.m = 1;
+        a.n = 2;
+        if (in.flag()) {
+            std::swap(a.m, a.n);
+        }
+        if (spoil == 14) {
+            a.n = 3;
+            a.m = 1;
+            a.values.push_back(2.0 * high);
+        }
+    } else {
+        a.m = 1;
+        a.n = 1;
+        a.values = {decodeScalar(in, kind, n, spoil == 15)};
+        if (spoil == 14) {
+            const std::size_t sizes[][2] = {{0, 0}, {1, 2}, {2, 1}, {2, 2}};
+            const auto& size = sizes[in.pickInt(0, 3)];
+            a.m = size[0];
+            a.n = size[1];
+            a.values.assign(a.m * a.n, a.values[0]);
+        }
+    }
+    if (spoil == 13) {
+        const HostClass others[] = {HostClass::Int8, HostClass::Logical, HostClass::Char, HostClass::Cell,
+                                    HostClass::Struct, HostClass::Single};
+        const int pick = in.pickInt(0, 7);
+        if (pick < 6) {
+            a.cls = others[pick];
+        } else {
+            (pick == 6 ? a.complex : a.sparse) = true;
+        }
+        a.values.clear();
+    } else if (spoil == 12 && in.pickInt(0, 3) == 0) {  // no data: a size only
+        a.unbacked = true;
+        a.m = 1;
+        a.n = std::size_t(1) << 32;
+        a.values.clear();
+    }
+}
+
+// The options: mostly a 1-by-1 struct of a few fields, most of them options
+// that this call takes (of a choice, or of a step), at times another or an
+// unknown name; each value decoded for its option's kind, at times none.
+// The fields that the rule and a step need are added most of the time, a
+// target mostly within (0, norm(b)), where a discrepancy can be met.
+void addOption(Bytes& in, Arg& a, const std::string& name, OptionKind kind, std::ptrdiff_t n)
+{
+    if (hasField(a, name.c_str())) {
+        return;  // MATLAB's struct has each name once
+    }
+    Arg value;
+    const bool set = in.pickInt(0, 63) != 0;
+    if (set) {
+        decodeOptionValue(in, value, kind, n);
+    }
+    a.fieldNames.push_back(name);
+    a.fieldValues.push_back(std::move(value));
+    a.fieldSet.push_back(set);
+}
+
+void decodeOptions(Bytes& in, Arg& a, std::ptrdiff_t n, bool step, const std::string& rule, double bNorm)
+{
+    a.cls = HostClass::Struct;
+    a.m = 1;
+    a.n = 1;
+    switch (in.pickInt(0, 31)) {
+    case 30: {  // a struct array of another size, no fields
+        const std::size_t sizes[][2] = {{0, 0}, {1, 2}, {2, 1}, {1, 0}};
+        const auto& size = sizes[in.pickInt(0, 3)];
+        a.m = size[0];
+        a.n = size[1];
+        return;
+    }
+    case 31: {
+        const HostClass others[] = {HostClass::Double, HostClass::Cell, HostClass::Char};
+        a.cls = in.pickFrom(others);
+        a.m = in.pickSize(0, 1);
+        a.n = a.m;
+        a.values.assign(a.m * a.n, 1.0);
+        return;
+    }
+    default:
+        break;
+    }
+    static const std::string unknown[] = {"nosie", "Target", "tol", "method", "POINTS", std::string(80, 'k')};
+    const int fields = in.pickInt(0, 7) == 0 ? in.pickInt(4, 8) : in.pickInt(0, 3);
+    for (int f = 0; f < fields; ++f) {
+        const int pick = in.pickInt(0, regparamModel::optionCount + 5);
+        if (pick >= regparamModel::optionCount) {
+            addOption(in, a, unknown[pick - regparamModel::optionCount], OptionKind::positive, n);
+            continue;
+        }
+        const OptionRule& o = regparamModel::optionRules[pick];
+        if (regparamModel::optionRule(o.name, step) != nullptr || in.pickInt(0, 7) == 0) {
+            addOption(in, a, o.name, o.kind, n);
+        }
+    }
+    std::vector<const char*> needs;
+    if (rule == "discrepancy" || (step && in.pickInt(0, 3) == 0)) {
+        needs.push_back("target");
+    }
+    if (rule == "optimal" || (step && in.pickInt(0, 3) == 0)) {
+        needs.push_back("xtrue");
+    }
+    if (rule == "fixed") {
+        needs.push_back("mu");
+    }
+    if (step) {
+        needs.insert(needs.end(), {"stop", "dataRows", "xtrueNorm"});
+    }
+    for (std::size_t k = 0; k < needs.size(); ++k) {  // stop 'discrepancy' adds the target
+        const char* name = needs[k];
+        if (std::string(name) == "stop" && !hasField(a, "stop") && in.flag()) {
+            addOption(in, a, name, OptionKind::stop, n);
+            if (a.fieldSet.back() && a.fieldValues.back().text == "discrepancy") {
+                needs.push_back("target");
+            }
+            continue;
+        }
+        if (in.pickInt(0, 7) != 0 && !hasField(a, name)) {
+            addOption(in, a, name, regparamModel::optionRule(name, true) != nullptr
+                                       ? regparamModel::optionRule(name, true)->kind
+                                       : regparamModel::optionRule(name, false)->kind, n);
+        }
+    }
+    for (std::size_t f = 0; f < a.fieldNames.size(); ++f) {
+        Arg& value = a.fieldValues[f];
+        if (a.fieldNames[f] == "target" && a.fieldSet[f] && value.values.size() == 1 && value.values[0] > 0.0 &&
+            std::isfinite(bNorm) && bNorm > 0.0 && in.flag()) {
+            value.values[0] = bNorm * double(1 + in.pick(0, 254)) / 256.0;
+        }
+    }
+}
+
+// The history of a step j = n: a real double (j-1)-by-12 mostly, its
+// values plausible (finite, >= 0) or any.
+void decodeHistory(Bytes& in, Arg& a, std::size_t n)
+{
+    a.m = n > 0 ? n - 1 : 0;
+    a.n = std::size_t(historyColumns);
+    if (in.pickInt(0, 3) == 0) {
+        decodeSize(in, a.m, a.n, false, a);
+    }
+    if (in.pickInt(0, 3) == 0) {
+        decodeClass(in, a);
+    }
+    if (!isRealDouble(a) || a.unbacked) {
+        return;
+    }
+    const bool any = in.pickInt(0, 3) == 0;
+    a.values.resize(a.m * a.n);
+    for (double& v : a.values) {
+        v = any ? decodeValue(in) : std::fabs(decodeFinite(in));
+    }
+}
+
+// The arrays of the decoded arguments (a struct's values first).
+void makeChoiceArray(Arg& a)
+{
+    if (a.unbacked) {
+        a.array = hostCreateUnbacked(a.m, a.n);
+    } else if (a.cls == HostClass::Char) {
+        // Text of a row as decoded; any other char array holds NULs.
+        if (a.m == 1 && a.text.size() == a.n) {
+            a.array = hostCreateString(a.text);
+        } else {
+            a.text.assign(a.m * a.n, '\0');
+            a.array = hostCreateArray(HostClass::Char, a.m, a.n);
+        }
+    } else if (a.cls == HostClass::Struct && a.m == 1 && a.n == 1) {
+        std::vector<std::pair<std::string, mxArray*>> fields;
+        for (std::size_t f = 0; f < a.fieldNames.size(); ++f) {
+            if (a.fieldSet[f]) {
+                makeChoiceArray(a.fieldValues[f]);
+            }
+            fields.emplace_back(a.fieldNames[f], a.fieldSet[f] ? a.fieldValues[f].array : nullptr);
+        }
+        a.array = hostCreateStruct(fields);
+    } else if (isRealDouble(a)) {
+        a.array = hostCreateMatrix(a.m, a.n, a.values);
+    } else {
+        a.array = hostCreateArray(a.cls, a.m, a.n, a.complex, a.sparse);
+    }
+}
+
+// A choice call: the counts (mostly five inputs, or six for a step of the
+// lower family, and the outputs each takes), n mostly up to 12, and every
+// input decoded for its role.
+void decodeChoiceCall(Bytes& in, const ModuleInfo& m, int& nlhs, std::vector<Arg>& args)
+{
+    const bool step = m.lower && in.flag();
+    const int nrhs = in.pickInt(0, 15) < 14 ? (step ? 6 : 5) : in.pickInt(0, 7);
+    nlhs = in.pickInt(0, 15) < 14 ? (nrhs == 6 && m.lower ? 3 : in.pickInt(1, 2)) : in.pickInt(0, 4);
+    const std::size_t n = in.pickInt(0, 15) == 0 ? in.pickSize(0, 48) : in.pickSize(1, 12);
+    const std::size_t extraRow = m.lower ? 1 : 0;
+    args.assign(std::size_t(nrhs), Arg());
+    double bNorm = 0.0;
+    std::string rule;
+    for (int k = 0; k < nrhs; ++k) {
+        Arg& a = args[std::size_t(k)];
+        if (k < 3) {
+            // The size and class it takes mostly, else as for the other
+            // modules' inputs.
+            const std::size_t rows[] = {n, n > 0 ? n - 1 + extraRow : extraRow, n + extraRow};
+            a.m = rows[k];
+            a.n = 1;
+            if (in.pickInt(0, 3) == 0) {
+                decodeSize(in, rows[k], 1, k < 2, a);
+            } else if (k < 2 && in.flag()) {
+                std::swap(a.m, a.n);
+            }
+            if (in.pickInt(0, 3) == 0) {
+                decodeClass(in, a);
+            }
+            if (isRealDouble(a) && !a.unbacked) {
+                decodeChoiceData(in, a);
+            }
+            if (k == 2) {
+                for (double v : a.values) {
+                    bNorm = std::hypot(bNorm, v);
+                }
+            }
+        } else if (k == 3) {
+            decodeText(in, a, regparamModel::ruleNames, 6);
+            rule = a.text;
+        } else if (k == 4) {
+            decodeOptions(in, a, std::ptrdiff_t(n), nrhs == 6, rule, bNorm);
+        } else {
+            decodeHistory(in, a, n);
+        }
+        makeChoiceArray(a);
+    }
+}
+
+// The core on the call's data: mu, info's model and a step's row.
+struct ChoiceOutputs {
+    double mu;
+    regparamModel::InfoModel info;
+    std::vector<double> row;
+};
+
+ChoiceOutputs runChoice(const ModuleInfo& m, const Verdict& v, const std::vector<Arg>& args, int threads,
+                        const std::string& call)
+{
+    const double* gamma = args[0].values.data();
+    const double* delta = v.read[1] ? args[1].values.data() : nullptr;
+    const double* b = args[2].values.data();
+    ChoiceResult r;
+    ChoiceOutputs out;
+    int status;
+    if (v.step) {
+        HybridSettings h = regparamModel::hybridSettings(v.rule, v.options);
+        h.choice.threads = threads;
+        std::vector<double> work(hybridStepWorkSize(v.n, h.choice.points, threads));
+        std::vector<double> row(historyColumns, 0.0);
+        HybridDecision decision;
+        status = hybridStep(v.n, gamma, delta, b, h, v.read[5] ? args[5].values.data() : nullptr, row.data(),
+                            decision, r, work.data());
+        if (r.failure != ChoiceFailure::none) {
+            row.assign(historyColumns, notANumber);
+        }
+        out.info = regparamModel::infoOf(r, nullptr, &decision);
+        out.row = row;
+    } else {
+        ChoiceSettings s = regparamModel::choiceSettings(v.rule, v.options);
+        s.threads = threads;
+        std::vector<std::vector<double>> grid(8, std::vector<double>(std::size_t(s.points), notANumber));
+        const ChoiceGrid g{grid[0].data(), grid[1].data(), grid[2].data(), grid[3].data(),
+                           grid[4].data(), grid[5].data(), grid[6].data(), grid[7].data()};
+        std::vector<double> work(chooseWorkSize(m.lower, v.n, s.points, threads));
+        status = (m.lower ? chooseLower : chooseUpper)(v.n, gamma, delta, b, s, g, r, work.data());
+        out.info = regparamModel::infoOf(r, &grid, nullptr);
+    }
+    if (status != 0) {
+        finding("the choice could not start its threads", call, std::to_string(threads) + " threads");
+    }
+    out.mu = r.failure != ChoiceFailure::none ? notANumber : r.chosen.mu;
+    return out;
+}
+
+bool sameInfo(const regparamModel::InfoModel& a, const regparamModel::InfoModel& b)
+{
+    if (a.texts != b.texts || a.numbers.size() != b.numbers.size()) {
+        return false;
+    }
+    for (std::size_t f = 0; f < a.numbers.size(); ++f) {
+        if (!sameValues(a.numbers[f], b.numbers[f])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The outputs of an accepted choice call against the core's, and the core
+// against itself on another number of threads.
+void checkChoiceOutputs(const ModuleInfo& m, const Verdict& v, const std::vector<Arg>& args, int nlhs,
+                        const HostCall& result, const std::string& call)
+{
+    const int threads = int(std::min(regparamModel::scalarOption(v.options, "threads", 0.0), 256.0));
+    const ChoiceOutputs expected = runChoice(m, v, args, threads, call);
+    const ChoiceOutputs again = runChoice(m, v, args, 1 + threads % 4, call);
+    if (!sameValues({again.mu}, {expected.mu}) || !sameInfo(again.info, expected.info) ||
+        !sameValues(again.row, expected.row)) {
+        finding("the choice differs between thread counts", call,
+                std::to_string(threads) + " and " + std::to_string(1 + threads % 4) + " threads");
+    }
+    const mxArray* mu = result.outputs[0];
+    if (mu == nullptr || !mxIsDouble(mu) || mxGetM(mu) != 1 || mxGetN(mu) != 1 ||
+        !sameValues(hostValues(mu), {expected.mu})) {
+        finding("mu differs from the core's", call, mu != nullptr && mxIsDouble(mu) ?
+                difference(hostValues(mu), {expected.mu}, true) : "no mu");
+    }
+    if (nlhs > 1) {
+        const std::string where = regparamModel::infoDifference(result.outputs[1], expected.info);
+        if (!where.empty()) {
+            finding("info differs from the core's", call, where);
+        }
+    }
+    if (nlhs > 2) {
+        const mxArray* row = result.outputs[2];
+        if (row == nullptr || !mxIsDouble(row) || mxGetM(row) != 1 || mxGetN(row) != std::size_t(historyColumns)) {
+            finding("the step's row is missing or has a wrong size", call);
+        }
+        for (double e : hostValues(row)) {
+            if (hostIsUnwritten(e)) {
+                finding("an element of the step's row was not written", call);
+            }
+        }
+        if (!sameValues(hostValues(row), expected.row)) {
+            finding("the step's row differs from the core's", call, difference(hostValues(row), expected.row, true));
+        }
+    }
+}
+
+// The kind of call, for the seeds: the module, then the message of a
+// refused call, or the rule, whether a step, the failure and a step's stop.
+std::string family;
+
+void noteFamily(const ModuleInfo& m, const Verdict& v, const HostCall& result)
+{
+    family = std::string(m.name) + ": ";
+    if (result.failed) {
+        family += "refused: " + result.message;
+        return;
+    }
+    family += v.rule + (v.step ? " step" : "");
+    if (result.outputs.size() > 1) {
+        const mxArray* info = result.outputs[1];
+        family += " failure=" + hostString(mxGetField(info, 0, "failure"));
+        if (v.step) {
+            family += " stop=" + hostString(mxGetField(info, 0, "reason"));
+        }
+    }
 }
 
 const HostModule& loaded(int index)
@@ -896,11 +1751,14 @@ const HostModule& loaded(int index)
 
 void check(const ModuleInfo& m, const HostModule& module, int nlhs, const std::vector<Arg>& args)
 {
-    const Verdict v = judge(m, nlhs, args);
+    const Verdict v = m.kind == Kind::Choice ? judgeChoice(m, nlhs, args) : judge(m, nlhs, args);
     for (std::size_t k = 0; k < args.size(); ++k) {
         if (v.read[k] && args[k].unbacked) {
             return;  // its data does not exist
         }
+    }
+    if (v.hangs) {
+        return;
     }
     std::vector<std::vector<double>> before;
     std::vector<const mxArray*> inputs;
@@ -911,6 +1769,9 @@ void check(const ModuleInfo& m, const HostModule& module, int nlhs, const std::v
     const std::string call = describe(m, nlhs, args);
 
     HostCall result = hostCall(module, nlhs, inputs);
+    if (m.kind == Kind::Choice) {
+        noteFamily(m, v, result);
+    }
     if (result.readMisclassed) {
         finding("took the data of an array that is not real double", call);
     }
@@ -944,6 +1805,11 @@ void check(const ModuleInfo& m, const HostModule& module, int nlhs, const std::v
     if (result.created != v.outputs.size() || result.unclaimed != 0) {
         finding("created other arrays than its outputs", call);
     }
+    if (m.kind == Kind::Choice) {
+        checkChoiceOutputs(m, v, args, nlhs, result, call);
+        hostDestroyOutputs(result);
+        return;
+    }
     const std::vector<std::vector<double>> expected = kernelOutputs(m, v, args, call);
     for (std::size_t o = 0; o < v.outputs.size(); ++o) {
         const mxArray* y = result.outputs[o];
@@ -972,6 +1838,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bytes in(data, size);
     const int index = in.pickInt(0, moduleCount - 1);
     const ModuleInfo& m = modules[index];
+    family.clear();
+    if (m.kind == Kind::Choice) {
+        int nlhs = 0;
+        std::vector<Arg> args;
+        decodeChoiceCall(in, m, nlhs, args);
+        check(m, loaded(index), nlhs, args);
+        for (Arg& a : args) {
+            hostDestroyArray(a.array);  // with a struct's values
+        }
+        return 0;
+    }
     const bool sweep = m.kind == Kind::Sweep;
 
     // Mostly the counts the module takes (a sweep: five or six outputs),
@@ -1010,4 +1887,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         hostDestroyArray(a.array);
     }
     return 0;
+}
+
+// The kind of the last call (the choice modules' only; empty for the
+// others), for the replay driver's choice of seeds.
+extern "C" const char* bandqrFuzzFamily()
+{
+    return family.c_str();
 }

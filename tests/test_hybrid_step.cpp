@@ -32,18 +32,6 @@ struct Steps {
 
 // Gamma, delta of a noisy problem's Golub-Kahan steps: decaying to a
 // floor, the noise keeping delta off zero.
-void bidiagonal(std::ptrdiff_t k, Vec& gamma, Vec& delta)
-{
-    std::mt19937_64 random(7);
-    std::uniform_real_distribution<double> uniform(0.8, 1.2);
-    gamma.resize(std::size_t(k));
-    delta.resize(std::size_t(k));
-    for (std::ptrdiff_t i = 0; i < k; ++i) {
-        gamma[std::size_t(i)] = (std::exp(-0.25 * double(i)) + 2e-3) * uniform(random);
-        delta[std::size_t(i)] = (0.6 * std::exp(-0.25 * double(i) - 0.1) + 1e-3) * uniform(random);
-    }
-}
-
 Steps runSteps(const HybridSettings& s, const Vec& gamma, const Vec& delta, double beta1, std::ptrdiff_t k,
         const Vec* c = nullptr)
 {
@@ -100,7 +88,7 @@ TEST(HybridStep, EachStepAgainstTheSvdOfItsBidiagonal)
 {
     const std::ptrdiff_t k = 30;
     Vec gamma, delta;
-    bidiagonal(k, gamma, delta);
+    noisyBidiagonal(k, gamma, delta);
     const double beta1 = 2.0, m = 500;
     Vec c(static_cast<std::size_t>(k), 0.0);
     for (std::ptrdiff_t i = 0; i < k; ++i) {
@@ -148,30 +136,30 @@ TEST(HybridStep, StoppingRulesStopWhereTheirDefinitionsSay)
 {
     const std::ptrdiff_t k = 40;
     Vec gamma, delta;
-    bidiagonal(k, gamma, delta);
+    noisyBidiagonal(k, gamma, delta);
     const double beta1 = 2.0, m = 300;
     // GCV: from the first step that damps half a filter factor, flat to
-    // stoptol or no new smallest G for `window` steps, or undamped again.
+    // stoptol (relative to G_r, the G of the first step with mu > 0), no new smallest G for `window` steps, or a damping
+    // fallen below a hundredth of the step before's.
     for (double tolerance : {1e-6, 1e-3}) {
         HybridSettings s = settingsFor(ChoiceRule::gcv, HybridStop::gcv, m);
         s.stopTolerance = tolerance;
         const Steps r = runSteps(s, gamma, delta, beta1, k);
         const std::ptrdiff_t steps = std::ptrdiff_t(r.rows.size());
+        auto damping = [&](std::ptrdiff_t j) { return r.rows[std::size_t(j)][historyResidualTrace] - 1.0; };
+        auto G = [&](std::ptrdiff_t j) { return r.rows[std::size_t(j)][historyG]; };
         std::ptrdiff_t first = -1, regularised = -1, expected = -1, best = -1;
         for (std::ptrdiff_t j = 0; j < steps && expected < 0; ++j) {
-            const Vec& row = r.rows[std::size_t(j)];
-            const bool damped = row[historyResidualTrace] - 1.0 >= 0.5;
-            if (regularised < 0 && row[historyMu] > 0) regularised = j;
-            if (first < 0 && damped) first = j;
+            if (regularised < 0 && r.rows[std::size_t(j)][historyMu] > 0) regularised = j;
+            if (first < 0 && damping(j) >= 0.5) first = j;
             if (first < 0 || j == first) {
                 best = first;
                 continue;
             }
-            if (damped && (best < 0 || row[historyG] < r.rows[std::size_t(best)][historyG])) best = j;
-            const double change = std::fabs(row[historyG] - r.rows[std::size_t(j - 1)][historyG]) /
-                                  r.rows[std::size_t(regularised)][historyG];
-            const bool prevDamped = r.rows[std::size_t(j - 1)][historyResidualTrace] - 1.0 >= 0.5;
-            if (!damped || (prevDamped && change < tolerance) || j - best >= 3) expected = j;
+            const bool collapsed = damping(j) < damping(j - 1) / 100;
+            if (!collapsed && G(j) < G(best)) best = j;
+            const double change = std::fabs(G(j) - G(j - 1)) / G(regularised);
+            if (collapsed || change < tolerance || j - best >= 3) expected = j;
         }
         ASSERT_GE(expected, 0) << "the rule never stops in " << k << " steps";
         EXPECT_EQ(steps - 1, expected);
@@ -206,7 +194,7 @@ TEST(HybridStep, BScaledByPowersOfTwoChangesNoStep)
 {
     const std::ptrdiff_t k = 25;
     Vec gamma, delta;
-    bidiagonal(k, gamma, delta);
+    noisyBidiagonal(k, gamma, delta);
     for (ChoiceRule rule : {ChoiceRule::wgcv, ChoiceRule::gcv}) {
         const HybridSettings s = settingsFor(rule, HybridStop::gcv, 200);
         const Steps base = runSteps(s, gamma, delta, 1.0, k);

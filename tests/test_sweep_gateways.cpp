@@ -5,8 +5,6 @@
 // failed allocation, and outputs that are the kernel's, bit for bit,
 // whatever the thread count or the solutions asked for.
 #include <cmath>
-#include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,23 +16,6 @@
 namespace {
 
 using Vec = std::vector<double>;
-
-// makeInput's forms, and "[v v ...]" for a row of values (nan, inf, -0).
-const mxArray* arg(Inputs& inputs, const std::string& text)
-{
-    if (text.empty() || text[0] != '[') {
-        return makeInput(inputs, text);
-    }
-    std::istringstream in(text.substr(1, text.size() - 2));
-    Vec values;
-    std::string word;
-    while (in >> word) {
-        values.push_back(word == "nan" ? std::numeric_limits<double>::quiet_NaN()
-                         : word == "inf" ? std::numeric_limits<double>::infinity()
-                                         : std::stod(word));
-    }
-    return inputs.row(values);
-}
 
 const char* const U = "upperBandTikhonov";
 const char* const Lo = "lowerBandTikhonov";
@@ -116,7 +97,7 @@ const ErrorCase errorCases[] = {
 TEST(SweepGateways, ErrorsInOrderAndCreateNothing)
 {
     for (const ErrorCase& k : errorCases) {
-        expectRefused(k, arg);
+        expectRefused(k, makeInput);
     }
 }
 

@@ -198,4 +198,37 @@ TEST(ThreadFailure, ChoiceModuleTakesAnAutomaticCountsResultsAndRefusesACountAsk
     }
 }
 
+TEST(ThreadFailure, ChoiceModulesRaiseTheirErrorAndLeaveNothing)
+{
+    // A choice of each family on threads that cannot start.  (A hybrid
+    // step's sweeps, the coarse points about the last step's choice and
+    // batches of the refinement, fill one block of lanes below n = 2^14 and
+    // start no thread.)
+    Problem p;
+    struct Case {
+        const char* name;
+        bool lower, step;
+    };
+    for (const Case& k : {Case{"upperBandRegparam", false, false}, Case{"lowerBandRegparam", true, false}}) {
+        Inputs inputs;
+        std::vector<const mxArray*> args = {
+            inputs.column(p.gamma), inputs.column(Vec(k.lower ? 500 : 499, 0.5)),
+            inputs.column(Vec(k.lower ? 501 : 500, 1.0)), makeInput(inputs, "'gcv'"),
+            makeInput(inputs, k.step ? "{threads=[4],dataRows=[600]}" : "{threads=[4]}")};
+        if (k.step) {
+            args.push_back(inputs.add(hostCreateMatrix(499, 12, Vec(499 * 12, 0.5))));
+        }
+        const int before = runningThreads();
+        refuseThreads = true;
+        HostCall call = hostCall(module(k.name), k.step ? 3 : 2, args);
+        refuseThreads = false;
+        EXPECT_TRUE(call.failed);
+        EXPECT_EQ(call.message, std::string(k.name) + " could not start its threads.");
+        EXPECT_TRUE(call.outputs.empty());
+        EXPECT_EQ(call.unfreed, 0u);
+        EXPECT_EQ(runningThreads(), before);
+        hostDestroyOutputs(call);
+    }
+}
+
 }  // namespace

@@ -8,7 +8,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,7 +92,7 @@ public:
     {
         return add(hostCreateMatrix(1, values.size(), values));
     }
-    // A real double m-by-n matrix of ones (sizes matter, values do not).
+    // A real double m-by-n matrix of ones.
     const mxArray* ones(std::size_t m, std::size_t n)
     {
         return add(hostCreateMatrix(m, n, std::vector<double>(m * n, 1.0)));
@@ -99,12 +102,63 @@ private:
     std::vector<mxArray*> owned_;
 };
 
-// An input written as "MxN" (a real double matrix of ones), "CLASS:MxN" for
-// another class ("int8", "single", "logical", "char", "cell", "struct",
-// "complex", "sparse"), or "huge:MxN" for a real double array that reports
-// its size but has no data.
-inline const mxArray* makeInput(Inputs& inputs, const std::string& text)
+// A new array, its owner the caller, written as
+//   "MxN"          a real double matrix of ones (sizes matter, values do not);
+//   "CLASS:MxN"    another class ("int8", "single", "logical", "char", "cell",
+//                  "struct", "uint64", "complex", "sparse"), its elements zero;
+//   "huge:MxN"     a real double array that reports its size but has no data;
+//   "[v v ...]"    a row of values (numbers, nan, inf, -inf), "[v v ...]'" a column;
+//   "'text'"       a char row (\0 in it a NUL, \xHH a byte), "''" the empty one;
+//   "{f=form,...}" a 1-by-1 struct with those fields in that order, each of its
+//                  own form ("f=null": a field without a value), "{}" without any.
+inline mxArray* newInput(const std::string& text)
 {
+    if (!text.empty() && text[0] == '[') {
+        const bool column = text.back() == '\'';
+        std::istringstream in(text.substr(1, text.size() - (column ? 3 : 2)));
+        std::vector<double> values;
+        std::string word;
+        while (in >> word) {
+            values.push_back(word == "nan"    ? std::numeric_limits<double>::quiet_NaN()
+                             : word == "inf"  ? std::numeric_limits<double>::infinity()
+                             : word == "-inf" ? -std::numeric_limits<double>::infinity()
+                                              : std::stod(word));
+        }
+        return column ? hostCreateMatrix(values.size(), 1, values) : hostCreateMatrix(1, values.size(), values);
+    }
+    if (!text.empty() && text[0] == '\'') {
+        std::string chars;
+        for (std::size_t k = 1; k + 1 < text.size(); ++k) {
+            if (text[k] == '\\' && text[k + 1] == '0') {
+                chars.push_back('\0');
+                ++k;
+            } else if (text[k] == '\\' && text[k + 1] == 'x') {
+                chars.push_back(char(std::stoi(text.substr(k + 2, 2), nullptr, 16)));
+                k += 3;
+            } else {
+                chars.push_back(text[k]);
+            }
+        }
+        return hostCreateString(chars);
+    }
+    if (!text.empty() && text[0] == '{') {
+        std::vector<std::pair<std::string, mxArray*>> fields;
+        const std::string body = text.substr(1, text.size() - 2);
+        int depth = 0;
+        std::size_t start = 0;
+        for (std::size_t k = 0; k <= body.size(); ++k) {
+            const char c = k < body.size() ? body[k] : ',';
+            depth += (c == '[' || c == '{') - (c == ']' || c == '}');
+            if (c == ',' && depth == 0 && k > start) {
+                const std::string field = body.substr(start, k - start);
+                const std::size_t equals = field.find('=');
+                const std::string value = field.substr(equals + 1);
+                fields.emplace_back(field.substr(0, equals), value == "null" ? nullptr : newInput(value));
+                start = k + 1;
+            }
+        }
+        return hostCreateStruct(fields);
+    }
     std::string kind;
     std::string size = text;
     const std::size_t colon = text.find(':');
@@ -115,19 +169,25 @@ inline const mxArray* makeInput(Inputs& inputs, const std::string& text)
     const std::size_t x = size.find('x');
     const std::size_t m = std::stoull(size.substr(0, x));
     const std::size_t n = std::stoull(size.substr(x + 1));
-    if (kind.empty()) return inputs.ones(m, n);
-    if (kind == "huge") return inputs.add(hostCreateUnbacked(m, n));
-    if (kind == "complex") return inputs.add(hostCreateArray(HostClass::Double, m, n, true));
-    if (kind == "sparse") return inputs.add(hostCreateArray(HostClass::Double, m, n, false, true));
+    if (kind.empty()) return hostCreateMatrix(m, n, std::vector<double>(m * n, 1.0));
+    if (kind == "huge") return hostCreateUnbacked(m, n);
+    if (kind == "complex") return hostCreateArray(HostClass::Double, m, n, true);
+    if (kind == "sparse") return hostCreateArray(HostClass::Double, m, n, false, true);
     const struct { const char* name; HostClass cls; } classes[] = {
         {"int8", HostClass::Int8}, {"single", HostClass::Single}, {"logical", HostClass::Logical},
         {"char", HostClass::Char}, {"cell", HostClass::Cell}, {"struct", HostClass::Struct},
         {"uint64", HostClass::UInt64}};
     for (const auto& c : classes) {
-        if (kind == c.name) return inputs.add(hostCreateArray(c.cls, m, n));
+        if (kind == c.name) return hostCreateArray(c.cls, m, n);
     }
     ADD_FAILURE() << "unknown input " << text;
-    return inputs.ones(m, n);
+    return hostCreateMatrix(m, n, std::vector<double>(m * n, 1.0));
+}
+
+// An input of newInput's forms that frees itself with inputs.
+inline const mxArray* makeInput(Inputs& inputs, const std::string& text)
+{
+    return inputs.add(newInput(text));
 }
 
 // A call that a module must refuse: its module, outputs requested, inputs
@@ -177,6 +237,20 @@ inline Factored factor(bool lower, const std::vector<double>& gamma,
     (lower ? factorLower : factorUpper)(n, gamma.data(), delta.empty() ? nullptr : delta.data(),
                                         mu, f.Q.data(), f.g.data(), f.d.data());
     return f;
+}
+
+// A lower bidiagonal as Golub-Kahan gives it on noisy data: entries that
+// decay and then level off at the noise (k columns; the same for a seed).
+inline void noisyBidiagonal(std::ptrdiff_t k, std::vector<double>& gamma, std::vector<double>& delta)
+{
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> uniform(0.8, 1.2);
+    gamma.resize(std::size_t(k));
+    delta.resize(std::size_t(k));
+    for (std::ptrdiff_t i = 0; i < k; ++i) {
+        gamma[std::size_t(i)] = (std::exp(-0.25 * double(i)) + 2e-3) * uniform(random);
+        delta[std::size_t(i)] = (0.6 * std::exp(-0.25 * double(i) - 0.1) + 1e-3) * uniform(random);
+    }
 }
 
 #endif

@@ -50,9 +50,19 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %                    solution (m the rows of A, t_j the trace of the
 %                    projected influence matrix at mu_j): stop when G is
 %                    flat, |G_j - G_(j-1)|/G_r < 'stoptol' (G_r the G of the
-%                    first step with mu > 0), or when G has not come below
-%                    its smallest value for 'window' steps; the solution of
-%                    the step of the smallest G is returned.
+%                    first step with mu > 0), or when G has
+%                    not come below its smallest value for 'window' steps;
+%                    the solution of the step of the smallest G is
+%                    returned.  Where the rule chooses mu, the steps are
+%                    judged from the first step whose mu damps at least
+%                    half a filter factor, sum mu^2/(s_i^2 + mu^2) >= 1/2
+%                    over the singular values s_i of B_j (the steps before
+%                    are Krylov iterates all but undamped), and a step whose
+%                    damping falls to below a
+%                    hundredth of the step before's (the projected rule has
+%                    collapsed to its unregularised end, where G counts the
+%                    fit to the noise as signal) ends the run and is not
+%                    returned.  With a fixed mu every step counts.
 %     'discrepancy'  (default for 'discrepancy' and a fixed mu with
 %                    'noise') stop at the first step whose solution meets
 %                    rho_j <= tau*noise.

@@ -53,9 +53,14 @@ function varargout = lowerBandRegparam(varargin)
 %       search     'full' (every grid point, returned) or 'follow' (a
 %                  hybrid step's search, the same choice), with previous,
 %                  the last choice.
+%   strict, outside, search and previous are no options of a step, which
+%   sets them itself.  Text (RULE, search, stop) is taken exactly as
+%   written here, in lower case.
 %
 %   INFO, a struct: the grid's mu, rho, eta, trace, residualTrace, gcv,
-%   curvature and value (the rule's own function), points-by-1 each; at the
+%   curvature and value (the rule's own function), points-by-1 each (NaN
+%   at points not evaluated: every point for a fixed mu or a B or b that
+%   is zero, those the 'follow' search passes over); at the
 %   chosen mu: chosen, rhoChosen, etaChosen, traceChosen,
 %   residualTraceChosen, dEta2Chosen, gcvChosen, curvatureChosen,
 %   valueChosen; weight (used), omega and sigmaMin ('wgcv'), rho0 (rho at
@@ -96,10 +101,29 @@ function varargout = lowerBandRegparam(varargin)
 %       b must hold finite values.
 %       rule must be 'gcv', 'wgcv', 'lcurve', 'discrepancy', 'optimal' or 'fixed'.
 %       options must be a 1-by-1 struct.
-%       options.NAME is not an option of this call.
-%       options.NAME must be WHAT.  (each field: what it must be, as listed above)
-%       options.target is needed by the rule 'discrepancy'.  (xtrue by 'optimal', mu by 'fixed')
-%       options.dataRows is needed by the rule 'RULE'.  (with a history)
+%       options.NAME is not an option of this call.  (NAME's first 64
+%           characters; an option of a step alone, or of a choice alone,
+%           is none of the other call)
+%       options.NAME must be WHAT.  (each field in the order of the
+%           struct, WHAT by field:)
+%           target, tolerance, stoptol, xtrueNorm  a positive finite scalar
+%           weight         a scalar in (0, 1]
+%           rows, window, dataRows  a positive integer
+%           nullity        an integer >= 0
+%           range          a vector [low high] with 0 < low < high < Inf
+%           points         an integer from 3 to 1e6
+%           refine, strict, modgcv  0 or 1
+%           xtrue          a real double vector of finite values, one per column of B
+%           outside, mu, previous  a finite scalar >= 0
+%           threads        0 (automatic) or a positive integer
+%           search         'full' or 'follow'
+%           stop           'none', 'gcv', 'discrepancy' or 'change'
+%       options.target is needed by the rule 'discrepancy'.
+%       options.xtrue is needed by the rule 'optimal'.
+%       options.mu is needed by the rule 'fixed'.
+%       options.dataRows is needed with a history.
+%       options.target is needed by the stop 'discrepancy'.
+%       options.xtrueNorm is needed with options.xtrue and a history.
 %       history must be a real double (j-1)-by-12 matrix, a row per step done.
 %       Out of memory.
 %       lowerBandRegparam could not start its threads.

@@ -52,9 +52,13 @@ function varargout = upperBandRegparam(varargin)
 %       search     'full' (every grid point, returned) or 'follow' (a
 %                  hybrid step's search, the same choice), with previous,
 %                  the last choice.
+%   Text (RULE, search, stop) is taken exactly as written here, in lower
+%   case.
 %
 %   INFO, a struct: the grid's mu, rho, eta, trace, residualTrace, gcv,
-%   curvature and value (the rule's own function), points-by-1 each; at the
+%   curvature and value (the rule's own function), points-by-1 each (NaN
+%   at points not evaluated: every point for a fixed mu or a B or b that
+%   is zero, those the 'follow' search passes over); at the
 %   chosen mu: chosen, rhoChosen, etaChosen, traceChosen,
 %   residualTraceChosen, dEta2Chosen, gcvChosen, curvatureChosen,
 %   valueChosen; weight (used), omega and sigmaMin ('wgcv'), rho0 (rho at
@@ -81,9 +85,25 @@ function varargout = upperBandRegparam(varargin)
 %       b must hold finite values.
 %       rule must be 'gcv', 'wgcv', 'lcurve', 'discrepancy', 'optimal' or 'fixed'.
 %       options must be a 1-by-1 struct.
-%       options.NAME is not an option of this call.
-%       options.NAME must be WHAT.  (each field: what it must be, as listed above)
-%       options.target is needed by the rule 'discrepancy'.  (xtrue by 'optimal', mu by 'fixed')
+%       options.NAME is not an option of this call.  (NAME's first 64
+%           characters; the options of lowerBandRegparam's hybrid step
+%           are none of this call)
+%       options.NAME must be WHAT.  (each field in the order of the
+%           struct, WHAT by field:)
+%           target, tolerance  a positive finite scalar
+%           weight         a scalar in (0, 1]
+%           rows           a positive integer
+%           nullity        an integer >= 0
+%           range          a vector [low high] with 0 < low < high < Inf
+%           points         an integer from 3 to 1e6
+%           refine, strict  0 or 1
+%           xtrue          a real double vector of finite values, one per column of B
+%           outside, mu, previous  a finite scalar >= 0
+%           threads        0 (automatic) or a positive integer
+%           search         'full' or 'follow'
+%       options.target is needed by the rule 'discrepancy'.
+%       options.xtrue is needed by the rule 'optimal'.
+%       options.mu is needed by the rule 'fixed'.
 %       Out of memory.
 %       upperBandRegparam could not start its threads.
 %

@@ -68,12 +68,15 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
                    the rows of A, t_j the trace of the projected influence
                    matrix at mu_j): stop when G is flat, |G_j - G_(j-1)|/G_r
                    < stoptol (G_r the G of the first step with mu > 0), or
-                   when G has not come below its smallest value for window
-                   steps; the solution of the step of the smallest G is
-                   returned.  Where the rule chooses mu, the steps are judged
-                   from the first whose mu damps at least half a filter
-                   factor, and a later step whose choice falls back to its
-                   unregularised end ends the run and is not returned.
+                   when G has not come below its smallest
+                   value for window steps; the solution of the step of the
+                   smallest G is returned.  Where the rule chooses mu, the
+                   steps are judged from the first whose mu damps at least
+                   half a filter factor, and a step
+                   whose damping falls to below a hundredth of the step
+                   before's (the projected rule has collapsed to its
+                   unregularised end) ends the run and is not returned.
+                   With a fixed mu every step counts.
     'discrepancy'  (default for 'discrepancy', and a fixed mu with noise)
                    stop at the first step whose solution meets
                    rho_j <= tau*noise.

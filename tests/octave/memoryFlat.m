@@ -45,7 +45,8 @@ end
 
 % (Octave holds the data of a range such as 1:4 that a module reads until
 % the call returns normally, and keeps it when the call then fails: the
-% failing calls here read no range.)
+% failing calls here read no range.)  The choice modules' calls include a
+% hybrid step with its history and calls that fail in the options struct.
 n = 200;
 rand ('seed', 1);
 gamma = 1 + rand (n, 1);
@@ -58,6 +59,15 @@ xu = rand (2 * n, 1);
 xl = rand (2 * n + 1, 1);
 b = rand (n, 1);
 muSweep = logspace (-3, 0, 8);
+% A hybrid run's first 19 steps on B of the first 20 columns, for the
+% history of step 20.
+steps = 20;
+history = zeros (0, 12);
+stepOptions = struct ('dataRows', 400, 'stop', 'gcv', 'window', 50);
+for j = 1:steps - 1
+  [~, ~, row] = lowerBandRegparam (gamma(1:j), deltaLower(1:j), [1; zeros(j, 1)], 'wgcv', stepOptions, history);
+  history(j, :) = row;
+end
 
 mk = @(name, nout, args, message) struct ('name', name, 'nout', nout, 'args', {args}, 'message', message);
 failing = {
@@ -75,6 +85,12 @@ failing = {
   mk('lowerBandTikhonov', 5, {gamma, deltaLower, [b; 1], muSweep, 1:4}, 'lowerBandTikhonov requires six input arguments.')
   mk('upperBandTikhonov', 6, {gamma, delta, b, [muSweep NaN], 1:4, 1}, 'mu must hold finite values >= 0.')
   mk('lowerBandTikhonov', 5, {gamma, deltaLower, [b; 1], muSweep, [1 2 3 4], 1.5}, 'threads must be 0 (automatic) or a positive integer.')
+  mk('upperBandRegparam', 2, {gamma, delta, b, 'gcv'}, 'upperBandRegparam requires five input arguments.')
+  mk('lowerBandRegparam', 2, {gamma, deltaLower, [b; 1], 'GCV', struct()}, 'rule must be ''gcv'', ''wgcv'', ''lcurve'', ''discrepancy'', ''optimal'' or ''fixed''.')
+  mk('upperBandRegparam', 2, {gamma, delta, b, 'gcv', struct('points', 50, 'nosie', 1)}, 'options.nosie is not an option of this call.')
+  mk('lowerBandRegparam', 1, {gamma, deltaLower, [b; 1], 'lcurve', struct('range', [1 1])}, 'options.range must be a vector [low high] with 0 < low < high < Inf.')
+  mk('upperBandRegparam', 2, {gamma, delta, b, 'discrepancy', struct('points', 50)}, 'options.target is needed by the rule ''discrepancy''.')
+  mk('lowerBandRegparam', 3, {gamma(1:steps), deltaLower(1:steps), [1; zeros(steps, 1)], 'gcv', stepOptions, history(1:end - 1, :)}, 'history must be a real double (j-1)-by-12 matrix, a row per step done.')
 };
 succeeding = {
   mk('upperBandFactor', 3, {gamma, delta, mu}, '')
@@ -87,6 +103,10 @@ succeeding = {
   mk('lowerBandSubst', 1, {gamma, delta, b}, '')
   mk('upperBandTikhonov', 6, {gamma, delta, b, muSweep, 1:4, 1}, '')
   mk('lowerBandTikhonov', 5, {gamma, deltaLower, [b; 1], muSweep, [], 2}, '')
+  mk('upperBandRegparam', 2, {gamma, delta, b, 'gcv', struct('points', 30)}, '')
+  mk('lowerBandRegparam', 2, {gamma, deltaLower, [b; 1], 'lcurve', struct('points', 30, 'threads', 2)}, '')
+  mk('lowerBandRegparam', 1, {gamma, deltaLower, [b; 1], 'fixed', struct('mu', 0.1)}, '')
+  mk('lowerBandRegparam', 3, {gamma(1:steps), deltaLower(1:steps), [1; zeros(steps, 1)], 'wgcv', stepOptions, history}, '')
 };
 
 calls = 1e5;

@@ -1,9 +1,12 @@
 % Random calls of every module: random numbers of inputs and outputs, random
 % classes (double, single, the integers, logical, char, cell, struct, sparse,
-% complex), random sizes and special values.  No call may crash Octave or
-% raise a message other than the module's own, and a call that succeeds
-% returns real double outputs of the sizes its problem size gives.  Run with
-% the modules on the path; exits with a non-zero status on a failure.
+% complex), random sizes and special values; for the choice modules a rule
+% as text or not, an options struct of random fields and values, and a
+% history.  No call may crash Octave or raise a message other than the
+% module's own, and a call that succeeds returns real double outputs of the
+% sizes its problem size gives (the choice modules: mu, a struct info of its
+% fields, a step's row).  Run with the modules on the path; exits with a
+% non-zero status on a failure.
 
 % SPDX-License-Identifier: BSD-3-Clause
 
@@ -25,6 +28,72 @@ function messages = ownMessages (name, nin, nout)
     messages{end + 1} = [arg{1} ' must be a real double matrix.'];
   end
   messages = cellfun (@(m) [name ': ' m], messages, 'UniformOutput', false);
+end
+
+% Calls the module with nout outputs; a call that fails must raise one of
+% the module's own messages (own(message) is true).
+function [out, failed] = callModule (name, args, nout, own, trial)
+  out = cell (1, nout);
+  failed = false;
+  try
+    if nout == 0
+      feval (name, args{:});
+    else
+      [out{:}] = feval (name, args{:});
+    end
+  catch err
+    if ! own (err.message)
+      error ('randomCalls:message', 'call %d, %s: message "%s" is not the module''s own', ...
+             trial, name, err.message);
+    end
+    failed = true;
+  end
+end
+
+% Whether a message is one the choice module may raise, after its prefix.
+function own = choiceMessage (name, message)
+  fixed = {sprintf('%s requires five input arguments.', name), ...
+           sprintf('%s requires five or six input arguments.', name), ...
+           sprintf('%s requires one or two output arguments.', name), ...
+           sprintf('%s requires three output arguments with a history.', name), ...
+           'gamma must be an n-by-1 or a 1-by-n matrix.', 'gamma must be a real double matrix.', ...
+           'delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.', 'delta must be an n-by-1 or a 1-by-n matrix.', ...
+           'delta must be a real double matrix.', 'gamma and delta must hold finite values.', ...
+           'b must be an n-by-1 matrix.', 'b must be an (n+1)-by-1 matrix.', 'b must be a real double matrix.', ...
+           'b must hold finite values.', ...
+           'rule must be ''gcv'', ''wgcv'', ''lcurve'', ''discrepancy'', ''optimal'' or ''fixed''.', ...
+           'options must be a 1-by-1 struct.', ...
+           'history must be a real double (j-1)-by-12 matrix, a row per step done.'};
+  patterns = {'^options\.\w+ is not an option of this call\.$', '^options\.\w+ must be .+\.$', ...
+              '^options\.\w+ is needed (by the rule ''\w+''|with a history|by the stop ''discrepancy''|with options\.xtrue and a history)\.$'};
+  prefix = [name ': '];
+  own = strncmp (message, prefix, numel (prefix));
+  if own
+    message = message(numel (prefix) + 1:end);
+    own = any (strcmp (message, fixed)) || any (! cellfun (@isempty, regexp (message, patterns, 'once')));
+  end
+end
+
+% A choice module's options: up to four fields of the options' names (and
+% an unknown one), each a value its option takes or a random array.
+function o = randomOptions (n)
+  words = {'full', 'follow', 'none', 'gcv', 'discrepancy', 'change'};
+  valid = {'target', @() rand; 'weight', @() rand; 'rows', @() n + randi (50); 'nullity', @() randi ([0, 1]);
+           'range', @() sort (10 .^ (8 * rand (1, 2) - 4)); 'points', @() randi ([3, 30]);
+           'tolerance', @() 1e-8; 'refine', @() randi ([0, 1]); 'strict', @() randi ([0, 1]);
+           'xtrue', @() rand (n, 1); 'outside', @() rand; 'mu', @() rand; 'threads', @() randi ([0, 2]);
+           'previous', @() rand; 'search', @() words{randi(2)}; 'stop', @() words{2 + randi(4)};
+           'stoptol', @() 1e-6; 'window', @() randi (5); 'dataRows', @() 20; 'modgcv', @() randi ([0, 1]);
+           'xtrueNorm', @() 1 + rand; 'nosie', @() 1};
+  o = struct ();
+  for f = 1:randi ([0, 4])
+    k = randi (rows (valid));
+    if rand < 0.25
+      o.(valid{k, 1}) = randomArray (randi ([0, 2]), randi ([0, 2]));
+    else
+      o.(valid{k, 1}) = valid{k, 2}();
+    end
+  end
 end
 
 function v = randomValues (m, n)
@@ -87,7 +156,61 @@ rand ('seed', 42);
 randn ('seed', 42);
 calls = 10000;
 succeeded = 0;
+choiceSucceeded = 0;
+rules = {'gcv', 'wgcv', 'lcurve', 'discrepancy', 'optimal', 'fixed', 'GCV', 'lcurv'};
 for trial = 1:calls
+  if rand < 0.25
+    % A choice module: gamma, delta, b near their sizes, the rule, the
+    % options and, for the lower family at times, a history.
+    lower = rand < 0.5;
+    name = {'upperBandRegparam', 'lowerBandRegparam'}{1 + lower};
+    n = randi ([0, 6]);
+    e = double (lower);
+    step = lower && rand < 0.5;
+    args = cell (1, 5 + step);
+    targets = [n, 1; max(n - 1 + e, 0), 1; n + e, 1];
+    for k = 1:3
+      if rand < 0.75                         % the size, class and values it takes
+        args{k} = rand (targets(k, 1), 1) .^ (1 + 8 * rand);
+        if k < 3 && rand < 0.5
+          args{k} = args{k}.';
+        end
+      else
+        [m, c] = randomSize (targets(k, 1), targets(k, 2));
+        args{k} = randomArray (max (m, 0), max (c, 0));
+      end
+    end
+    if rand < 0.8
+      args{4} = rules{randi(numel (rules))};
+    else
+      args{4} = randomArray (1, randi ([0, 3]));
+    end
+    args{5} = randomOptions (n);
+    if rand < 0.1
+      args{5} = randomArray (1, 1);
+    end
+    if step
+      if rand < 0.7 && isstruct (args{5}) && isscalar (args{5})
+        args{5}.dataRows = 10;
+      end
+      [m, c] = randomSize (max (n - 1, 0), 12);
+      args{6} = rand (m, c);
+    end
+    nout = 1 + (rand < 0.7) + step;
+    if rand < 0.1, nout = randi ([0, 4]); end
+    [out, failed] = callModule (name, args, nout, @(message) choiceMessage (name, message), trial);
+    if failed
+      continue;
+    end
+    choiceSucceeded += 1;
+    fields = 30 - 23 * step;               % a step's info is the lean one (7 fields)
+    if ! (isa (out{1}, 'double') && isreal (out{1}) && isscalar (out{1})) ...
+       || (nout > 1 && ! (isstruct (out{2}) && isscalar (out{2}) && numel (fieldnames (out{2})) == fields)) ...
+       || (nout > 2 && ! (isa (out{3}, 'double') && isequal (size (out{3}), [1, 12])))
+      error ('randomCalls:output', 'call %d, %s: the outputs are wrong', trial, name);
+    end
+    continue;
+  end
   row = randi (size (modules, 1));
   [name, nin, nout, lower] = modules{row, :};
   callIn = nin;
@@ -112,18 +235,9 @@ for trial = 1:calls
     end
     args{k} = randomArray (max (m, 0), max (c, 0));
   end
-  out = cell (1, callOut);
-  try
-    if callOut == 0
-      feval (name, args{:});
-    else
-      [out{:}] = feval (name, args{:});
-    end
-  catch err
-    if ! any (strcmp (err.message, ownMessages (name, nin, nout)))
-      error ('randomCalls:message', 'call %d, %s: message "%s" is not the module''s own', ...
-             trial, name, err.message);
-    end
+  own = @(message) any (strcmp (message, ownMessages (name, nin, nout)));
+  [out, failed] = callModule (name, args, callOut, own, trial);
+  if failed
     continue;
   end
   % A successful call: its outputs are real double matrices of the sizes
@@ -144,5 +258,5 @@ for trial = 1:calls
     end
   end
 end
-printf ('%d random calls, %d succeeded, every other one failed with the module''s own message\n', ...
-        calls, succeeded);
+printf (['%d random calls, %d succeeded (%d of them a choice module''s), every other one failed with ' ...
+         'the module''s own message\n'], calls, succeeded + choiceSucceeded, choiceSucceeded);

@@ -97,22 +97,19 @@ t = bandqr_check(t, max(abs(info.weight - weights) ./ weights) <= 1e-8, ...
 [x, mu, info] = bandqr_hybrid(A, b, n, 'gcv');
 j = info.steps;
 G = info.G;
-damped = false(j, 1);
+damping = zeros(j, 1);
 for i = 1:j
     s = svd(full(spdiags([gamma(1:i), delta(1:i)], [0 -1], i + 1, i)));
-    damped(i) = sum(info.mu(i) ^ 2 ./ (s .^ 2 + info.mu(i) ^ 2)) >= 0.5;
+    damping(i) = sum(info.mu(i) ^ 2 ./ (s .^ 2 + info.mu(i) ^ 2));
 end
-first = find(damped, 1);
+first = find(damping >= 0.5, 1);
 regularised = find(info.mu > 0, 1);
-ruleAt = @(i) ruleStops(G(1:i), damped(1:i), first, G(regularised), 1e-6, 3);
+ruleAt = @(i) ruleStops(G(1:i), damping(1:i), first, G(regularised), 1e-6, 3);
 stopsEarlier = false;
 for i = first:j - 1
     stopsEarlier = stopsEarlier || ruleAt(i);
 end
-candidates = G;
-candidates(~damped) = Inf;
-candidates(1:first - 1) = Inf;
-[~, best] = min(candidates);
+[~, best] = ruleStops(G, damping, first, G(regularised), 1e-6, 3);
 ok = strcmp(info.stop, 'gcv') && j < n && ruleAt(j) && ~stopsEarlier && info.best == best && mu == info.mu(best);
 [yBest, ~, ~, ~, ~] = lowerBandTikhonov(gamma(1:best), delta(1:best), [beta1; zeros(best, 1)], mu, 1, 0);
 t = bandqr_check(t, ok && isequal(x, V(:, 1:best) * yBest), ...
@@ -188,20 +185,23 @@ t = testCountAsKGrows(t);
 t = testErrors(t, A, b, e);
 end
 
-function stop = ruleStops(G, damped, first, Gr, tolerance, window)
-% The GCV stopping rule at the last of the steps given.
+function [stop, smallest] = ruleStops(G, damping, first, Gr, tolerance, window)
+% The GCV stopping rule at the last of the steps given: judged from step
+% first (the first that damps half a filter factor), flat relative to Gr; a step
+% whose damping falls below a hundredth of the step before's has collapsed.
 j = numel(G);
+collapsedAt = [false; damping(2:end) < damping(1:end - 1) / 100];
+collapsedAt(1:first) = false;
+candidates = G;
+candidates(collapsedAt) = Inf;
+candidates(1:first - 1) = Inf;
+[~, smallest] = min(candidates);
 if isempty(first) || j <= first
     stop = false;
     return;
 end
-candidates = G;
-candidates(~damped) = Inf;
-candidates(1:first - 1) = Inf;
-[~, smallest] = min(candidates);
-collapsed = ~damped(j);
-flat = damped(j - 1) && ~collapsed && abs(G(j) - G(j - 1)) / Gr < tolerance;
-stop = collapsed || flat || j - smallest >= window;
+flat = ~collapsedAt(j) && abs(G(j) - G(j - 1)) / Gr < tolerance;
+stop = collapsedAt(j) || flat || j - smallest >= window;
 end
 
 function t = testCountAsKGrows(t)

@@ -71,6 +71,20 @@ for j = 1:10
     errors(j) = norm(infoG.form.back(V(:, 1:j) * y) - xExact) / norm(xExact);
 end
 t = bandqr_check(t, max(abs(info.error - errors) ./ errors) <= 1e-12, 'bandqr_hybrid, general form: the error of each step');
+% A 2-D blur with the Laplacian: the first Krylov vectors carry only large
+% singular values, so the damping of the chosen mu falls from about one
+% filter factor to a fifth at step 4 and stays small; no collapse, and the
+% GCV stop returns a step near the least error of the whole run.
+P = bandqr_problem('blur', 32);
+bBlur = bandqr_noise(P.b_exact, 1e-2, 11);
+gf = {'wgcv', 'L', 'laplacian2d', 'imagesize', P.imagesize, 'xtrue', P.x_true};
+[~, ~, stopped] = bandqr_hybrid(P.A, bBlur, 200, gf{:});
+[~, ~, whole] = bandqr_hybrid(P.A, bBlur, 200, gf{:}, 'stop', 'none');
+steps = (1:whole.steps)';
+damping = steps - (numel(bBlur) - whole.form.nullity - whole.rho ./ sqrt(whole.G));
+t = bandqr_check(t, damping(3) > 0.5 && damping(4) < 0.5 && strcmp(stopped.stop, 'gcv') && stopped.steps > 10 && ...
+                    stopped.error(stopped.best) <= 1.1 * min(whole.error), ...
+                 sprintf('bandqr_hybrid, general form on a 2-D blur: a damping that stays small ends no run (%d steps)', stopped.steps));
 cases = {
     'bandqr_hybrid', 1, {A, b, 5, 'optimal', 'xtrue', xExact, 'L', 'derivative1'}, 'bandqr:hybrid:method', 'bandqr_hybrid: method ''optimal'' needs the standard form (no ''L''): its error is not one of the projected problem.'
 };
