@@ -7,6 +7,7 @@ import numpy as np
 
 from . import _core
 from ._choice import HYBRID_OPTIONS, choice_info, method_of, options_of, rule_settings, warn_choice
+from ._general_form import standard_form_of, transform
 from ._gkb import _bidiagonalise, _rhs, _steps
 from ._operator import as_operator
 from ._results import HybridResult, Info
@@ -17,7 +18,8 @@ _COLUMN = _core.history_columns
 
 
 def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=None, range=None, points=100,
-           xtrue=None, reorth=True, stop=None, stoptol=1e-6, window=3, tol=0, display="off", **options):
+           xtrue=None, reorth=True, L=None, x0=None, nullspace=None, imagesize=None, stop=None, stoptol=1e-6,
+           window=3, tol=0, display="off", **options):
     """Tikhonov regularisation of A @ x = b by Golub-Kahan bidiagonalisation, mu chosen at every step.
 
     Runs gkb's bidiagonalisation of A started from b and after each step j
@@ -175,13 +177,11 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     k = _steps(max(min(100, op.m, op.n), 1) if k is None else k)
     method = method_of(method)
     given = dict(noise=noise, tau=tau, weight=weight, rows=rows, range=range, points=points, xtrue=xtrue,
-                 reorth=reorth, stop=stop, stoptol=stoptol, window=window, tol=tol, display=display)
+                 reorth=reorth, L=L, x0=x0, nullspace=nullspace, imagesize=imagesize, stop=stop, stoptol=stoptol,
+                 window=window, tol=tol, display=display)
     opts = options_of("hybrid", HYBRID_OPTIONS, given, options)
     settings = rule_settings(opts, method)
-    norm_b = float(np.linalg.norm(b))
-    if opts.noise is not None and settings["target"] >= norm_b:
-        raise ValueError(f"tau*noise = {settings['target']:.6g} must be below norm(b) = {norm_b:.6g}; "
-                         "else x = 0 fits the data")
+    prepared = standard_form_of(op, opts.L, opts.x0, opts.nullspace, opts.imagesize)
     rule = _stop_rule(method.name, opts.stop, opts.tol, opts.noise is not None)
     if "discrepancy" in (method.name, rule) and opts.noise is None:
         raise ValueError("method or stop 'discrepancy' needs the option noise, the norm of the noise in b")
@@ -190,14 +190,33 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     x_true = opts.xtrue
     if x_true is not None and x_true.size != op.n:
         raise ValueError(f"xtrue must have {op.n} entries (the columns of A), not {x_true.size}")
+    if method.name == "optimal" and prepared is not None and prepared.penalty is not None:
+        raise ValueError("method 'optimal' needs the standard form (no L): its error is not one of the projected "
+                         "problem")
+    if x_true is not None and float(np.linalg.norm(x_true)) == 0:
+        raise ValueError("xtrue must not be zero (the error is relative to it)")
+    # General form: the run is on the standard-form problem, whose residual
+    # and solution norms are the general form's ||A x - b|| and ||L (x - x0)||.
+    op, b, form = transform(op, b, prepared)
+    norm_b = float(np.linalg.norm(b))
+    if opts.noise is not None and settings["target"] >= norm_b:
+        if prepared is None:
+            raise ValueError(f"tau*noise = {settings['target']:.6g} must be below norm(b) = {norm_b:.6g}; "
+                             "else x = 0 fits the data")
+        raise ValueError(f"tau*noise = {settings['target']:.6g} must be below the residual norm {norm_b:.6g} of "
+                         "x0 and the null space of L; else x = x0 + x_N fits the data")
     settings.update(dataRows=op.m, stop=rule, window=opts.window, modgcv=method.name == "modgcv",
-                    stoptol=opts.tol if opts.tol > 0 and opts.stop is None else opts.stoptol)
+                    stoptol=opts.tol if opts.tol > 0 and opts.stop is None else opts.stoptol,
+                    nullity=form.nullity)
+    projected = None          # x_true in the standard form's variables
     if x_true is not None:
         settings["xtrueNorm"] = float(np.linalg.norm(x_true))
-        if settings["xtrueNorm"] == 0:
-            raise ValueError("xtrue must not be zero (the error is relative to it)")
+        if form.kind == "standard":
+            # x = offset + ybar: the error is that of ybar against x_true - offset.
+            projected = x_true - form.offset
+            settings["xtrueNorm"] = float(np.linalg.norm(projected))
 
-    run = _Run(method, settings, x_true, min(k, op.m, op.n), opts.display)
+    run = _Run(method, settings, projected, x_true, form, min(k, op.m, op.n), opts.display)
     gamma, delta, beta1, V, _, gkb_info = _bidiagonalise(op, b, k, opts.reorth, run.after_step)
     j = gkb_info.steps
     history = run.history[:j]
@@ -206,21 +225,23 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
         stopped = "tol" if rule == "change" and opts.tol > 0 and opts.stop is None else rule
         message = _stop_message(rule, j, run.best, settings)
     if j == 0:
-        x, mu, best, regparam = np.zeros(op.n), math.nan, None, None
+        x, mu, best, regparam = form.back(np.zeros(form.rows)), math.nan, None, None
     else:
         best = run.best
         mu = float(history[best, _COLUMN["mu"]])
         steps = best + 1
         y = _core.tikhonov(gamma[:steps], delta[:steps], run.rhs[:steps + 1], mu, "lower", [0], 0)[0]
-        x = V[:, :steps] @ y[:, 0]
+        x = form.back(V[:, :steps] @ y[:, 0])
         regparam = _best_choice(method, gamma[:steps], delta[:steps], run.rhs[:steps + 1], settings,
                                 history[best], run.projection[:steps])
+    x = np.asarray(x, dtype=np.float64)
+    gkb_info["form"] = form
     column = {name: history[:, c].copy() for name, c in _COLUMN.items()}
     info = Info(method=method.name, steps=j, stop=stopped, message=message, best=best, mu=column["mu"],
                 rho=column["rho"], eta=column["eta"], G=column["G"], weight=column["weight"],
                 change=column["change"], edge=column["edge"] == 1, flat=column["flat"] == 1,
                 unattained=column["unattained"] == 1, refined=np.ones(j, dtype=bool), regparam=regparam,
-                gkb=gkb_info)
+                gkb=gkb_info, form=form)
     if x_true is not None:
         info["error"] = column["error"]
     if opts.display == "final":
@@ -246,35 +267,47 @@ def _stop_rule(name, given, tol, has_noise):
 class _Run:
     """What the steps of one run carry: the history (a row per step, the
     columns of _core.history_columns), the right-hand side [beta1, 0...],
-    the projection c = V_j.T @ x_true, the step returned."""
+    the projection c = V_j.T @ x_true (x_true in the standard form's
+    variables, None in general form), the step returned; in general form
+    with a true solution, the columns of V so far, for the error of each
+    step's x itself (O(n j) a step: the map back to x is no isometry)."""
 
-    def __init__(self, method, settings, x_true, kmax, display):
+    def __init__(self, method, settings, projected, x_true, form, kmax, display):
         self.rule = method.rule
         self.settings = dict(settings)
-        self.x_true = x_true
+        self.projected = projected
         self.history = np.full((kmax, len(_COLUMN)), math.nan)
         self.rhs = np.zeros(kmax + 1)
-        self.projection = np.zeros(kmax if x_true is not None else 0)
+        self.projection = np.zeros(kmax if projected is not None else 0)
+        self.truth = x_true if x_true is not None and projected is None else None
+        self.V = np.zeros((form.rows, kmax if self.truth is not None else 0), order="F")
+        self.form = form
         self.best = 0
         self.display = display
+        self.has_error = x_true is not None
 
     def after_step(self, gamma, delta, beta1, j, v):
         self.rhs[0] = beta1
         settings = self.settings
-        if self.x_true is not None:
-            self.projection[j - 1] = v @ self.x_true
+        if self.projected is not None:
+            self.projection[j - 1] = v @ self.projected
             settings["xtrue"] = self.projection[:j]
         row, done, _, best, r = _core.hybrid_step(gamma, delta, self.rhs[:j + 1], self.rule, settings,
                                                   self.history[:j - 1])
         if r["failure"]:
             raise ValueError(f"at step {j}: {r['message']}")
+        if self.truth is not None:
+            self.V[:, j - 1] = v
+            y = _core.tikhonov(gamma, delta, self.rhs[:j + 1], row[_COLUMN["mu"]], "lower", [0], 0)[0][:, 0]
+            x = self.form.back(self.V[:, :j] @ y)
+            row[_COLUMN["error"]] = np.linalg.norm(x - self.truth) / np.linalg.norm(self.truth)
         self.history[j - 1] = row
         self.best = best
         if self.display == "iter":
             if j == 1:
                 print("   step          mu         rho           G")
             line = "%7d  %10.4g  %10.4g  %10.4g" % (j, row[_COLUMN["mu"]], row[_COLUMN["rho"]], row[_COLUMN["G"]])
-            if self.x_true is not None:
+            if self.has_error:
                 line += "  error %9.4g" % row[_COLUMN["error"]]
             print(line)
         return done
