@@ -85,6 +85,29 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     'none'         (default for 'lcurve' and 'optimal') run k steps.
     The run also ends at a breakdown (see gkb) or after min(m, n) steps.
 
+    General form.  With L (and x0) the run solves
+
+        min ||A @ x - b||^2 + mu^2*||L @ (x - x0)||^2
+
+    by a transformation to standard form, done implicitly (no n-by-n matrix,
+    no factorisation of A; see gkb): a square invertible L (a matrix, or an
+    object with solve and solve_t) by priorconditioning, A L^-1 with x =
+    x0 + L^-1 ybar; an L of p < n rows by the A-weighted generalised
+    inverse, x = x0 + x_N + L_A^+ ybar, x_N the part in null(L) fitted
+    without penalty.  Built-in L by name: 'derivative1' and 'derivative2'
+    ((n-1)-by-n and (n-2)-by-n differences, null spaces the constants and
+    the linear functions), 'laplacian2d' (the 5-point Laplacian of an image
+    of imagesize, zero boundary values, square) and 'gradient2d' (the
+    stacked first differences of an image, null space the constants);
+    images are vectors of pixels in column order (x.reshape(imagesize,
+    order='F')).  rho is then ||A x - b|| and eta ||L (x - x0)|| (the
+    L-curve draws that); the n - p degrees of freedom of x_N come off the
+    rows of A in G (and off rows), m - (n - p) - t, while the projected count
+    j + 1 already leaves them out: the compiled choice is given n - p as its
+    nullity.  'optimal' needs the standard form; xtrue with L costs one
+    solution of n entries a step.  info.form says which form ran (gkb's
+    info.form).
+
     Parameters
     ----------
     A : array-like, sparse matrix or array, LinearOperator or dask array
@@ -102,7 +125,9 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
                        as regparam's (range: of every step's grid; rows: m of
                        the GCV rules; xtrue: n entries, the true solution,
                        which also gives info.error)
-    reorth : bool, default True   full reorthogonalisation (see gkb)
+    reorth : True or 'full' (default), 'partial', False or 'none'
+                                  how U and V are kept orthonormal (see gkb)
+    L, x0, nullspace, imagesize   general form (below, and gkb)
     stop : str                    the stopping rule, default by method (above)
     stoptol : float, default 1e-6 of 'gcv' and 'change'
     window : int, default 3       steps of 'gcv' after a minimum
@@ -135,7 +160,8 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
             G           G_j of the whole problem (every rule)
             weight      the weight used at each step (1 where none)
             error       with xtrue: ||x_j - x_true||/||x_true||, from the
-                        projected problem (O(j) a step)
+                        projected problem (O(j) a step; in general form from
+                        x_j itself, O(n j) a step)
             change      ||x_j - x_(j-1)||/||x_j|| with stop 'change' (else
                         NaN), measured on y
             edge, flat  bool: the step's choice lay on its grid's edge; its
@@ -145,6 +171,9 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
             regparam    the returned step's choice as regparam's info, on
                         its whole grid (None without a step)
             gkb         gkb's info of the bidiagonalisation
+            form        the form that ran (gkb's info.form): kind
+                        ('standard', 'priorconditioned' or 'transformed'),
+                        L, nullity (n - p), rows, back, offset, map, Lnorm
         Where the returned step's choice is flat or on its grid's edge, a
         FlatWarning or EdgeWarning says so.  plot(info, 'steps') draws the
         history.
@@ -153,7 +182,8 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     ------
     TypeError, ValueError
         Naming the argument or option that does not fit (tau*noise must be
-        below ||b||), before the run starts.
+        below ||b||, in general form below the residual of x0 and the null
+        space of L), before the run starts.
 
     Example
     -------
@@ -170,6 +200,9 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     ('gcv', 'discrepancy', 'k')
     >>> bool(np.linalg.norm(x - x_exact) < 2 * infoo.error[infoo.best] * np.linalg.norm(x_exact))
     True
+    >>> xs, mus, infos = bandqr.hybrid(A, b, None, "wgcv", L="derivative1")   # smooth x
+    >>> infos.form.kind, infos.form.nullity
+    ('transformed', 1)
     >>> ax = bandqr.plot(infoo, "steps")                         # doctest: +SKIP
     """
     op = as_operator(A)
@@ -214,7 +247,12 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
         if form.kind == "standard":
             # x = offset + ybar: the error is that of ybar against x_true - offset.
             projected = x_true - form.offset
-            settings["xtrueNorm"] = float(np.linalg.norm(projected))
+            if np.linalg.norm(projected) > 0:
+                settings["xtrueNorm"] = float(np.linalg.norm(projected))
+            elif method.name == "optimal":
+                raise ValueError("method 'optimal' needs an xtrue other than x0 (it minimises the error of x - x0)")
+            else:
+                projected = None  # x_true = x0: the error of each step's x itself
 
     run = _Run(method, settings, projected, x_true, form, min(k, op.m, op.n), opts.display)
     gamma, delta, beta1, V, _, gkb_info = _bidiagonalise(op, b, k, opts.reorth, run.after_step)
@@ -280,6 +318,8 @@ class _Run:
         self.rhs = np.zeros(kmax + 1)
         self.projection = np.zeros(kmax if projected is not None else 0)
         self.truth = x_true if x_true is not None and projected is None else None
+        if projected is not None:
+            self.error_scale = settings["xtrueNorm"] / float(np.linalg.norm(x_true))
         self.V = np.zeros((form.rows, kmax if self.truth is not None else 0), order="F")
         self.form = form
         self.best = 0
@@ -296,6 +336,10 @@ class _Run:
                                                   self.history[:j - 1])
         if r["failure"]:
             raise ValueError(f"at step {j}: {r['message']}")
+        if self.projected is not None:
+            # The core's error is relative to ||x_true - offset||, the norm
+            # of what ybar is compared with; x's is relative to ||x_true||.
+            row[_COLUMN["error"]] *= self.error_scale
         if self.truth is not None:
             self.V[:, j - 1] = v
             y = _core.tikhonov(gamma, delta, self.rhs[:j + 1], row[_COLUMN["mu"]], "lower", [0], 0)[0][:, 0]
@@ -335,6 +379,10 @@ def _best_choice(method, gamma, delta, rhs, settings, row, c):
         choice["rows"] = settings["rows"]
     elif method.name == "modgcv":
         choice["rows"] = settings["dataRows"]
+    if "rows" in choice:
+        # As the step counted: the null space's degrees of freedom off the
+        # rows of the data (the projected count has them off already).
+        choice["nullity"] = settings["nullity"]
     if method.rule == "optimal":
         choice["xtrue"] = c
         choice["outside"] = max(0.0, settings["xtrueNorm"] ** 2 - float(np.linalg.norm(c)) ** 2)
