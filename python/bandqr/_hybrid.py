@@ -273,7 +273,6 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
         regparam = _best_choice(method, gamma[:steps], delta[:steps], run.rhs[:steps + 1], settings,
                                 history[best], run.projection[:steps])
     x = np.asarray(x, dtype=np.float64)
-    gkb_info["form"] = form
     column = {name: history[:, c].copy() for name, c in _COLUMN.items()}
     info = Info(method=method.name, steps=j, stop=stopped, message=message, best=best, mu=column["mu"],
                 rho=column["rho"], eta=column["eta"], G=column["G"], weight=column["weight"],

@@ -374,3 +374,15 @@ def test_hybrid_in_general_form_refuses_optimal_and_a_noise_the_null_space_fits(
     # The option's name in any case, as every option of hybrid.
     assert bandqr.hybrid(A, b, 5, "gcv", l="derivative1", X0=x)[1] == bandqr.hybrid(A, b, 5, "gcv", L="derivative1",
                                                                                     x0=x)[1]
+
+
+def test_the_l_curve_of_a_general_form_run_names_its_norm(problem):
+    matplotlib = pytest.importorskip("matplotlib")
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    A, b, x0 = problem["A"], problem["b"], problem["x0"]
+    cases = [(dict(L="derivative1"), "||L (x - x0)||"), (dict(x0=x0), "||x - x0||"), ({}, "||x||")]
+    for options, norm in cases:
+        info = bandqr.hybrid(A, b, 8, "gcv", **options).info
+        assert bandqr.plot(info, "lcurve").get_ylabel() == f"solution norm {norm}"
+    plt.close("all")
