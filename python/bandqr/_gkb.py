@@ -184,9 +184,8 @@ def gkb(A, b, k, reorth=True, L=None, x0=None, nullspace=None, imagesize=None):
     >>> bool(np.linalg.norm(V.T @ V - np.eye(info.steps)) < np.sqrt(np.finfo(float).eps))
     True
     >>> g, d, b1, V, U, info = bandqr.gkb(A, b, 20, L="derivative2")   # general form
-    >>> rhs = np.r_[b1, np.zeros(info.steps)]
-    >>> mu, choice = bandqr.regparam(g, d, rhs, "lower", "gcv", rows=n - info.form.nullity)
-    >>> x = info.form.back(V @ bandqr.tikhonov(g, d, rhs, mu, "lower").X[:, 0])  # ||diff(x, 2)|| penalised
+    >>> y = bandqr.tikhonov(g, d, np.r_[b1, np.zeros(info.steps)], 1e-3, "lower").X[:, 0]
+    >>> x = info.form.back(V @ y)                  # smooth: ||diff(x, 2)|| penalised
     >>> info.form.kind, info.form.nullity, V.shape
     ('transformed', 2, (198, 20))
     >>> run = bandqr.gkb(A, b, 20, L="laplacian2d", imagesize=(10, 20))   # x as a 10-by-20 image

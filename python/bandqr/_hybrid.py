@@ -272,6 +272,9 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
         x = form.back(V[:, :steps] @ y[:, 0])
         regparam = _best_choice(method, gamma[:steps], delta[:steps], run.rhs[:steps + 1], settings,
                                 history[best], run.projection[:steps])
+        if regparam.error is not None:
+            # relative to ||x_true||, as info.error (see _Run)
+            regparam.update(error=regparam.error * run.error_scale, errorChosen=regparam.errorChosen * run.error_scale)
     x = np.asarray(x, dtype=np.float64)
     column = {name: history[:, c].copy() for name, c in _COLUMN.items()}
     info = Info(method=method.name, steps=j, stop=stopped, message=message, best=best, mu=column["mu"],
@@ -317,8 +320,7 @@ class _Run:
         self.rhs = np.zeros(kmax + 1)
         self.projection = np.zeros(kmax if projected is not None else 0)
         self.truth = x_true if x_true is not None and projected is None else None
-        if projected is not None:
-            self.error_scale = settings["xtrueNorm"] / float(np.linalg.norm(x_true))
+        self.error_scale = 1.0 if projected is None else settings["xtrueNorm"] / float(np.linalg.norm(x_true))
         self.V = np.zeros((form.rows, kmax if self.truth is not None else 0), order="F")
         self.form = form
         self.best = 0

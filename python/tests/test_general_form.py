@@ -211,9 +211,13 @@ def test_the_error_of_each_step_and_the_choice_returned(problem):
         assert np.isclose(info.error[j - 1], error, rtol=1e-12)
     # With x0 in standard form, relative to ||x_true|| too (not to ||x_true - x0||),
     # and where x_true is x0 itself.
-    for x0 in (x + 0.01 * np.cos(np.arange(1, N + 1)), x):
-        xs, mu, info = bandqr.hybrid(A, b, 10, "gcv", x0=x0, xtrue=x, stop="none")
-        assert np.isclose(info.error[-1], np.linalg.norm(xs - x) / np.linalg.norm(x), rtol=1e-10)
+    for method, x0 in (("gcv", x + 0.01 * np.cos(np.arange(1, N + 1))), ("optimal", x + 0.05 * np.sin(np.arange(N))),
+                       ("gcv", x)):
+        xs, mu, info = bandqr.hybrid(A, b, 10, method, x0=x0, xtrue=x, stop="none")
+        error = np.linalg.norm(xs - x) / np.linalg.norm(x)
+        assert np.isclose(info.error[-1], error, rtol=1e-10), method
+        if method == "optimal":
+            assert np.isclose(info.regparam.errorChosen, error, rtol=1e-8)
     # The choice returned is that of the step, the null space off the rows
     # counted, for the rules that count the rows of A.
     for method, options in (("modgcv", {}), ("gcv", dict(rows=M)), ("wgcv", dict(rows=M))):
