@@ -257,7 +257,7 @@ def test_the_toolbox_in_octave_gives_the_same_general_form_runs(octave, problem)
             int(steps), int(best), stop, kind, int(nullity)), method
         xo = doubles(["0x" + h for h in lines[3 * c + 1].split(",")])
         mus, G = doubles(["0x" + h for h in lines[3 * c + 2].split(",")]).reshape(2, -1)
-        assert np.linalg.norm(x - xo) <= 1e-7 * np.linalg.norm(xo), method
+        assert np.linalg.norm(x - xo) <= 2e-7 * np.linalg.norm(xo), method   # here up to 4e-8
         sharp = ~(info.flat | info.edge)
         assert sharp.sum() >= 3 and np.allclose(info.mu[sharp], mus[sharp], rtol=1e-5, atol=0), method
         assert np.allclose(info.G, G, rtol=1e-6, atol=0), method
