@@ -15,7 +15,9 @@ from collections import namedtuple
 import numpy as np
 
 from . import _core
-from ._gkb import _switch
+from ._general_form import check_guess
+from ._gkb import reorth_kind
+from ._penalty import check_imagesize, check_nullspace, check_penalty
 from ._results import Info
 
 __all__ = ["ChoiceWarning", "FlatWarning", "EdgeWarning"]
@@ -150,7 +152,11 @@ REGPARAM_OPTIONS = {**RULE_OPTIONS,
                     "threads": (0, _integer("threads", "an integer >= 0", 0))}
 HYBRID_OPTIONS = {
     **RULE_OPTIONS,
-    "reorth": (True, lambda value: _switch(value, "reorth")),
+    "reorth": (True, reorth_kind),
+    "L": (None, check_penalty),
+    "x0": (None, check_guess),
+    "nullspace": (None, check_nullspace),
+    "imagesize": (None, check_imagesize),
     "stop": (None, _text("stop", ("gcv", "discrepancy", "change", "none"))),
     "stoptol": (1e-6, _scalar("stoptol", "a positive finite scalar", lambda v: v > 0)),
     "window": (3, _integer("window", "a positive integer", 1)),
@@ -164,9 +170,10 @@ def options_of(caller, accepted, given, other):
     the keywords of other (any case of a name) folded in; Info of them.
     An unknown name, or a name given twice in two cases, is a TypeError."""
     values = dict(given)
+    canonical = {name.lower(): name for name in accepted}
     for key, value in other.items():
-        name = key.lower()
-        if name not in accepted:
+        name = canonical.get(key.lower())
+        if name is None:
             raise TypeError(f"{caller}: unknown option {key!r}; the options are {', '.join(accepted)}")
         if values[name] is not accepted[name][0]:
             raise TypeError(f"{caller}: option {name!r} given twice (also as {key!r})")

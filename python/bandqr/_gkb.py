@@ -6,13 +6,15 @@ import operator
 import numpy as np
 
 from . import _core
-from ._operator import as_operator
+from ._general_form import check_guess, standard_form_of, transform
+from ._operator import as_operator, product
+from ._penalty import check_imagesize, check_nullspace, check_penalty
 from ._results import GkbResult, Info
 
 __all__ = ["gkb"]
 
 
-def gkb(A, b, k, reorth=True):
+def gkb(A, b, k, reorth=True, L=None, x0=None, nullspace=None, imagesize=None):
     """k steps of Golub-Kahan (Lanczos) bidiagonalisation of A started from b.
 
         beta1*u[0] = b,
@@ -43,12 +45,85 @@ def gkb(A, b, k, reorth=True):
         m finite real values, m the rows of A.
     k : int >= 1
         The steps asked for; no more than min(m, n) exist.
-    reorth : bool, default True
-        True: full reorthogonalisation of both bases, classical Gram-Schmidt
-        against every earlier vector, a second pass where the first removed
-        more than half of the vector; U and V then stay orthonormal to
-        rounding.  False: the plain recurrence, whose bases lose
-        orthogonality as singular values converge.
+    reorth : True or 'full' (default), 'partial', False or 'none'
+        How U and V are kept orthonormal (a text in any case):
+        'full'     every new vector orthogonalised against all earlier ones
+                   of its basis by classical Gram-Schmidt, a second pass
+                   where the first removed more than half of it: U and V
+                   orthonormal to rounding; step j costs 2j inner products of
+                   length m or n, so k steps O(k^2 (m + n)) beyond the
+                   products with A.  Safe always.
+        'partial'  Simon's partial reorthogonalisation: recurrences on the
+                   bidiagonal bound the loss of orthogonality of both bases
+                   (O(j) a step, no inner product), and a vector is
+                   orthogonalised only where its bound passes sqrt(eps),
+                   against the earlier vectors whose bound passes eps^(3/4)
+                   (and so is the next vector of the other basis).  The bases
+                   stay semi-orthogonal, ||V.T V - I|| below sqrt(eps), which
+                   keeps B the projection of A to rounding and the Tikhonov
+                   solutions of the projected problem those of 'full'; the
+                   cost is a fraction of 'full''s where few singular values
+                   have converged (k well below the rank), up to that of
+                   'full' on severely ill-posed problems, whose singular
+                   values converge at every step (info.innerProducts tells).
+                   Safe always; the choice for large n and k.
+        'none'     the plain recurrence, no inner product.  The bases lose
+                   orthogonality as soon as the first singular value
+                   converges: B then gains spurious copies of it and the
+                   Tikhonov solutions converge more slowly in k.  Safe only
+                   for few steps.
+    L : None, str, array-like, sparse matrix or object, optional
+        The penalty of general form: the run is then on the standard form of
+
+            minimise ||A @ x - b||^2 + mu^2*||L @ (x - x0)||^2,
+
+        minimise ||Abar @ ybar - bbar||^2 + mu^2*||ybar||^2, whose Abar and
+        bbar are applied, never formed (no n-by-n matrix, no factorisation
+        of A):
+        - L square and invertible: priorconditioning, Abar = A L^-1, bbar =
+          b - A x0, x = x0 + L^-1 ybar (info.form.kind 'priorconditioned');
+        - L with p < n rows: the standard-form transformation, Abar =
+          A L_A^+ with the A-weighted generalised inverse L_A^+ = (I - W
+          (A W)^+ A) L^+, W an orthonormal basis of null(L), and x = x0 +
+          x_N + L_A^+ ybar, x_N = W (A W)^+ (b - A x0) the part of x in
+          null(L) ('transformed');
+        - no L, x0 given: Abar = A, bbar = b - A x0, x = x0 + ybar
+          ('standard').
+        L is one of
+        'derivative1', 'derivative2'  (n-1)-by-n and (n-2)-by-n differences,
+              L @ x = np.diff(x) and np.diff(x, 2); null spaces the constants
+              and the linear functions; L^+ by running sums, O(n);
+        'laplacian2d'  the 5-point Laplacian of an image of imagesize
+              (r, c), zero outside: 4 X[i, j] - X[i-1, j] - X[i+1, j] -
+              X[i, j-1] - X[i, j+1]; square and invertible, L^-1 by sine
+              transforms (scipy.fft);
+        'gradient2d'  the stacked first differences of the image,
+              [vec(diff(X, axis=0)), vec(diff(X, axis=1))]; null space the
+              constants, L^+ by cosine transforms (scipy.fft);
+        a NumPy array or SciPy sparse matrix with n columns: square and
+              invertible (factored once by LU), or p < n rows of full rank
+              (dense: a QR of L.T; sparse: the LU of [[s I, L.T], [L, 0]];
+              computed once);
+        an object or mapping with callables solve (x -> L^-1 x) and solve_t
+              (x -> L^-T x), optionally times (x -> L @ x): a square
+              invertible L.
+        Images are vectors of pixels in column order, as in the toolbox:
+        x.reshape(imagesize, order='F') is the image.
+        V is then a basis in ybar's space (p-by-j) and x =
+        info.form.back(V @ y).  The bidiagonal's rho and eta are ||A x - b||
+        and ||L (x - x0)|| (while U and V are orthonormal), so the
+        discrepancy principle and the L-curve take it as it is; GCV must
+        not count the info.form.nullity = n - p components in null(L),
+        which are fitted without penalty: rows=m - info.form.nullity in
+        regparam.  A product with Abar costs one with A, one with L^+ and a
+        projection on the n - p columns of A W.
+    x0 : array-like, optional
+        The prior guess, n finite values (default zeros).
+    nullspace : array-like, optional
+        A basis of null(L), n-by-(n - p), for a matrix L of p < n rows
+        (found from L when not given).
+    imagesize : (rows, cols), optional
+        The image's size for 'laplacian2d' and 'gradient2d', rows*cols = n.
 
     Breakdown.  A step whose gamma[j] or delta[j] is negligible,
 
@@ -74,7 +149,23 @@ def gkb(A, b, k, reorth=True):
             named after the recurrence's coefficient; 'b' b is zero),
             message (the same in words), negligible (the coefficient that
             ended the run, else NaN), threshold (max(m, n)*eps*||B_j||_F at
-            the end), reorth.
+            the end), reorth ('full', 'partial' or 'none': which ran),
+            innerProducts (the inner products of a new vector with earlier
+            ones that the reorthogonalisation took, each pass counted: about
+            j^2 for 'full'), reorthogonalised (the vectors of U and V that
+            'partial' orthogonalised), form (which form ran: kind
+            'standard', 'priorconditioned' or 'transformed'; L, the
+            built-in's name, 'matrix', 'handles' or 'none'; nullity, n - p;
+            rows, the unknowns of the standard form; back, ybar -> x;
+            offset and map, back(ybar) = offset + map(ybar), map linear;
+            Lnorm, x -> ||L (x - x0)||).
+
+    Raises
+    ------
+    TypeError, ValueError
+        Naming the argument that does not fit (A, b, k, reorth, L, x0,
+        nullspace, imagesize), before any product with A but for the check
+        that A is of full rank on null(L).
 
     Example
     -------
@@ -89,12 +180,34 @@ def gkb(A, b, k, reorth=True):
     (True, True)
     >>> y = bandqr.tikhonov(gamma, delta, np.r_[beta1, np.zeros(20)], 1e-3, "lower").X[:, 0]
     >>> x = V @ y                                  # the regularised solution
+    >>> g, d, b1, V, U, info = bandqr.gkb(A, b, 100, reorth="partial")
+    >>> bool(np.linalg.norm(V.T @ V - np.eye(info.steps)) < np.sqrt(np.finfo(float).eps))
+    True
+    >>> g, d, b1, V, U, info = bandqr.gkb(A, b, 20, L="derivative2")   # general form
+    >>> y = bandqr.tikhonov(g, d, np.r_[b1, np.zeros(info.steps)], 1e-3, "lower").X[:, 0]
+    >>> x = info.form.back(V @ y)                  # smooth: ||diff(x, 2)|| penalised
+    >>> info.form.kind, info.form.nullity, V.shape
+    ('transformed', 2, (198, 20))
+    >>> run = bandqr.gkb(A, b, 20, L="laplacian2d", imagesize=(10, 20))   # x as a 10-by-20 image
+    >>> run = bandqr.gkb(A, b, 20, x0=np.full(n, 0.5))                      # a prior guess
     """
     op = as_operator(A)
     b = _rhs(op, b)
     k = _steps(k)
-    reorth = _switch(reorth, "reorth")
-    return _bidiagonalise(op, b, k, reorth)
+    reorth = reorth_kind(reorth)
+    given = general_form_options(L, x0, nullspace, imagesize)
+    prepared = standard_form_of(op, **given)
+    op, b, form = transform(op, b, prepared)
+    run = _bidiagonalise(op, b, k, reorth)
+    run.info["form"] = form
+    return run
+
+
+def general_form_options(L, x0, nullspace, imagesize):
+    """The general form's options checked, in this order, None where not given."""
+    return dict(L=None if L is None else check_penalty(L), x0=None if x0 is None else check_guess(x0),
+                nullspace=None if nullspace is None else check_nullspace(nullspace),
+                imagesize=None if imagesize is None else check_imagesize(imagesize))
 
 
 def _rhs(op, b):
@@ -120,39 +233,22 @@ def _steps(k):
     return k
 
 
-def _switch(value, name):
+def reorth_kind(value):
+    """'full', 'none' or 'partial' from True or False (or 1 or 0) or a text in any case."""
+    what = "reorth must be True, False, 'full', 'none' or 'partial'"
+    if isinstance(value, str):
+        if value.lower() not in ("full", "none", "partial"):
+            raise ValueError(f"{what}, not {value!r}")
+        return value.lower()
     if isinstance(value, (bool, np.bool_)):
-        return bool(value)
+        return "full" if value else "none"
     try:
         index = operator.index(value)
     except TypeError:
-        raise TypeError(f"{name} must be True or False, not {type(value).__name__}") from None
+        raise TypeError(f"{what}, not {type(value).__name__}") from None
     if index not in (0, 1):
-        raise ValueError(f"{name} must be True or False, not {index}")
-    return bool(index)
-
-
-def _product(op, which, x, rows, step):
-    """A @ x (which 0) or A.T @ x (which 1), checked where A's entries were not."""
-    if not op.checked:
-        return (op.times, op.times_t)[which](x)
-    name = op.names[which]
-    try:
-        y = (op.times, op.times_t)[which](x)
-    except NotImplementedError as error:
-        raise TypeError(f"A: {name} is not implemented (A needs both products)") from error
-    except (TypeError, ValueError) as error:
-        raise type(error)(f"A: {name} failed (at step {step}): {error}") from error
-    y = np.asarray(y)
-    if y.dtype.kind not in "fiu":
-        raise TypeError(f"A: {name} must give real numbers, not {y.dtype} (at step {step})")
-    if y.size != rows or not (y.ndim <= 1 or (y.ndim == 2 and 1 in y.shape)):
-        raise ValueError(f"A: {name} must give a vector of {rows} entries, not an array of shape "
-                         f"{y.shape} (at step {step})")
-    y = y.reshape(rows).astype(np.float64, copy=False)
-    if not np.all(np.isfinite(y)):
-        raise ValueError(f"A: {name} gave values that are not finite (at step {step})")
-    return y
+        raise ValueError(f"{what}, not {index}")
+    return "full" if index else "none"
 
 
 def _orthogonalise(Q, w):
@@ -160,9 +256,56 @@ def _orthogonalise(Q, w):
     first pass cancelled more than half of w."""
     before = np.linalg.norm(w)
     w = w - Q @ (Q.T @ w)
-    if np.linalg.norm(w) < before / math.sqrt(2):
-        w = w - Q @ (Q.T @ w)
-    return w
+    if np.linalg.norm(w) >= before / math.sqrt(2):
+        return w, 1
+    return w - Q @ (Q.T @ w), 2
+
+
+_SQRT_EPS = math.sqrt(np.finfo(np.float64).eps)
+
+
+def _reorthogonalise_if_lost(Q, w, bound, force, norm_w):
+    """The partial reorthogonalisation of w, of norm norm_w, against the
+    earlier columns of Q, whose inner products with w/norm_w the vector
+    bound bounds: where a bound passes sqrt(eps) or force is set, against
+    the columns whose bound passes eps^(3/4).  force comes back set where a
+    bound passed sqrt(eps): the next vector of the other basis, which the
+    recurrence hands the loss of the previous vector of its own, is
+    orthogonalised too.  What is left of an inner product is the rounding
+    of the passes, sqrt(rows) eps (the norm before)/(the norm after), and
+    what the semi-orthogonality of Q leaves of the part removed.  Returns
+    (w, bound, force, count, norm_w), count the inner products taken, each
+    pass counted."""
+    if bound.size == 0:
+        return w, bound, force, 0, norm_w
+    lost = bool(np.any(bound > _SQRT_EPS))
+    if not lost and not force:
+        return w, bound, force, 0, norm_w
+    force = lost
+    offending = bound > np.finfo(np.float64).eps ** 0.75
+    # The offending columns as blocks first:last, each a view of Q.
+    edges = np.diff(np.concatenate([[0], offending.astype(np.int8), [0]]))
+    first, last = np.flatnonzero(edges == 1), np.flatnonzero(edges == -1)
+    if first.size == 0:
+        return w, bound, force, 0, norm_w
+    before = norm_w
+    passes = 0
+    while True:
+        start = np.linalg.norm(w)
+        for f, l in zip(first, last):
+            block = Q[:, f:l]
+            w = w - block @ (block.T @ w)
+        passes += 1
+        norm_w = float(np.linalg.norm(w))
+        if passes == 2 or norm_w >= start / math.sqrt(2):
+            break
+    count = passes * int(np.sum(last - first))
+    # Q is semi-orthogonal only: removing h = Q[:, offending].T @ w leaves
+    # (I - Q.T Q) h, up to sqrt(eps) ||h|| in every inner product.
+    left = _SQRT_EPS * np.linalg.norm(bound[offending]) * before / norm_w
+    bound = bound + left
+    bound[offending] = math.sqrt(Q.shape[0]) * np.finfo(np.float64).eps * before / norm_w + left
+    return w, bound, force, count, norm_w
 
 
 def _completion(U):
@@ -179,45 +322,93 @@ def _completion(U):
 
 
 def _bidiagonalise(op, b, k, reorth, after_step=None):
-    """The run of gkb on a checked Operator and b.  after_step(gamma, delta,
-    beta1, j, v), if given, is called after each step j that is done (gamma
-    and delta the first j entries, v = V[:, j-1]); True ends the run, with
-    stop 'rule' unless it ended anyway (the hybrid solver's stopping
-    rules)."""
+    """The run of gkb on a checked Operator and b; reorth 'full', 'none' or
+    'partial'.  after_step(gamma, delta, beta1, j, v), if given, is called
+    after each step j that is done (gamma and delta the first j entries,
+    v = V[:, j-1]); True ends the run, with stop 'rule' unless it ended
+    anyway (the hybrid solver's stopping rules).
+
+    'partial' bounds the loss of orthogonality by the omega-recurrences of
+    Simon's partial reorthogonalisation in its Golub-Kahan form, which
+    follow from the inner products of the two Golub-Kahan relations with
+    earlier vectors, in absolute values, so that they bound what they
+    estimate.  With nu[i] >= |v_j.T v_i|, omega[i] >= |u_(j+1).T u_i|, and
+    omega_old, nu_old the bounds of u_j and v_(j-1) (1-based steps j):
+
+        alpha_j nu[i]    = alpha_i omega_old[i] + beta_i omega_old[i+1]
+                           + beta_(j-1) nu_old[i] + 2 eps normA,     i < j,
+        beta_j omega[i]  = alpha_i nu[i] + beta_(i-1) nu[i-1]
+                           + alpha_j omega_old[i] + 2 eps normA,     i <= j,
+
+    with 0 for a vector's product with itself and normA = max(alpha_i,
+    hypot(alpha_i, beta_i)) <= ||A||, the rounding of a product with A."""
     m, n = op.m, op.n
+    full, partial = reorth == "full", reorth == "partial"
+    eps = np.finfo(np.float64).eps
     beta1 = float(np.linalg.norm(b))
     u = b / beta1 if beta1 > 0 else np.zeros(m)
-    w = _product(op, 1, u, n, 0)
+    w = product(op, 1, u, n, "at step 0")
     kmax = min(k, m, n)
     alpha = np.zeros(kmax)
     beta = np.zeros(kmax)
     V = np.zeros((n, kmax), order="F")
     U = np.zeros((m, kmax + 1), order="F")
     U[:, 0] = u
-    factor = max(m, n) * np.finfo(np.float64).eps
+    factor = max(m, n) * eps
     normB = 0.0
     steps = 0
     stop = "k"
     negligible = math.nan
+    inner = reorthogonalised = 0
     if beta1 == 0:
         stop = "b"
         kmax = 0
+    # The partial reorthogonalisation's state: omega_u[i] bounds |u_j.T u_i|
+    # for i < j and nu_v[i] bounds |v_(j-1).T v_i| for i < j-1, each with a
+    # 0 in place of the vector's own index; force: the next vector is
+    # orthogonalised too.
+    omega_u, nu_v = np.zeros(1), np.zeros(0)
+    normA = 0.0
+    force = False
     for j in range(kmax):  # step j+1
         if j > 0:
-            w = _product(op, 1, u, n, j + 1) - beta[j - 1] * V[:, j - 1]
-            if reorth:
-                w = _orthogonalise(V[:, :j], w)
+            w = product(op, 1, u, n, f"at step {j + 1}") - beta[j - 1] * V[:, j - 1]
+            if full:
+                w, passes = _orthogonalise(V[:, :j], w)
+                inner += passes * j
         a = float(np.linalg.norm(w))
+        if partial:
+            normA = max(normA, a)
+            nu = np.zeros(0)
+            if j > 0:
+                with np.errstate(divide="ignore"):
+                    nu = (alpha[:j] * omega_u[:j] + beta[:j] * omega_u[1:j + 1] + beta[j - 1] * nu_v
+                          + 2 * eps * normA) / a
+                w, nu, force, count, a = _reorthogonalise_if_lost(V, w, nu, force, a)
+                inner += count
+                reorthogonalised += count > 0
+            nu_v = np.r_[nu, 0.0]
         normB = math.hypot(normB, a)
         if a <= factor * normB:
             stop, negligible = "alpha", a
             break
         alpha[j] = a
         V[:, j] = w / a
-        p = _product(op, 0, V[:, j], m, j + 1) - a * u
-        if reorth:
-            p = _orthogonalise(U[:, :j + 1], p)
+        p = product(op, 0, V[:, j], m, f"at step {j + 1}") - a * u
+        if full:
+            p, passes = _orthogonalise(U[:, :j + 1], p)
+            inner += passes * (j + 1)
         c = float(np.linalg.norm(p))
+        if partial:
+            normA = max(normA, math.hypot(a, c))
+            previous = np.r_[0.0, beta[:j]]
+            with np.errstate(divide="ignore"):
+                omega = (alpha[:j + 1] * nu_v + previous * np.r_[0.0, nu_v[:j]] + a * omega_u
+                         + 2 * eps * normA) / c
+            p, omega, force, count, c = _reorthogonalise_if_lost(U, p, omega, force, c)
+            inner += count
+            reorthogonalised += count > 0
+            omega_u = np.r_[omega, 0.0]
         normB = math.hypot(normB, c)
         if j == 0 and a <= factor * normB:
             # Only now is there a norm to judge gamma[0] against.
@@ -252,7 +443,8 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
         messages["alpha"] = (f"no step: A.T @ b is negligible (gamma[0] = {negligible:.3g}): b is orthogonal "
                              "to the range of A, so x = 0 is the least-squares solution.")
     info = Info(steps=steps, requested=k, stop=stop, message=messages[stop],
-                negligible=negligible, threshold=factor * normB, reorth=reorth)
+                negligible=negligible, threshold=factor * normB, reorth=reorth, innerProducts=inner,
+                reorthogonalised=reorthogonalised)
     if steps < alpha.size:
         alpha, beta = alpha[:steps].copy(), beta[:steps].copy()
         V, U = V[:, :steps].copy(order="F"), U[:, :steps + 1].copy(order="F")

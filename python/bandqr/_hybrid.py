@@ -7,6 +7,7 @@ import numpy as np
 
 from . import _core
 from ._choice import HYBRID_OPTIONS, choice_info, method_of, options_of, rule_settings, warn_choice
+from ._general_form import standard_form_of, transform
 from ._gkb import _bidiagonalise, _rhs, _steps
 from ._operator import as_operator
 from ._results import HybridResult, Info
@@ -17,7 +18,8 @@ _COLUMN = _core.history_columns
 
 
 def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=None, range=None, points=100,
-           xtrue=None, reorth=True, stop=None, stoptol=1e-6, window=3, tol=0, display="off", **options):
+           xtrue=None, reorth=True, L=None, x0=None, nullspace=None, imagesize=None, stop=None, stoptol=1e-6,
+           window=3, tol=0, display="off", **options):
     """Tikhonov regularisation of A @ x = b by Golub-Kahan bidiagonalisation, mu chosen at every step.
 
     Runs gkb's bidiagonalisation of A started from b and after each step j
@@ -86,6 +88,29 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     'none'         (default for 'lcurve' and 'optimal') run k steps.
     The run also ends at a breakdown (see gkb) or after min(m, n) steps.
 
+    General form.  With L (and x0) the run solves
+
+        min ||A @ x - b||^2 + mu^2*||L @ (x - x0)||^2
+
+    by a transformation to standard form, done implicitly (no n-by-n matrix,
+    no factorisation of A; see gkb): a square invertible L (a matrix, or an
+    object with solve and solve_t) by priorconditioning, A L^-1 with x =
+    x0 + L^-1 ybar; an L of p < n rows by the A-weighted generalised
+    inverse, x = x0 + x_N + L_A^+ ybar, x_N the part in null(L) fitted
+    without penalty.  Built-in L by name: 'derivative1' and 'derivative2'
+    ((n-1)-by-n and (n-2)-by-n differences, null spaces the constants and
+    the linear functions), 'laplacian2d' (the 5-point Laplacian of an image
+    of imagesize, zero boundary values, square) and 'gradient2d' (the
+    stacked first differences of an image, null space the constants);
+    images are vectors of pixels in column order (x.reshape(imagesize,
+    order='F')).  rho is then ||A x - b|| and eta ||L (x - x0)|| (the
+    L-curve draws that); the n - p degrees of freedom of x_N come off the
+    rows of A in G (and off rows), m - (n - p) - t, while the projected count
+    j + 1 already leaves them out: the compiled choice is given n - p as its
+    nullity.  'optimal' needs the standard form; xtrue with L costs one
+    solution of n entries a step.  info.form says which form ran (gkb's
+    info.form).
+
     Parameters
     ----------
     A : array-like, sparse matrix or array, LinearOperator or dask array
@@ -103,7 +128,9 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
                        as regparam's (range: of every step's grid; rows: m of
                        the GCV rules; xtrue: n entries, the true solution,
                        which also gives info.error)
-    reorth : bool, default True   full reorthogonalisation (see gkb)
+    reorth : True or 'full' (default), 'partial', False or 'none'
+                                  how U and V are kept orthonormal (see gkb)
+    L, x0, nullspace, imagesize   general form (below, and gkb)
     stop : str                    the stopping rule, default by method (above)
     stoptol : float, default 1e-6 of 'gcv' and 'change'
     window : int, default 3       steps of 'gcv' after a minimum
@@ -136,7 +163,8 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
             G           G_j of the whole problem (every rule)
             weight      the weight used at each step (1 where none)
             error       with xtrue: ||x_j - x_true||/||x_true||, from the
-                        projected problem (O(j) a step)
+                        projected problem (O(j) a step; in general form from
+                        x_j itself, O(n j) a step)
             change      ||x_j - x_(j-1)||/||x_j|| with stop 'change' (else
                         NaN), measured on y
             edge, flat  bool: the step's choice lay on its grid's edge; its
@@ -146,6 +174,9 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
             regparam    the returned step's choice as regparam's info, on
                         its whole grid (None without a step)
             gkb         gkb's info of the bidiagonalisation
+            form        the form that ran (gkb's info.form): kind
+                        ('standard', 'priorconditioned' or 'transformed'),
+                        L, nullity (n - p), rows, back, offset, map, Lnorm
         Where the returned step's choice is flat or on its grid's edge, a
         FlatWarning or EdgeWarning says so.  plot(info, 'steps') draws the
         history.
@@ -154,7 +185,8 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     ------
     TypeError, ValueError
         Naming the argument or option that does not fit (tau*noise must be
-        below ||b||), before the run starts.
+        below ||b||, in general form below the residual of x0 and the null
+        space of L), before the run starts.
 
     Example
     -------
@@ -171,6 +203,9 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     ('gcv', 'discrepancy', 'k')
     >>> bool(np.linalg.norm(x - x_exact) < 2 * infoo.error[infoo.best] * np.linalg.norm(x_exact))
     True
+    >>> xs, mus, infos = bandqr.hybrid(A, b, None, "wgcv", L="derivative1")   # smooth x
+    >>> infos.form.kind, infos.form.nullity
+    ('transformed', 1)
     >>> ax = bandqr.plot(infoo, "steps")                         # doctest: +SKIP
     """
     op = as_operator(A)
@@ -178,13 +213,11 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     k = _steps(max(min(100, op.m, op.n), 1) if k is None else k)
     method = method_of(method)
     given = dict(noise=noise, tau=tau, weight=weight, rows=rows, range=range, points=points, xtrue=xtrue,
-                 reorth=reorth, stop=stop, stoptol=stoptol, window=window, tol=tol, display=display)
+                 reorth=reorth, L=L, x0=x0, nullspace=nullspace, imagesize=imagesize, stop=stop, stoptol=stoptol,
+                 window=window, tol=tol, display=display)
     opts = options_of("hybrid", HYBRID_OPTIONS, given, options)
     settings = rule_settings(opts, method)
-    norm_b = float(np.linalg.norm(b))
-    if opts.noise is not None and settings["target"] >= norm_b:
-        raise ValueError(f"tau*noise = {settings['target']:.6g} must be below norm(b) = {norm_b:.6g}; "
-                         "else x = 0 fits the data")
+    prepared = standard_form_of(op, opts.L, opts.x0, opts.nullspace, opts.imagesize)
     rule = _stop_rule(method.name, opts.stop, opts.tol, opts.noise is not None)
     if "discrepancy" in (method.name, rule) and opts.noise is None:
         raise ValueError("method or stop 'discrepancy' needs the option noise, the norm of the noise in b")
@@ -193,14 +226,38 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     x_true = opts.xtrue
     if x_true is not None and x_true.size != op.n:
         raise ValueError(f"xtrue must have {op.n} entries (the columns of A), not {x_true.size}")
+    if method.name == "optimal" and prepared is not None and prepared.penalty is not None:
+        raise ValueError("method 'optimal' needs the standard form (no L): its error is not one of the projected "
+                         "problem")
+    if x_true is not None and float(np.linalg.norm(x_true)) == 0:
+        raise ValueError("xtrue must not be zero (the error is relative to it)")
+    # General form: the run is on the standard-form problem, whose residual
+    # and solution norms are the general form's ||A x - b|| and ||L (x - x0)||.
+    op, b, form = transform(op, b, prepared)
+    norm_b = float(np.linalg.norm(b))
+    if opts.noise is not None and settings["target"] >= norm_b:
+        if prepared is None:
+            raise ValueError(f"tau*noise = {settings['target']:.6g} must be below norm(b) = {norm_b:.6g}; "
+                             "else x = 0 fits the data")
+        raise ValueError(f"tau*noise = {settings['target']:.6g} must be below the residual norm {norm_b:.6g} of "
+                         "x0 and the null space of L; else x = x0 + x_N fits the data")
     settings.update(dataRows=op.m, stop=rule, window=opts.window, modgcv=method.name == "modgcv",
-                    stoptol=opts.tol if opts.tol > 0 and opts.stop is None else opts.stoptol)
+                    stoptol=opts.tol if opts.tol > 0 and opts.stop is None else opts.stoptol,
+                    nullity=form.nullity)
+    projected = None          # x_true in the standard form's variables
     if x_true is not None:
         settings["xtrueNorm"] = float(np.linalg.norm(x_true))
-        if settings["xtrueNorm"] == 0:
-            raise ValueError("xtrue must not be zero (the error is relative to it)")
+        if form.kind == "standard":
+            # x = offset + ybar: the error is that of ybar against x_true - offset.
+            projected = x_true - form.offset
+            if np.linalg.norm(projected) > 0:
+                settings["xtrueNorm"] = float(np.linalg.norm(projected))
+            elif method.name == "optimal":
+                raise ValueError("method 'optimal' needs an xtrue other than x0 (it minimises the error of x - x0)")
+            else:
+                projected = None  # x_true = x0: the error of each step's x itself
 
-    run = _Run(method, settings, x_true, min(k, op.m, op.n), opts.display)
+    run = _Run(method, settings, projected, x_true, form, min(k, op.m, op.n), opts.display)
     gamma, delta, beta1, V, _, gkb_info = _bidiagonalise(op, b, k, opts.reorth, run.after_step)
     j = gkb_info.steps
     history = run.history[:j]
@@ -209,21 +266,25 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
         stopped = "tol" if rule == "change" and opts.tol > 0 and opts.stop is None else rule
         message = _stop_message(rule, j, run.best, settings)
     if j == 0:
-        x, mu, best, regparam = np.zeros(op.n), math.nan, None, None
+        x, mu, best, regparam = form.back(np.zeros(form.rows)), math.nan, None, None
     else:
         best = run.best
         mu = float(history[best, _COLUMN["mu"]])
         steps = best + 1
         y = _core.tikhonov(gamma[:steps], delta[:steps], run.rhs[:steps + 1], mu, "lower", [0], 0)[0]
-        x = V[:, :steps] @ y[:, 0]
+        x = form.back(V[:, :steps] @ y[:, 0])
         regparam = _best_choice(method, gamma[:steps], delta[:steps], run.rhs[:steps + 1], settings,
                                 history[best], run.projection[:steps])
+        if regparam.error is not None:
+            # relative to ||x_true||, as info.error (see _Run)
+            regparam.update(error=regparam.error * run.error_scale, errorChosen=regparam.errorChosen * run.error_scale)
+    x = np.asarray(x, dtype=np.float64)
     column = {name: history[:, c].copy() for name, c in _COLUMN.items()}
     info = Info(method=method.name, steps=j, stop=stopped, message=message, best=best, mu=column["mu"],
                 rho=column["rho"], eta=column["eta"], G=column["G"], weight=column["weight"],
                 change=column["change"], edge=column["edge"] == 1, flat=column["flat"] == 1,
                 unattained=column["unattained"] == 1, refined=np.ones(j, dtype=bool), regparam=regparam,
-                gkb=gkb_info)
+                gkb=gkb_info, form=form)
     if x_true is not None:
         info["error"] = column["error"]
     if opts.display == "final":
@@ -249,35 +310,52 @@ def _stop_rule(name, given, tol, has_noise):
 class _Run:
     """What the steps of one run carry: the history (a row per step, the
     columns of _core.history_columns), the right-hand side [beta1, 0...],
-    the projection c = V_j.T @ x_true, the step returned."""
+    the projection c = V_j.T @ x_true (x_true in the standard form's
+    variables, None in general form), the step returned; in general form
+    with a true solution, the columns of V so far, for the error of each
+    step's x itself (O(n j) a step: the map back to x is no isometry)."""
 
-    def __init__(self, method, settings, x_true, kmax, display):
+    def __init__(self, method, settings, projected, x_true, form, kmax, display):
         self.rule = method.rule
         self.settings = dict(settings)
-        self.x_true = x_true
+        self.projected = projected
         self.history = np.full((kmax, len(_COLUMN)), math.nan)
         self.rhs = np.zeros(kmax + 1)
-        self.projection = np.zeros(kmax if x_true is not None else 0)
+        self.projection = np.zeros(kmax if projected is not None else 0)
+        self.truth = x_true if x_true is not None and projected is None else None
+        self.error_scale = 1.0 if projected is None else settings["xtrueNorm"] / float(np.linalg.norm(x_true))
+        self.V = np.zeros((form.rows, kmax if self.truth is not None else 0), order="F")
+        self.form = form
         self.best = 0
         self.display = display
+        self.has_error = x_true is not None
 
     def after_step(self, gamma, delta, beta1, j, v):
         self.rhs[0] = beta1
         settings = self.settings
-        if self.x_true is not None:
-            self.projection[j - 1] = v @ self.x_true
+        if self.projected is not None:
+            self.projection[j - 1] = v @ self.projected
             settings["xtrue"] = self.projection[:j]
         row, done, _, best, r = _core.hybrid_step(gamma, delta, self.rhs[:j + 1], self.rule, settings,
                                                   self.history[:j - 1])
         if r["failure"]:
             raise ValueError(f"at step {j}: {r['message']}")
+        if self.projected is not None:
+            # The core's error is relative to ||x_true - offset||, the norm
+            # of what ybar is compared with; x's is relative to ||x_true||.
+            row[_COLUMN["error"]] *= self.error_scale
+        if self.truth is not None:
+            self.V[:, j - 1] = v
+            y = _core.tikhonov(gamma, delta, self.rhs[:j + 1], row[_COLUMN["mu"]], "lower", [0], 0)[0][:, 0]
+            x = self.form.back(self.V[:, :j] @ y)
+            row[_COLUMN["error"]] = np.linalg.norm(x - self.truth) / np.linalg.norm(self.truth)
         self.history[j - 1] = row
         self.best = best
         if self.display == "iter":
             if j == 1:
                 print("   step          mu         rho           G")
             line = "%7d  %10.4g  %10.4g  %10.4g" % (j, row[_COLUMN["mu"]], row[_COLUMN["rho"]], row[_COLUMN["G"]])
-            if self.x_true is not None:
+            if self.has_error:
                 line += "  error %9.4g" % row[_COLUMN["error"]]
             print(line)
         return done
@@ -305,6 +383,10 @@ def _best_choice(method, gamma, delta, rhs, settings, row, c):
         choice["rows"] = settings["rows"]
     elif method.name == "modgcv":
         choice["rows"] = settings["dataRows"]
+    if "rows" in choice:
+        # As the step counted: the null space's degrees of freedom off the
+        # rows of the data (the projected count has them off already).
+        choice["nullity"] = settings["nullity"]
     if method.rule == "optimal":
         choice["xtrue"] = c
         choice["outside"] = max(0.0, settings["xtrueNorm"] ** 2 - float(np.linalg.norm(c)) ** 2)

@@ -9,7 +9,7 @@ is one of theirs.
 """
 import numpy as np
 
-__all__ = ["Operator", "as_operator"]
+__all__ = ["Operator", "as_operator", "product"]
 
 _what = ("A must be a real 2-D array (NumPy or dask), a SciPy sparse matrix or array, "
          "or a LinearOperator with matvec and rmatvec")
@@ -97,3 +97,27 @@ def as_operator(A):
         raise ValueError("A must have finite entries")
     At = dense.T
     return Operator(m, n, lambda x: dense @ x, lambda u: At @ u, False, ("A @ v", "A.T @ u"))
+
+
+def product(op, which, x, rows, where):
+    """A @ x (which 0) or A.T @ x (which 1), checked where A's entries were not;
+    where ('at step 3') says in the messages where the product was formed."""
+    if not op.checked:
+        return (op.times, op.times_t)[which](x)
+    name = op.names[which]
+    try:
+        y = (op.times, op.times_t)[which](x)
+    except NotImplementedError as error:
+        raise TypeError(f"A: {name} is not implemented (A needs both products)") from error
+    except (TypeError, ValueError) as error:
+        raise type(error)(f"A: {name} failed ({where}): {error}") from error
+    y = np.asarray(y)
+    if y.dtype.kind not in "fiu":
+        raise TypeError(f"A: {name} must give real numbers, not {y.dtype} ({where})")
+    if y.size != rows or not (y.ndim <= 1 or (y.ndim == 2 and 1 in y.shape)):
+        raise ValueError(f"A: {name} must give a vector of {rows} entries, not an array of shape "
+                         f"{y.shape} ({where})")
+    y = y.reshape(rows).astype(np.float64, copy=False)
+    if not np.all(np.isfinite(y)):
+        raise ValueError(f"A: {name} gave values that are not finite ({where})")
+    return y

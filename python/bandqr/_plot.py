@@ -110,7 +110,8 @@ def plot(info, kind, ax=None):
 
     'lcurve'  the L-curve, rho against eta on log-log axes over the grid of
               mu, the chosen mu marked (and rho = tau*noise dashed where a
-              noise was given);
+              noise was given); eta is ||L (x - x0)|| for a hybrid run in
+              general form;
     'gcv'     the GCV function G(mu) on the grid, the chosen mu marked;
     'steps'   the history of a hybrid run against the step: mu_j, G_j and,
               with xtrue, the error of x_j, the returned step marked.
@@ -153,6 +154,11 @@ def plot(info, kind, ax=None):
         if choice.get("target") is not None:
             ax.axvline(choice["target"], linestyle="--", color="k", label="rho = tau*noise")
         source, solution = ("A x - b", "x") if run else ("B y - b", "y")
+        form = info.get("form") if run else None
+        if form is not None and form["L"] != "none":
+            solution = "L (x - x0)"          # eta in general form
+        elif form is not None and np.any(form["offset"]):
+            solution = "x - x0"
         ax.set_xlabel(f"residual norm ||{source}||")
         ax.set_ylabel(f"solution norm ||{solution}||")
         ax.set_title(f"L-curve{where}")

@@ -41,7 +41,7 @@ def test_the_bidiagonalisation_identities(m, n, k, reorth):
             # All steps done: B has the singular values of A.
             assert np.allclose(np.linalg.svd(B, compute_uv=False), np.linalg.svd(A, compute_uv=False),
                                rtol=1e-10, atol=1e-13)
-    assert info.reorth is reorth and info.requested == k
+    assert info.reorth == ("full" if reorth else "none") and info.requested == k
 
 
 def test_every_kind_of_a_runs_the_same_bidiagonalisation():
@@ -105,7 +105,8 @@ def test_breakdown_and_the_ends_of_a_run():
     assert run.info.message == "no step: b is zero." and np.isnan(run.info.negligible)
     run = bandqr.gkb(*matrix(12, 5), 3)
     assert run.info.message == "3 steps, as requested." and np.isnan(run.info.negligible)
-    assert list(run.info) == ["steps", "requested", "stop", "message", "negligible", "threshold", "reorth"]
+    assert list(run.info) == ["steps", "requested", "stop", "message", "negligible", "threshold", "reorth",
+                              "innerProducts", "reorthogonalised", "form"]
 
 
 def test_a_stopping_rule_ends_the_run_after_the_step_it_has_seen():
@@ -118,7 +119,7 @@ def test_a_stopping_rule_ends_the_run_after_the_step_it_has_seen():
     def rule(gamma, delta, beta1, j, v):
         seen.append((j, gamma.size, delta.size, beta1, v.copy()))
         return j == 4
-    run = _bidiagonalise(as_operator(A), b, 10, True, rule)
+    run = _bidiagonalise(as_operator(A), b, 10, "full", rule)
     assert (run.info.steps, run.info.stop) == (4, "rule")
     assert run.info.message == "4 steps: the caller's stopping rule ended the run."
     assert [s[:3] for s in seen] == [(j, j, j) for j in range(1, 5)] and seen[0][3] == run.beta1
@@ -155,8 +156,9 @@ ERRORS = [
     (dict(k=0), ValueError, r"^k must be a positive integer \(the number of steps\), not 0$"),
     (dict(k=2.0), TypeError, r"^k must be a positive integer \(the number of steps\), not float$"),
     (dict(k=True), TypeError, r"^k must be a positive integer .*, not bool$"),
-    (dict(reorth="yes"), TypeError, r"^reorth must be True or False, not str$"),
-    (dict(reorth=2), ValueError, r"^reorth must be True or False, not 2$"),
+    (dict(reorth="yes"), ValueError, r"^reorth must be True, False, 'full', 'none' or 'partial', not 'yes'$"),
+    (dict(reorth=["full"]), TypeError, r"^reorth must be True, False, 'full', 'none' or 'partial', not list$"),
+    (dict(reorth=2), ValueError, r"^reorth must be True, False, 'full', 'none' or 'partial', not 2$"),
     (dict(A=np.ones(4), b=np.ones(3), k=0), ValueError, r"^A must be"),
 ]
 

@@ -292,11 +292,12 @@ ERRORS = [
     (dict(window=1.5), TypeError, r"^window must be a positive integer, not float$"),
     (dict(window=0), ValueError, r"^window must be a positive integer, not 0$"),
     (dict(display="loud"), ValueError, r"^display must be 'off', 'iter' or 'final', not 'loud'$"),
-    (dict(reorth="yes"), TypeError, r"^reorth must be True or False, not str$"),
+    (dict(reorth="yes"), ValueError, r"^reorth must be True, False, 'full', 'none' or 'partial', not 'yes'$"),
     (dict(Points=1), ValueError, r"^points must be an integer from 3 to 1e6, not 1$"),
     (dict(rows=-60), ValueError, r"^rows must be a positive integer, the number of data, not -60$"),
     (dict(nosie=1), TypeError, r"^hybrid: unknown option 'nosie'; the options are noise, tau, weight, rows, range, "
-                               r"points, xtrue, reorth, stop, stoptol, window, tol, display$"),
+                               r"points, xtrue, reorth, L, x0, nullspace, imagesize, stop, stoptol, window, tol, "
+                               r"display$"),
     (dict(threads=2), TypeError, r"^hybrid: unknown option 'threads'"),
 ]
 

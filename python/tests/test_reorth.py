@@ -1,0 +1,123 @@
+# SPDX-License-Identifier: BSD-3-Clause
+"""reorth='partial' of the Golub-Kahan bidiagonalisation against 'full' on
+ill-posed problems: semi-orthogonal bases, the same bidiagonal and the same
+Tikhonov solutions at a fraction of the inner products, the breakdowns, the
+hybrid's choice, the switches, and the toolbox's decisions in Octave."""
+import numpy as np
+import pytest
+
+import bandqr
+from conftest import assert_same, bidiagonal, doubles, hex_list
+
+pytest.importorskip("scipy")
+from svd_rules import ill_posed  # noqa: E402
+
+SEMI = np.sqrt(np.finfo(np.float64).eps)
+
+
+def blur(n, width):
+    t = (np.arange(n) + 0.5) / n
+    A = np.exp(-(t[:, None] - t[None, :]) ** 2 / (2 * width ** 2)) / n
+    wobble = np.mod(np.arange(1, n + 1) * np.sqrt(2), 1) - 0.5
+    return A, A @ (np.sin(np.pi * t) + (t > 0.5)) + 1e-4 * wobble
+
+
+def orthogonality(Q):
+    """||Q.T Q - I||_F, which bounds the 2-norm."""
+    return np.linalg.norm(Q.T @ Q - np.eye(Q.shape[1]))
+
+
+CASES = [
+    # label, (A, b), k, the largest share of full's inner products ('partial'
+    # takes few where few singular values have converged; on the severely
+    # ill-posed ones they converge at every step)
+    ("a Gaussian blur", blur(400, 0.004), 150, 0.2),
+    ("10 decades of singular values", ill_posed(300, 200, 10, 1e-3, 3)[:2], 120, 1.0),
+]
+
+
+@pytest.mark.parametrize("label, problem, k, share", CASES, ids=[c[0] for c in CASES])
+def test_partial_keeps_the_bases_semi_orthogonal_and_gives_full_s_bidiagonal(label, problem, k, share):
+    A, b = problem
+    gf, df, beta1, Vf, Uf, full = bandqr.gkb(A, b, k)
+    gp, dp, _, Vp, Up, partial = bandqr.gkb(A, b, k, reorth="partial")
+    none = bandqr.gkb(A, b, k, reorth="none")
+    j = partial.steps
+    assert (partial.reorth, partial.steps, partial.stop) == ("partial", full.steps, full.stop)
+    assert orthogonality(Vp) <= SEMI and orthogonality(Up) <= SEMI
+    assert orthogonality(none.V) > 1e-2        # which the plain recurrence loses
+    B = bidiagonal(gp, dp, "lower")
+    assert np.linalg.norm(A @ Vp - Up @ B) <= SEMI * np.linalg.norm(A, 2)
+    assert np.linalg.norm(np.r_[gp - gf, dp - df]) <= SEMI * np.linalg.norm(np.r_[gf, df])
+    rhs = np.r_[beta1, np.zeros(j)]
+    mu = np.array([1e-5, 1e-3, 1e-1]) * gf.max()
+    Xf = Vf @ bandqr.tikhonov(gf, df, rhs, mu, "lower").X
+    Xp = Vp @ bandqr.tikhonov(gp, dp, rhs, mu, "lower").X
+    assert np.max(np.linalg.norm(Xp - Xf, axis=0) / np.linalg.norm(Xf, axis=0)) <= 1e-8
+    assert full.innerProducts >= j ** 2 and full.reorthogonalised == 0
+    assert 0 < partial.innerProducts <= share * full.innerProducts and partial.reorthogonalised > 0
+    assert none.info.innerProducts == 0 and none.info.reorthogonalised == 0
+
+
+def test_the_hybrid_with_partial_chooses_what_it_chooses_with_full():
+    A, b = blur(400, 0.004)
+    x, mu, info = bandqr.hybrid(A, b, 60, "gcv", stop="none")
+    xp, mup, infop = bandqr.hybrid(A, b, 60, "gcv", stop="none", reorth="Partial")
+    assert infop.gkb.reorth == "partial" and infop.gkb.innerProducts < info.gkb.innerProducts / 3
+    assert np.isclose(mup, mu, rtol=1e-6) and np.linalg.norm(xp - x) <= 1e-6 * np.linalg.norm(x)
+
+
+def breakdowns():
+    A, b, _, _ = ill_posed(60, 40, 6, 1e-3, 11)
+    U, s, Vt = np.linalg.svd(A)
+    generator = np.random.default_rng(5)
+    low_rank = U[:, :4] * [1, 0.5, 0.25, 0.125] @ np.linalg.qr(generator.standard_normal((40, 4)))[0].T
+    return [
+        # label, A, b, k, steps, stop
+        ("b in an invariant subspace", A, U[:, :3] @ [1.0, 2, 3], 10, 3, "beta"),
+        ("A of rank 4", low_rank, b, 10, 4, "alpha"),
+        ("A.T @ b = 0", A, U[:, 40], 10, 0, "alpha"),
+        ("m < n", A.T, b[:40], 40, 40, "beta"),
+        ("k > n", A, b, 45, 40, "size"),
+    ]
+
+
+@pytest.mark.parametrize("label, A, b, k, steps, stop", breakdowns(), ids=[c[0] for c in breakdowns()])
+def test_the_breakdowns_end_a_partial_run_where_they_end_a_full_one(label, A, b, k, steps, stop):
+    g, d, beta1, V, U, info = bandqr.gkb(A, b, k, reorth="partial")
+    j = info.steps
+    assert (j, info.stop) == (steps, stop)
+    assert all(np.all(np.isfinite(a)) for a in (g, d, V, U))
+    assert np.linalg.norm(A @ V - U @ bidiagonal(g, d, "lower")) <= SEMI * np.linalg.norm(A, 2)
+    live = U[:, :min(j + 1, A.shape[0])]
+    assert orthogonality(V) <= SEMI and orthogonality(live) <= SEMI
+
+
+def test_the_switches_are_the_texts():
+    A, b = ill_posed(60, 40, 6, 1e-3, 11)[:2]
+    reference = bandqr.gkb(A, b, 30)
+    for value, kind in ((True, "full"), ("FULL", "full"), (1, "full"), (np.bool_(True), "full"),
+                        (False, "none"), ("None", "none"), (0, "none")):
+        run = bandqr.gkb(A, b, 30, reorth=value)
+        assert run.info.reorth == kind, value
+        if kind == "full":
+            for a, c in zip(run[:5], reference[:5]):
+                assert_same(a, c, repr(value))
+        else:
+            assert run.info.innerProducts == 0
+
+
+def test_the_toolbox_in_octave_takes_the_same_decisions(octave):
+    # Each reorthogonalisation is decided by a bound passing sqrt(eps):
+    # the same vectors, against the same earlier ones, as the toolbox's.
+    A, b = ill_posed(60, 40, 10, 1e-3, 3)[:2]
+    code = (f"A = reshape(hex2num({hex_list(A.ravel(order='F'))}), 60, 40); b = hex2num({hex_list(b)}); "
+            "[g, d, b1, V, U, info] = bandqr_gkb(A, b, 40, 'reorth', 'partial'); "
+            "printf('%d %d %d %s\\n', info.steps, info.innerProducts, info.reorthogonalised, info.stop); "
+            "printf('%s\\n', strjoin(cellstr(num2hex([g; d]))', ','));")
+    first, second = octave(code).strip().splitlines()
+    g, d, beta1, V, U, info = bandqr.gkb(A, b, 40, reorth="partial")
+    assert info.reorthogonalised > 0
+    assert first.split() == [str(info.steps), str(info.innerProducts), str(info.reorthogonalised), info.stop]
+    gd = doubles(["0x" + h for h in second.split(",")])
+    assert np.linalg.norm(gd - np.r_[g, d]) <= 1e-10 * np.linalg.norm(gd)
