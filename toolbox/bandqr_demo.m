@@ -316,7 +316,7 @@ function automaticStop(docdir, full)
 % the same K steps again with 'stop', 'none' and 'xtrue', whose info.error
 % is the error of every step's solution (the choice at a step does not
 % depend on the stopping rule, so the stopped run is their beginning).
-quiet = quietChoiceWarnings(); %#ok<NASGU>
+quiet = bandqr_quietChoice(); %#ok<NASGU>  (the flags are in the tables)
 cases = [hybridProblems(101); helpExample()];
 calls = stopCalls();
 fprintf(['\nThe automatic stop: bandqr_hybrid stopped by its rule, against the least error along the ' ...
@@ -454,7 +454,7 @@ penalties = {'none: ||x||', '', speye(n)
              'derivative1', 'derivative1', diff(speye(n))
              'derivative2', 'derivative2', diff(speye(n), 2)};
 rules = {'discrepancy', 'gcv', 'wgcv', 'lcurve'};
-quiet = quietChoiceWarnings(); %#ok<NASGU>
+quiet = bandqr_quietChoice(); %#ok<NASGU>  (the flags are in the tables)
 fprintf(['\nGeneral form on deriv2 (n = %d, x = exp(t), 1%% noise, ||e|| = %.3e), min ||A*x - b||^2 + ' ...
          'mu^2*||L*x||^2:\nbandqr_hybrid(A, b, [], rule, ''L'', L) against dense general-form Tikhonov on ' ...
          'the whole problem\n'], n, delta);
@@ -525,7 +525,7 @@ problems = {'blur', sides(1), 'Gaussian blur', 'bandqr_general_blur.png'
 penalties = {'', 'laplacian2d', 'gradient2d'};
 rules = {'wgcv', 'discrepancy'};
 k = 500;
-quiet = quietChoiceWarnings(); %#ok<NASGU>
+quiet = bandqr_quietChoice(); %#ok<NASGU>  (the flags are in the tables)
 for p = 1:size(problems, 1)
     P = bandqr_problem(problems{p, 1:2});
     [b, delta] = bandqr_noise(P.b_exact, 1e-2, 11);
@@ -594,13 +594,4 @@ function text = flags(info)
 names = {'flat', 'edge'};
 on = [info.flat(info.best), info.edge(info.best)];
 text = strjoin(names(on), ', ');
-end
-
-function restore = quietChoiceWarnings()
-% The flat and edge warnings off while the demo shows the flags in its
-% tables; they come back when RESTORE is cleared.
-saved = [warning('query', 'bandqr:hybrid:flat'), warning('query', 'bandqr:hybrid:edge')];
-warning('off', 'bandqr:hybrid:flat');
-warning('off', 'bandqr:hybrid:edge');
-restore = onCleanup(@() warning(saved));
 end

@@ -261,12 +261,26 @@ if ~isempty(xtrue)
     if strcmp(form.kind, 'standard')
         % x = offset + ybar: the error is that of ybar against xtrue - offset.
         projected = xtrue - form.offset;
-        o.xtrueNorm = norm(projected);
+        if norm(projected) > 0
+            o.xtrueNorm = norm(projected);
+        elseif strcmp(method.name, 'optimal')
+            error('bandqr:hybrid:xtrue', ['bandqr_hybrid: method ''optimal'' needs an xtrue other than x0 ' ...
+                                          '(it minimises the error of x - x0).']);
+        else
+            projected = [];     % xtrue = x0: the error of each step's x itself
+        end
     end
+end
+% The core's error is relative to the norm of what ybar is compared with,
+% ||xtrue - x0||; x's is relative to ||xtrue||.
+errorScale = 1;
+if ~isempty(projected)
+    errorScale = o.xtrueNorm / norm(xtrue);
 end
 
 carry = struct('rule', method.rule, 'o', o, 'xtrue', projected, 'c', zeros(0, 1), 'history', zeros(0, 12), ...
-               'best', 0, 'display', lower(opts.display), 'form', form, 'truth', xtrue, 'V', []);
+               'best', 0, 'display', lower(opts.display), 'form', form, 'truth', xtrue, 'V', [], ...
+               'errorScale', errorScale);
 [gamma, delta, beta1, V, ~, gkbInfo, carry] = bandqr_bidiagonalise(caller, op, b, k, ...
     opts.reorth, false, @afterStep, carry);
 j = gkbInfo.steps;
@@ -294,6 +308,10 @@ else
     end
     x = form.back(V(:, 1:best) * y);
     regparam = bestChoice(method, gamma(1:best), delta(1:best), beta1, carry.o, history(best, :), carry.c);
+    if isfield(regparam, 'error') && ~isempty(regparam.error)
+        regparam.error = regparam.error * errorScale;          % relative to ||xtrue||, as info.error
+        regparam.errorChosen = regparam.errorChosen * errorScale;
+    end
 end
 info = struct('method', method.name, 'steps', j, 'stop', stopped, 'message', message, ...
               'best', carry.best, 'mu', history(:, 1), 'rho', history(:, 2), 'eta', history(:, 3), ...
@@ -347,9 +365,12 @@ end
 if ~isempty(r.failure)
     error(['bandqr:hybrid:' r.failure], 'bandqr_hybrid: at step %d: %s', j, r.message);
 end
+if ~isempty(carry.xtrue)
+    row(7) = row(7) * carry.errorScale;
+end
 if ~isempty(carry.truth) && isempty(carry.xtrue)
-    % General form: the error of the step's x itself (O(n*j) a step), as
-    % the map back to x is no isometry.
+    % General form (or xtrue = x0): the error of the step's x itself
+    % (O(n*j) a step), as the map back to x is no isometry.
     carry.V(:, j) = v;
     try
         [y, ~, ~, ~, ~] = lowerBandTikhonov(gamma, delta, rhs, row(1), 1, 0);
@@ -418,6 +439,11 @@ if isfield(o, 'rows')
     settings.rows = o.rows;
 elseif strcmp(method.name, 'modgcv')
     settings.rows = o.dataRows;
+end
+if isfield(settings, 'rows')
+    % As the step counted: the null space's degrees of freedom off the rows
+    % of the data (the projected count has them off already).
+    settings.nullity = o.nullity;
 end
 if strcmp(method.rule, 'optimal')
     settings.xtrue = c(1:j);

@@ -85,7 +85,19 @@ damping = steps - (numel(bBlur) - whole.form.nullity - whole.rho ./ sqrt(whole.G
 t = bandqr_check(t, damping(3) > 0.5 && damping(4) < 0.5 && strcmp(stopped.stop, 'gcv') && stopped.steps > 10 && ...
                     stopped.error(stopped.best) <= 1.1 * min(whole.error), ...
                  sprintf('bandqr_hybrid, general form on a 2-D blur: a damping that stays small ends no run (%d steps)', stopped.steps));
+% x0 in standard form: the error is x's, relative to ||xtrue|| (with xtrue
+% = x0 too); the returned step's choice is the step's, rows counted less
+% the null space's degrees of freedom.
+errOf = @(x) norm(x - xExact) / norm(xExact);
+[x, ~, info] = bandqr_hybrid(A, b, 12, 'gcv', 'x0', x0, 'xtrue', xExact, 'stop', 'none');
+[xSame, ~, infoSame] = bandqr_hybrid(A, b, 12, 'gcv', 'x0', xExact, 'xtrue', xExact, 'stop', 'none');
+[~, muRows, infoRows] = bandqr_hybrid(A, b, 12, 'modgcv', 'L', 'derivative1', 'stop', 'none');
+t = bandqr_check(t, abs(info.error(end) - errOf(x)) <= 1e-12 * errOf(x) && ...
+                    abs(infoSame.error(end) - errOf(xSame)) <= 1e-12 * errOf(xSame) && ...
+                    infoRows.regparam.chosen == muRows, ...
+                 'bandqr_hybrid with x0: the error relative to ||xtrue||, xtrue = x0 too; modgcv with L: info.regparam.chosen is mu');
 cases = {
+    'bandqr_hybrid', 1, {A, b, 5, 'optimal', 'xtrue', xExact, 'x0', xExact}, 'bandqr:hybrid:xtrue', 'bandqr_hybrid: method ''optimal'' needs an xtrue other than x0 (it minimises the error of x - x0).'
     'bandqr_hybrid', 1, {A, b, 5, 'optimal', 'xtrue', xExact, 'L', 'derivative1'}, 'bandqr:hybrid:method', 'bandqr_hybrid: method ''optimal'' needs the standard form (no ''L''): its error is not one of the projected problem.'
 };
 t = bandqr_checkRaises(t, cases, 'bandqr_hybrid general form error');
