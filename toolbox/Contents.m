@@ -23,11 +23,15 @@
 %   upperBandTikhonov - Solutions and norms for many mu, B upper bidiagonal.
 %   lowerBandTikhonov - Solutions and norms for many mu, B lower bidiagonal.
 %
+% The choice of mu on a bidiagonal, compiled
+%   upperBandRegparam - Choose mu by a rule, B upper bidiagonal.
+%   lowerBandRegparam - Choose mu by a rule, B lower bidiagonal; one step of a hybrid run.
+%
 % Tikhonov regularisation
 %   bandqr_tikhonov  - Damped solutions, their norms, GCV and the L-curve's curvature for many mu.
 %   bandqr_gkb       - Golub-Kahan bidiagonalisation of A started from b.
-%   bandqr_regparam  - Choose mu on a bidiagonal problem: discrepancy, GCV, L-curve.
-%   bandqr_hybrid    - Regularised solution of A*x = b, mu chosen at every step.
+%   bandqr_regparam  - Choose mu on a bidiagonal problem: wgcv, gcv, discrepancy, L-curve, optimal.
+%   bandqr_hybrid    - Regularised solution of A*x = b, mu chosen at every step, stopping by itself.
 %   bandqr_plot      - Draw the L-curve, the GCV function, a solution or the steps of a hybrid run.
 %   bandqr_demo      - Shaw's problem, deblurring, tomography: the pipeline, the stop, general form.
 %
@@ -40,6 +44,8 @@
 %   bandqr_test      - Run the toolbox's tests.
 %   bandqr_bench     - Time the chain against what users would use instead.
 %   bandqr_benchHybrid - What the choice of mu costs in bandqr_hybrid, and how exact it is.
+%   bandqr_benchReorth - What bandqr_gkb's 'reorth' settings cost on a 256-by-256 deblurring.
+%   bandqr_benchGeneralForm - What general form costs against standard form.
 %   bandqr_version   - The version of the toolbox.
 %   bandqr_mltbx     - Package the release folder as a MATLAB toolbox file (.mltbx).
 

@@ -1,5 +1,5 @@
 function [b, delta, e] = bandqr_noise(bExact, level, seed)
-%BANDQR_NOISE  White Gaussian noise of a given relative level, the same bits in MATLAB, Octave and Python.
+%BANDQR_NOISE  White Gaussian noise of a given relative level, the same bits in MATLAB, Octave and any port of its definition.
 %   [B, DELTA, E] = BANDQR_NOISE(BEXACT, LEVEL, SEED) adds to the exact data
 %   BEXACT (a real double vector or array) the noise E, white Gaussian
 %   numbers scaled to norm(E) = LEVEL*norm(BEXACT) (to rounding):

@@ -1,5 +1,5 @@
 function varargout = upperBandRegparam(varargin)
-%UPPERBANDREGPARAM  Choose the Tikhonov parameter mu of a upper bidiagonal problem.
+%UPPERBANDREGPARAM  Choose the Tikhonov parameter mu of an upper bidiagonal problem.
 %   [MU, INFO] = upperBandRegparam(GAMMA, DELTA, B, RULE, OPTIONS)
 %   chooses mu for
 %
