@@ -29,7 +29,7 @@ function r = bandqr_benchHybrid(repetitions, sizes)
 %
 %   Exactness.  With k = n steps of an m-by-n A (m > n) the bidiagonal
 %   carries A's singular values, so each rule on the projected problem
-%   ('rows' = m for GCV, the weight of 'wgcv' from the steps' SVDs) must
+%   ('rows' = m for GCV; for 'wgcv' the run's weight at step n) must
 %   give the mu of the same rule computed from the SVD of A, and x the
 %   dense Tikhonov solution at that mu: Shaw's problem (600-by-400, 0.1%
 %   noise) and a Gaussian blur (750-by-500, sigma = 0.03, 1% noise).
@@ -68,12 +68,19 @@ r.gkb = zeros(repetitions, 1);
 r.hybrid = zeros(repetitions, 1);
 r.choice = zeros(repetitions, 1);
 for i = 1:repetitions
-    start = tic();
-    [gamma, delta, beta1] = bandqr_gkb(A, b, k);
-    r.gkb(i) = toc(start);
-    start = tic();
-    bandqr_hybrid(A, b, k, 'gcv', 'stop', 'none');
-    r.hybrid(i) = toc(start);
+    % The two runs of a pair in turn, the first of them alternating, so
+    % that neither gains from the other's caches or the clock's drift.
+    for first = [mod(i, 2) == 1, mod(i, 2) == 0]
+        if first
+            start = tic();
+            [gamma, delta, beta1] = bandqr_gkb(A, b, k);
+            r.gkb(i) = toc(start);
+        else
+            start = tic();
+            bandqr_hybrid(A, b, k, 'gcv', 'stop', 'none');
+            r.hybrid(i) = toc(start);
+        end
+    end
     r.choice(i) = compiledChoices(gamma, delta, beta1, m);
 end
 r.paired = median((r.hybrid - r.gkb) ./ r.hybrid);
@@ -148,11 +155,15 @@ for p = 1:size(problems, 1)
     [Ua, S, Va] = svd(A);
     s = diag(S);
     beta = Ua' * b;
-    rules = {'gcv', {'rows', m}; 'lcurve', {}; 'discrepancy', {'noise', norm(e)}; 'optimal', {'xtrue', xExact}};
+    rules = {'gcv', {'rows', m}; 'wgcv', {'rows', m}; 'lcurve', {}; 'discrepancy', {'noise', norm(e)}; ...
+             'optimal', {'xtrue', xExact}};
     for q = 1:size(rules, 1)
         [x, mu, info] = bandqr_hybrid(A, b, n, rules{q, 1}, 'stop', 'none', rules{q, 2}{:});
-        settings = struct('noise', norm(e), 'tau', 1, 'weight', 1, 'xcoef', Va' * xExact);
-        muSvd = bandqr_svdRule(regexprep(rules{q, 1}, 'optimal', 'best'), s, beta, m, settings);
+        % (wgcv: GCV of the whole problem with the run's last weight, the
+        % mean of min(1, omega_j) over its steps)
+        settings = struct('noise', norm(e), 'tau', 1, 'weight', info.weight(end), 'xcoef', Va' * xExact);
+        rule = regexprep(regexprep(rules{q, 1}, 'optimal', 'best'), 'wgcv', 'gcv');
+        muSvd = bandqr_svdRule(rule, s, beta, m, settings);
         xDense = Va * (s .* beta(1:n) ./ (s .^ 2 + mu ^ 2));
         row = {problems{p, 1}, rules{q, 1}, info.steps, mu, muSvd, abs(mu - muSvd) / muSvd, ...
                norm(x - xDense) / norm(xDense)};
