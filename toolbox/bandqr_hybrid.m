@@ -281,14 +281,8 @@ end
 carry = struct('rule', method.rule, 'o', o, 'xtrue', projected, 'c', zeros(0, 1), 'history', zeros(0, 12), ...
                'best', 0, 'display', lower(opts.display), 'form', form, 'truth', xtrue, 'V', [], ...
                'errorScale', errorScale, 'plain', isempty(xtrue) && ~strcmp(lower(opts.display), 'iter'));
-% (A module's error, raised at a step, comes out with a bandqr identifier;
-% one try around the run, not one a step.)
-try
-    [gamma, delta, beta1, V, ~, gkbInfo, carry] = bandqr_bidiagonalise(caller, op, b, k, ...
-        opts.reorth, false, @afterStep, carry);
-catch err
-    bandqr_moduleError('bandqr_hybrid', err);
-end
+[gamma, delta, beta1, V, ~, gkbInfo, carry] = bandqr_bidiagonalise(caller, op, b, k, ...
+    opts.reorth, false, @afterStep, carry);
 j = gkbInfo.steps;
 history = carry.history(1:j, :);
 stopped = gkbInfo.stop;
@@ -356,10 +350,15 @@ function [done, carry] = afterStep(gamma, delta, beta1, j, carry, v)
 % The step's choice and the stopping rule, in one call of the choice module.
 if carry.plain
     % No true solution, no progress lines: the call alone (each statement
-    % of the interpreter costs microseconds, and this runs at every step;
-    % a module's error is given its identifier around the whole run).
-    [~, r, row] = lowerBandRegparam(gamma, delta, [beta1; zeros(j, 1)], carry.rule, carry.o, ...
-                                    carry.history(1:j - 1, :));
+    % of the interpreter costs microseconds, and this runs at every step).
+    % (The try is around the module alone: an error of the user's A passes
+    % unchanged.)
+    try
+        [~, r, row] = lowerBandRegparam(gamma, delta, [beta1; zeros(j, 1)], carry.rule, carry.o, ...
+                                        carry.history(1:j - 1, :));
+    catch err
+        bandqr_moduleError('bandqr_hybrid', err);
+    end
     carry.history(j, :) = row;
     if ~isempty(r.failure)
         error(['bandqr:hybrid:' r.failure], 'bandqr_hybrid: at step %d: %s', j, r.message);
@@ -377,7 +376,11 @@ if ~isempty(carry.xtrue)
     carry.c(j, 1) = v' * carry.xtrue;
     o.xtrue = carry.c;
 end
-[~, r, row] = lowerBandRegparam(gamma, delta, rhs, carry.rule, o, carry.history(1:j - 1, :));
+try
+    [~, r, row] = lowerBandRegparam(gamma, delta, rhs, carry.rule, o, carry.history(1:j - 1, :));
+catch err
+    bandqr_moduleError('bandqr_hybrid', err);
+end
 if ~isempty(r.failure)
     error(['bandqr:hybrid:' r.failure], 'bandqr_hybrid: at step %d: %s', j, r.message);
 end
@@ -388,7 +391,11 @@ if ~isempty(carry.truth) && isempty(carry.xtrue)
     % General form (or xtrue = x0): the error of the step's x itself
     % (O(n*j) a step), as the map back to x is no isometry.
     carry.V(:, j) = v;
-    [y, ~, ~, ~, ~] = lowerBandTikhonov(gamma, delta, rhs, row(1), 1, 0);
+    try
+        [y, ~, ~, ~, ~] = lowerBandTikhonov(gamma, delta, rhs, row(1), 1, 0);
+    catch err
+        bandqr_moduleError('bandqr_hybrid', err);
+    end
     row(7) = norm(carry.form.back(carry.V * y) - carry.truth) / norm(carry.truth);
 end
 if j > size(carry.history, 1)

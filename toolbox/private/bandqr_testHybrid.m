@@ -248,5 +248,14 @@ cases = {
     'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'rows', sparse(60)}, 'bandqr:hybrid:rows', 'bandqr_hybrid: rows must be a positive integer, the number of data.'
 };
 t = bandqr_checkRaises(t, cases, 'bandqr_hybrid error');
+% An error of the user's A passes unchanged (only a module's gets a
+% bandqr identifier).
+id = '';
+try
+    bandqr_hybrid(@(x, how) error('user:product', 'the product failed'), b, 5, 'gcv');
+catch err
+    id = err.identifier;
+end
+t = bandqr_check(t, strcmp(id, 'user:product'), 'bandqr_hybrid, an error of the user''s A keeps its identifier');
 t = bandqr_checkUnknownOption(t, 'bandqr_hybrid', {A, b, 5, 'gcv', 'nosie', 1}, 'nosie');
 end
