@@ -280,11 +280,7 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
         return;
     }
     const mxArray* b = prhs[2];
-    if (rowCount(b) != n + family.extraRow || columnCount(b) != 1) {
-        raiseError(family.extraRow == 0 ? "b must be an n-by-1 matrix." : "b must be an (n+1)-by-1 matrix.");
-        return;
-    }
-    if (!realDoubleOk(b, "b")) {
+    if (!rightHandSideOk(b, n, family.extraRow)) {
         return;
     }
     if (!finiteValues(b)) {

@@ -83,6 +83,15 @@ bool realDoubleOk(const mxArray* a, const char* name)
     return true;
 }
 
+bool rightHandSideOk(const mxArray* b, std::ptrdiff_t n, std::ptrdiff_t extraRow)
+{
+    if (rowCount(b) != n + extraRow || columnCount(b) != 1) {
+        raiseError(extraRow == 0 ? "b must be an n-by-1 matrix." : "b must be an (n+1)-by-1 matrix.");
+        return false;
+    }
+    return realDoubleOk(b, "b");
+}
+
 std::ptrdiff_t bidiagonalSize(const mxArray* gamma, const mxArray* delta,
                               std::ptrdiff_t extraRow, const char* deltaMessage)
 {

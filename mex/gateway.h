@@ -49,6 +49,11 @@ bool realDoubleOk(const mxArray* a, const char* name);
 std::ptrdiff_t bidiagonalSize(const mxArray* gamma, const mxArray* delta,
                               std::ptrdiff_t extraRow, const char* deltaMessage);
 
+// Checks the right-hand side of a bidiagonal problem with n columns: an
+// (n + extraRow)-by-1 real double matrix.  Raises the first failing check's
+// error and returns false.
+bool rightHandSideOk(const mxArray* b, std::ptrdiff_t n, std::ptrdiff_t extraRow);
+
 // The most threads the host lets a call use when the caller leaves the count
 // to the module: MATLAB's maxNumCompThreads (1 under -singleCompThread), read
 // through the MATLAB API; 0 (no limit of the host's) in other hosts.
