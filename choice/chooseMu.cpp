@@ -844,8 +844,21 @@ int chooseMu(bool lower, std::ptrdiff_t n, const double* gamma, const double* de
     double* gridMu = gridList(c.layout, P, c.list);
     double low, high;
     if (settings.rangeLow > 0.0) {
-        low = std::ldexp(settings.rangeLow, -eB);
-        high = std::ldexp(settings.rangeHigh, -eB);
+        // A range's ends are held within 2^-1000 and 2^1000 of B's scale: an
+        // end beyond the doubles there (1e-300 against a B of norm 1e30)
+        // would make the grid 0 or Inf and its rule NaN.
+        low = std::max(std::ldexp(settings.rangeLow, -eB), 0x1p-1000);
+        high = std::min(std::ldexp(settings.rangeHigh, -eB), 0x1p+1000);
+        if (!(low < high)) {
+            char texts[2][32];
+            const double ends[2] = {settings.rangeLow, settings.rangeHigh};
+            printApart(ends, 2, texts);
+            result.failure = ChoiceFailure::noFiniteValue;
+            std::snprintf(result.message, sizeof result.message,
+                          "the range [%s, %s] lies more than 2^1000 below or above B's scale; choose another range.",
+                          texts[0], texts[1]);
+            return 0;
+        }
     } else {
         double largestGamma = 0.0, largestDelta = 0.0;
         for (std::ptrdiff_t i = 0; i < n; ++i) {

@@ -157,7 +157,6 @@ struct Verdict {
     bool step = false;
     std::string rule;
     regparamModel::OptionList options;
-    bool hangs = false;  // a call that the model knows not to return
 };
 
 std::string classMessage(const char* name)
@@ -1034,28 +1033,6 @@ bool hasField(const Arg& options, const char* name)
     return false;
 }
 
-// A known fault of the core, reported and not yet mended: a range whose
-// ends leave the doubles once divided by B's scale (the power of two that
-// brings B's largest entry into [1/2, 1)) makes grid points of mu NaN, and
-// the search that a hybrid step or the search 'follow' makes then never
-// ends.  Such calls are not made.
-bool followsAGridBeyondTheDoubles(const Verdict& v, const std::vector<Arg>& args)
-{
-    const regparamModel::OptionValue* range = regparamModel::optionNamed(v.options, "range");
-    if (range == nullptr || !(v.step || regparamModel::textOption(v.options, "search", "full") == "follow")) {
-        return false;
-    }
-    double largest = 0.0;
-    for (std::size_t k = 0; k < 2; ++k) {
-        for (double e : args[k].values) {
-            largest = std::fmax(largest, std::fabs(e));
-        }
-    }
-    int exponent = 0;
-    std::frexp(largest, &exponent);
-    return std::ldexp(range->numbers[0], -exponent) == 0.0 || std::isinf(std::ldexp(range->numbers[1], -exponent));
-}
-
 Verdict judgeChoice(const ModuleInfo& m, int nlhs, const std::vector<Arg>& args)
 {
     Verdict v;
@@ -1160,7 +1137,6 @@ Verdict judgeChoice(const ModuleInfo& m, int nlhs, const std::vector<Arg>& args)
     for (int output = 0; output < nlhs; ++output) {
         v.outputs.push_back({1, output == 2 ? historyColumns : 1});
     }
-    v.hangs = followsAGridBeyondTheDoubles(v, args);
     return v;
 }
 
@@ -1756,9 +1732,6 @@ void check(const ModuleInfo& m, const HostModule& module, int nlhs, const std::v
         if (v.read[k] && args[k].unbacked) {
             return;  // its data does not exist
         }
-    }
-    if (v.hangs) {
-        return;
     }
     std::vector<std::vector<double>> before;
     std::vector<const mxArray*> inputs;

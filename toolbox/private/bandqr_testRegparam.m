@@ -204,6 +204,18 @@ muL = bandqr_regparam(gamma, delta, rhs, 'lower', 'lcurve');
 muWide = bandqr_regparam(gamma, delta, rhs, 'lower', 'lcurve', 'range', [1e-300 1e300], 'points', 400);
 t = bandqr_check(t, abs(muWide - muL) <= 1e-6 * muL, ...
                  sprintf('bandqr_regparam lcurve, a grid of 1e-300 to 1e300 keeps the corner (%.6g, %.6g)', muWide, muL));
+% A range beyond the doubles at B's scale (1e-300 against a B of norm 1e30):
+% its end is held at 2^-1000 of that scale, so that no grid point is 0 and
+% a hybrid step (which follows the last choice) ends; a range wholly beyond
+% is refused.
+gBig = 1e30 * [1 .5 .2];
+dBig = 1e30 * [.3 .1 .05];
+[muBig, infoBig] = bandqr_regparam(gBig, dBig, [1; 0; 0; 0], 'lower', 'gcv', 'range', [1e-300 1e300]);
+[muStep, rStep, ~] = lowerBandRegparam(gBig, dBig, [1; 0; 0; 0], 'gcv', struct('range', [1e-300 1e300], 'dataRows', 100), ...
+                                          zeros(2, 12));
+t = bandqr_check(t, all(isfinite(infoBig.mu)) && infoBig.mu(1) > 0 && infoBig.mu(end) == 1e300 && ...
+                    isfinite(muBig) && isfinite(muStep) && isempty(rStep.failure), ...
+                 'bandqr_regparam and a hybrid step, a range beyond the doubles at B''s scale');
 % Where y has lost its digits at mu = 0 (an upper B numerically singular,
 % cond about 2.2^60), rho(0) is the least-squares residual 0, so that any
 % target in (0, norm(b)) is attained.
@@ -263,6 +275,7 @@ cases = {
     'bandqr_regparam', 1, {0 * g, 0 * delta, rhs, 'lower', 'gcv'}, 'bandqr:regparam:gamma', 'bandqr_regparam: gamma and delta are all zero: B = 0 gives y = 0 for every mu, so no mu can be chosen.'
     'bandqr_regparam', 1, {g, delta, 0 * rhs, 'lower', 'lcurve'}, 'bandqr:regparam:b', 'bandqr_regparam: b is zero: y = 0 for every mu, so no mu can be chosen.'
     'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'lcurve', 'range', [1e300 1e301]}, 'bandqr:regparam:range', 'bandqr_regparam: no mu of the grid [1e+300, 1e+301] gives a finite value of the rule; choose another range.'
+    'bandqr_regparam', 1, {1e30 * [1 .5 .2], 1e30 * [.3 .1 .05], [1; 0; 0; 0], 'lower', 'gcv', 'range', [1e-320 1e-310]}, 'bandqr:regparam:range', 'bandqr_regparam: the range [9.99989e-321, 1e-310] lies more than 2^1000 below or above B''s scale; choose another range.'
 };
 t = bandqr_checkRaises(t, cases, 'bandqr_regparam error');
 t = bandqr_checkUnknownOption(t, 'bandqr_regparam', {g, delta, rhs, 'lower', 'gcv', 'reorth', true}, 'reorth');
