@@ -46,7 +46,7 @@ if(NOT CMAKE_CROSSCOMPILING)
 endif()
 if(BANDQR_OCTAVE_CLI AND BANDQR_MKOCTFILE)
   set(BANDQR_OCTAVE_DIR ${CMAKE_BINARY_DIR}/octave)
-  set(octave ${BANDQR_OCTAVE_CLI} --norc --quiet)
+  set(octave ${BANDQR_OCTAVE_CLI} --norc --no-history --quiet)
   set(outputs "")
   foreach(module IN LISTS BANDQR_MODULES)
     add_custom_command(

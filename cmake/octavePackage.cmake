@@ -72,7 +72,7 @@ MODULES = ${modules}
 all: $(MODULES)
 
 $(MODULES):
-\t$(OCTAVE) --no-gui --norc --quiet --eval \"addpath('../inst'); bandqr_build('', {'$@'})\"
+\t$(OCTAVE) --no-gui --norc --no-history --quiet --eval \"addpath('../inst'); bandqr_build('', {'$@'})\"
 
 clean:
 \trm -f $(MODULES:%=../inst/%.mex)

@@ -104,7 +104,7 @@ if(BANDQR_PACKAGE_TESTS)
   # nothing in the tree.
   add_custom_target(bandqr_packages ALL)
   add_dependencies(bandqr_packages toolbox-folder octave-package)
-  set(octave ${BANDQR_OCTAVE_CLI} --norc --quiet --eval)
+  set(octave ${BANDQR_OCTAVE_CLI} --norc --no-history --quiet --eval)
   set(checks ${CMAKE_SOURCE_DIR}/tests/packages)
   add_test(NAME package_toolbox_folder
     COMMAND ${octave} "addpath('${checks}'); checkToolboxFolder('${CMAKE_BINARY_DIR}/${BANDQR_RELEASE}.zip', '${CMAKE_SOURCE_DIR}/toolbox', '${PROJECT_VERSION}')")

@@ -125,13 +125,13 @@ endif()
 if(TARGET bandqr_octave AND NOT BANDQR_SANITIZE AND NOT BANDQR_TSAN)
   foreach(script memoryFlat randomCalls)
     add_test(NAME octave_${script}
-      COMMAND ${BANDQR_OCTAVE_CLI} --norc --quiet --path ${BANDQR_OCTAVE_DIR}
+      COMMAND ${BANDQR_OCTAVE_CLI} --norc --no-history --quiet --path ${BANDQR_OCTAVE_DIR}
               --path ${CMAKE_SOURCE_DIR}/toolbox ${CMAKE_SOURCE_DIR}/tests/octave/${script}.m)
     set_tests_properties(octave_${script} PROPERTIES TIMEOUT 900)
   endforeach()
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     add_test(NAME octave_memoryBudget
-      COMMAND sh -c "ulimit -v 1500000 && exec \"$0\" --norc --quiet --path \"$1\" --path \"$2\" \"$3\""
+      COMMAND sh -c "ulimit -v 1500000 && exec \"$0\" --norc --no-history --quiet --path \"$1\" --path \"$2\" \"$3\""
               ${BANDQR_OCTAVE_CLI} ${BANDQR_OCTAVE_DIR} ${CMAKE_SOURCE_DIR}/toolbox
               ${CMAKE_SOURCE_DIR}/tests/octave/memoryBudget.m)
     set_tests_properties(octave_memoryBudget PROPERTIES TIMEOUT 300)

@@ -125,6 +125,6 @@ def octave():
 
     def run(code):
         script = f"addpath('{toolbox}'); addpath('{modules}'); {code}"
-        return subprocess.run([cli, "--norc", "--quiet", "--no-window-system", "--eval", script],
+        return subprocess.run([cli, "--norc", "--no-history", "--quiet", "--no-window-system", "--eval", script],
                               check=True, capture_output=True, text=True).stdout
     return run
