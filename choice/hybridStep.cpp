@@ -238,3 +238,37 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
     }
     return 0;
 }
+
+int hybridSteps(std::ptrdiff_t j, const double* gamma, const double* delta, const double* b,
+                const HybridSettings& settings, const double* history, std::ptrdiff_t done, double* rows,
+                std::ptrdiff_t& made, HybridDecision& decision, ChoiceResult& result, double* work)
+{
+    double* before = rows + j * historyColumns;
+    for (int c = 0; c < historyColumns; ++c) {
+        for (std::ptrdiff_t i = 0; i < done; ++i) {
+            rows[i + c * j] = history[i + c * done];
+        }
+    }
+    made = 0;
+    for (std::ptrdiff_t i = done + 1; i <= j; ++i) {
+        // Step i's history, (i-1)-by-12 with leading dimension i - 1.
+        for (int c = 0; c < historyColumns; ++c) {
+            for (std::ptrdiff_t t = 0; t < i - 1; ++t) {
+                before[t + c * (i - 1)] = rows[t + c * j];
+            }
+        }
+        double row[historyColumns];
+        if (hybridStep(i, gamma, delta, b, settings, i > 1 ? before : nullptr, row, decision, result, work) != 0) {
+            return -1;
+        }
+        ++made;
+        const bool failed = result.failure != ChoiceFailure::none;
+        for (int c = 0; c < historyColumns; ++c) {
+            rows[i - 1 + c * j] = failed ? std::numeric_limits<double>::quiet_NaN() : row[c];
+        }
+        if (failed || decision.stop) {
+            break;
+        }
+    }
+    return 0;
+}

@@ -100,4 +100,17 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
                const HybridSettings& settings, const double* history, double* row, HybridDecision& decision,
                ChoiceResult& result, double* work);
 
+// Steps done + 1 to j in turn, step i on B_i (the leading i columns of
+// gamma and delta), the leading i + 1 entries of b and of a projection's c,
+// after the done rows of history (column-major, leading dimension done): as
+// many hybridStep calls with the history grown by each row, to the step
+// whose decision stops the run or whose choice fails (its row NaN), or to j.
+// rows: 2*j*historyColumns doubles; on return rows[i + c*j] is column c of
+// step i + 1 for i < done + made, the history given first, and made the
+// steps made.  decision and result are the last step's.  Returns 0, or -1
+// if the sweep's threads could not start.
+int hybridSteps(std::ptrdiff_t j, const double* gamma, const double* delta, const double* b,
+                const HybridSettings& settings, const double* history, std::ptrdiff_t done, double* rows,
+                std::ptrdiff_t& made, HybridDecision& decision, ChoiceResult& result, double* work);
+
 #endif

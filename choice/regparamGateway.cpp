@@ -320,12 +320,13 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
                  (fieldOf(o, "xtrue") != nullptr && !needed(o, "xtrueNorm", "with options.xtrue and a history")))) {
         return;
     }
+    // A history of r rows, r < j: the call makes steps r+1 to j (one step
+    // when r = j - 1), each on the leading columns of B and entries of b.
     const mxArray* history = step ? prhs[5] : nullptr;
+    const std::ptrdiff_t done = step ? rowCount(history) : 0;
     if (step) {
-        const bool emptyFirst = n == 1 && rowCount(history) == 0;
-        if (!isRealDouble(history) || rowCount(history) != n - 1 ||
-            (columnCount(history) != historyColumns && !emptyFirst)) {
-            raiseError("history must be a real double (j-1)-by-12 matrix, a row per step done.");
+        if (!isRealDouble(history) || done >= n || (columnCount(history) != historyColumns && done > 0)) {
+            raiseError("history must be a real double r-by-12 matrix with r < j, a row per step done.");
             return;
         }
     }
@@ -387,7 +388,10 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
         return step ? hybridStepWorkSize(n, P, count, s.rule) : chooseWorkSize(lower, n, P, count, s.rule);
     };
     std::size_t workSize = workFor(s.threads);
-    const std::size_t gridSize = step ? 0 : 8 * static_cast<std::size_t>(P);
+    // A step's grid holds the rows: those given and those made (j-by-12),
+    // and the history of each step in turn, (i-1)-by-12.
+    const std::size_t gridSize = step ? 2 * static_cast<std::size_t>(n) * historyColumns
+                                      : 8 * static_cast<std::size_t>(P);
     if (static_cast<double>(workSize + gridSize) * sizeof(double) >= checkedFrom) {
         const double available = static_cast<double>(availableMemory());
         int fewer = s.threads < 0 ? -s.threads : 256;
@@ -419,11 +423,14 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
                                               g + 7 * P};
     ChoiceResult r;
     HybridDecision decision{false, HybridStop::none, 0};
-    double row[historyColumns];
-    const int status = step ? hybridStep(n, dataOf(prhs[0]), hasDelta ? dataOf(prhs[1]) : nullptr, dataOf(b), h,
-                                         n > 1 ? dataOf(history) : nullptr, row, decision, r, work)
-                            : kernel(n, dataOf(prhs[0]), hasDelta ? dataOf(prhs[1]) : nullptr, dataOf(b), s, grid, r,
-                                     work);
+    std::ptrdiff_t made = 0;
+    int status = 0;
+    if (step) {
+        status = hybridSteps(n, dataOf(prhs[0]), hasDelta ? dataOf(prhs[1]) : nullptr, dataOf(b), h,
+                             done > 0 ? dataOf(history) : nullptr, done, g, made, decision, r, work);
+    } else {
+        status = kernel(n, dataOf(prhs[0]), hasDelta ? dataOf(prhs[1]) : nullptr, dataOf(b), s, grid, r, work);
+    }
     if (status != 0) {
         dropWork(work, fresh);
         std::snprintf(message, sizeof message, "%s could not start its threads.", module);
@@ -432,18 +439,17 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
     }
 
     const bool failed = r.failure != ChoiceFailure::none;
-    if (failed) {
-        for (double& v : row) {
-            v = notANumber;
-        }
-    }
     plhs[0] = mxCreateDoubleScalar(failed ? notANumber : r.chosen.mu);
     if (nlhs > 1) {
         plhs[1] = infoOf(r, grid, P, step, decision);
     }
     if (step) {
-        plhs[2] = createMatrix(1, historyColumns);
-        std::memcpy(dataOf(plhs[2]), row, sizeof row);
+        // The rows made, from g's j-by-12 rows (a failed step's NaN).
+        plhs[2] = createMatrix(made, historyColumns);
+        double* out = dataOf(plhs[2]);
+        for (int c = 0; c < historyColumns; ++c) {
+            std::memcpy(out + c * made, g + c * n + done, static_cast<std::size_t>(made) * sizeof(double));
+        }
     }
     keepWork(work, blockSize, fresh);
 }

@@ -1125,14 +1125,14 @@ Verdict judgeChoice(const ModuleInfo& m, int nlhs, const std::vector<Arg>& args)
             v.message = "options.xtrueNorm is needed with options.xtrue and a history.";
             return v;
         }
+        // r rows of steps done, r < j: the call makes steps r+1 to j.
         const Arg& history = args[5];
-        const bool emptyFirst = v.n == 1 && history.m == 0;
-        if (!isRealDouble(history) || std::ptrdiff_t(history.m) != v.n - 1 ||
-            (history.n != std::size_t(historyColumns) && !emptyFirst)) {
-            v.message = "history must be a real double (j-1)-by-12 matrix, a row per step done.";
+        if (!isRealDouble(history) || history.m >= std::size_t(v.n) ||
+            (history.n != std::size_t(historyColumns) && history.m > 0)) {
+            v.message = "history must be a real double r-by-12 matrix with r < j, a row per step done.";
             return v;
         }
-        v.read[5] = v.n > 1;
+        v.read[5] = history.m > 0;
     }
     for (int output = 0; output < nlhs; ++output) {
         v.outputs.push_back({1, output == 2 ? historyColumns : 1});
@@ -1488,11 +1488,15 @@ void decodeOptions(Bytes& in, Arg& a, std::ptrdiff_t n, bool step, const std::st
     }
 }
 
-// The history of a step j = n: a real double (j-1)-by-12 mostly, its
+// The history of a run to step j = n: a real double (j-1)-by-12 mostly
+// (one step), else of fewer rows (the steps after them in one call), its
 // values plausible (finite, >= 0) or any.
 void decodeHistory(Bytes& in, Arg& a, std::size_t n)
 {
     a.m = n > 0 ? n - 1 : 0;
+    if (a.m > 0 && in.pickInt(0, 3) == 0) {
+        a.m = in.pickSize(0, a.m - 1);
+    }
     a.n = std::size_t(historyColumns);
     if (in.pickInt(0, 3) == 0) {
         decodeSize(in, a.m, a.n, false, a);
@@ -1605,18 +1609,48 @@ ChoiceOutputs runChoice(const ModuleInfo& m, const Verdict& v, const std::vector
     ChoiceOutputs out;
     int status;
     if (v.step) {
+        // Steps r+1 to j one by one, each after the rows before it, to the
+        // step that stops the run or fails (its row NaN); the rows made,
+        // column-major.
         HybridSettings h = regparamModel::hybridSettings(v.rule, v.options);
         h.choice.threads = threads;
         std::vector<double> work(hybridStepWorkSize(v.n, h.choice.points, threads));
-        std::vector<double> row(historyColumns, 0.0);
+        const std::ptrdiff_t done = std::ptrdiff_t(args[5].m);
+        std::vector<std::vector<double>> rows;  // every step's row, those given first
+        for (std::ptrdiff_t i = 0; i < done; ++i) {
+            rows.emplace_back();
+            for (int c = 0; c < historyColumns; ++c) {
+                rows.back().push_back(args[5].values[std::size_t(i + c * done)]);
+            }
+        }
         HybridDecision decision;
-        status = hybridStep(v.n, gamma, delta, b, h, v.read[5] ? args[5].values.data() : nullptr, row.data(),
-                            decision, r, work.data());
-        if (r.failure != ChoiceFailure::none) {
-            row.assign(historyColumns, notANumber);
+        status = 0;
+        for (std::ptrdiff_t i = done + 1; i <= v.n && status == 0; ++i) {
+            std::vector<double> before(std::size_t((i - 1) * historyColumns));
+            for (std::ptrdiff_t t = 0; t < i - 1; ++t) {
+                for (int c = 0; c < historyColumns; ++c) {
+                    before[std::size_t(t + c * (i - 1))] = rows[std::size_t(t)][std::size_t(c)];
+                }
+            }
+            std::vector<double> row(historyColumns, 0.0);
+            status = hybridStep(i, gamma, delta, b, h, i > 1 ? before.data() : nullptr, row.data(), decision, r,
+                                work.data());
+            if (r.failure != ChoiceFailure::none) {
+                row.assign(historyColumns, notANumber);
+            }
+            rows.push_back(row);
+            if (r.failure != ChoiceFailure::none || decision.stop) {
+                break;
+            }
+        }
+        const std::size_t made = rows.size() - std::size_t(done);
+        out.row.assign(made * historyColumns, 0.0);
+        for (std::size_t i = 0; i < made; ++i) {
+            for (int c = 0; c < historyColumns; ++c) {
+                out.row[i + std::size_t(c) * made] = rows[std::size_t(done) + i][std::size_t(c)];
+            }
         }
         out.info = regparamModel::infoOf(r, nullptr, &decision);
-        out.row = row;
     } else {
         ChoiceSettings s = regparamModel::choiceSettings(v.rule, v.options);
         s.threads = threads;
@@ -1674,8 +1708,9 @@ void checkChoiceOutputs(const ModuleInfo& m, const Verdict& v, const std::vector
     }
     if (nlhs > 2) {
         const mxArray* row = result.outputs[2];
-        if (row == nullptr || !mxIsDouble(row) || mxGetM(row) != 1 || mxGetN(row) != std::size_t(historyColumns)) {
-            finding("the step's row is missing or has a wrong size", call);
+        if (row == nullptr || !mxIsDouble(row) || mxGetM(row) * historyColumns != expected.row.size() ||
+            mxGetN(row) != std::size_t(historyColumns)) {
+            finding("the steps' rows are missing or have a wrong size", call);
         }
         for (double e : hostValues(row)) {
             if (hostIsUnwritten(e)) {

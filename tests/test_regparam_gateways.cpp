@@ -57,7 +57,7 @@ const char* const bUpper = "b must be an n-by-1 matrix.";
 const char* const bLower = "b must be an (n+1)-by-1 matrix.";
 const char* const ruleMessage = "rule must be 'gcv', 'wgcv', 'lcurve', 'discrepancy', 'optimal' or 'fixed'.";
 const char* const optionsMessage = "options must be a 1-by-1 struct.";
-const char* const historyMessage = "history must be a real double (j-1)-by-12 matrix, a row per step done.";
+const char* const historyMessage = "history must be a real double r-by-12 matrix with r < j, a row per step done.";
 
 std::vector<ErrorCase> errorCases()
 {
@@ -456,6 +456,8 @@ TEST(RegparamGateways, HybridStepsAreTheCoresWithTheirHistory)
     for (const HybridRun& run : runs) {
         SCOPED_TRACE(run.what);
         Vec history;  // (j-1)-by-12, column-major
+        regparamModel::InfoModel lastInfo;
+        double lastMu = 0.0;
         bool stopped = false;
         std::ptrdiff_t j = 1;
         for (; j <= J && !stopped; ++j) {
@@ -490,6 +492,8 @@ TEST(RegparamGateways, HybridStepsAreTheCoresWithTheirHistory)
             EXPECT_TRUE(sameDoubles(hostValues(result.outputs[0]), {r.chosen.mu}));
             const regparamModel::InfoModel info = regparamModel::infoOf(r, nullptr, &decision);
             EXPECT_EQ(regparamModel::infoDifference(result.outputs[1], info), "");
+            lastInfo = info;
+            lastMu = r.chosen.mu;
             ASSERT_EQ(mxGetM(result.outputs[2]), 1u);
             ASSERT_EQ(mxGetN(result.outputs[2]), std::size_t(historyColumns));
             const Vec given = hostValues(result.outputs[2]);
@@ -527,6 +531,49 @@ TEST(RegparamGateways, HybridStepsAreTheCoresWithTheirHistory)
             }
         }
         EXPECT_EQ(stopped, run.stops) << "after " << j - 1 << " steps";
+
+        // The same run in one call on all J columns, from no history and
+        // from the first few rows: the rows to the stop bit for bit, and
+        // the last step's mu and info.
+        const std::ptrdiff_t steps = j - 1;
+        for (const std::ptrdiff_t done : {std::ptrdiff_t(0), std::ptrdiff_t(3)}) {
+            SCOPED_TRACE(::testing::Message() << "one call after " << done << " rows");
+            Vec b(std::size_t(J + 1), 0.0), given(std::size_t(done * historyColumns));
+            b[0] = beta1;
+            for (int col = 0; col < historyColumns; ++col) {
+                for (std::ptrdiff_t i = 0; i < done; ++i) {
+                    given[std::size_t(i + col * done)] = history[std::size_t(i + col * steps)];
+                }
+            }
+            Options options = run.options;
+            for (OptionValue& v : options) {
+                if (v.name == "xtrue") {
+                    v.numbers = c;
+                }
+            }
+            Call call;
+            addProblem(call, Problem{true, p.gamma, p.delta, b}, false);
+            call.add(call.inputs.add(hostCreateString(run.rule)));
+            call.add(call.inputs.add(optionsArray(options)));
+            call.add(call.inputs.add(hostCreateMatrix(std::size_t(done), done > 0 ? historyColumns : 0, given)));
+            HostCall result = hostCall(module(Lo), 3, call.args);
+            ASSERT_FALSE(result.failed) << result.message;
+            EXPECT_EQ(result.unclaimed, 0u);
+            EXPECT_EQ(result.unfreed, 0u);
+            call.expectUnchanged();
+            EXPECT_TRUE(sameDoubles(hostValues(result.outputs[0]), {lastMu}));
+            EXPECT_EQ(regparamModel::infoDifference(result.outputs[1], lastInfo), "");
+            ASSERT_EQ(mxGetM(result.outputs[2]), std::size_t(steps - done));
+            ASSERT_EQ(mxGetN(result.outputs[2]), std::size_t(historyColumns));
+            Vec expected(std::size_t((steps - done) * historyColumns));
+            for (int col = 0; col < historyColumns; ++col) {
+                for (std::ptrdiff_t i = done; i < steps; ++i) {
+                    expected[std::size_t(i - done + col * (steps - done))] = history[std::size_t(i + col * steps)];
+                }
+            }
+            EXPECT_TRUE(sameDoubles(hostValues(result.outputs[2]), expected));
+            hostDestroyOutputs(result);
+        }
     }
 }
 
@@ -549,6 +596,22 @@ TEST(RegparamGateways, AStepThatCannotChooseSaysWhyInInfo)
         EXPECT_TRUE(std::isnan(v));
     }
     hostDestroyOutputs(result);
+
+    // Steps 1 to 3 in one call: the first fails, and its row alone returns.
+    Call run;
+    addProblem(run, Problem{true, {0, 0, 0}, {0, 0, 0}, {1, 0, 0, 0}}, false);
+    run.add(run.inputs.add(hostCreateString("gcv")));
+    run.add(run.inputs.add(optionsArray({{"dataRows", {9}}})));
+    run.add(run.inputs.add(hostCreateMatrix(0, 0, Vec())));
+    result = hostCall(module(Lo), 3, run.args);
+    ASSERT_FALSE(result.failed) << result.message;
+    EXPECT_EQ(hostString(hostField(result.outputs[1], "failure")), "gamma");
+    ASSERT_EQ(mxGetM(result.outputs[2]), 1u);
+    ASSERT_EQ(mxGetN(result.outputs[2]), std::size_t(historyColumns));
+    for (double v : hostValues(result.outputs[2])) {
+        EXPECT_TRUE(std::isnan(v));
+    }
+    hostDestroyOutputs(result);
 }
 
 TEST(RegparamGateways, NoMemoryForTheWorkRaisesAndLeavesNothing)
@@ -557,7 +620,8 @@ TEST(RegparamGateways, NoMemoryForTheWorkRaisesAndLeavesNothing)
     const Options plain = {{"points", {2000}}, {"threads", {1}}};
     const Options step = {{"points", {2000}}, {"threads", {1}}, {"dataRows", {5000}}};
     const std::size_t plainBytes = (chooseWorkSize(true, 3000, 2000, 1, ChoiceRule::gcv) + 8 * 2000) * sizeof(double);
-    const std::size_t stepBytes = hybridStepWorkSize(3000, 2000, 1, ChoiceRule::gcv) * sizeof(double);
+    const std::size_t stepBytes =
+        (hybridStepWorkSize(3000, 2000, 1, ChoiceRule::gcv) + 2 * 3000 * historyColumns) * sizeof(double);
     for (bool isStep : {false, true}) {
         for (std::size_t limit : {isStep ? stepBytes : plainBytes, std::size_t(1)}) {
             SCOPED_TRACE(::testing::Message() << (isStep ? "step" : "choice") << ", allocations from " << limit);

@@ -6,10 +6,13 @@ function r = bandqr_benchHybrid(repetitions, sizes)
 %   0.002, whose singular values stay above the breakdown threshold for
 %   far more than 300 steps) and 0.1% noise; bandqr_gkb(A, b, 300) and
 %   bandqr_hybrid(A, b, 300, 'gcv', 'stop', 'none') (every step's choice
-%   refined) are timed back to back, 5 times (BANDQR_BENCHHYBRID(REPETITIONS)
-%   for another count).  The share of the choices and the stopping rule
-%   is the median over the pairs of (hybrid - gkb)/hybrid; the choices are
-%   also timed alone, every step's module call on bandqr_gkb's bidiagonal.
+%   refined, all of them made in one call after the bidiagonalisation)
+%   and the same run with a stopping rule that is never met ('stop'
+%   'change', 'stoptol' 1e-300: a module call at every step) are timed
+%   back to back, 5 rounds (BANDQR_BENCHHYBRID(REPETITIONS) for another
+%   count).  The share of the choices and the stopping rule is the median
+%   over the rounds of (hybrid - gkb)/hybrid; the choices are also timed
+%   alone on bandqr_gkb's bidiagonal, in one call and a call per step.
 %
 %   Against an SVD per step.  The same run's choices made as the SVD-based
 %   hybrid solvers make them: at every step j the dense SVD of B_j (once),
@@ -34,8 +37,10 @@ function r = bandqr_benchHybrid(repetitions, sizes)
 %   dense Tikhonov solution at that mu: Shaw's problem (600-by-400, 0.1%
 %   noise) and a Gaussian blur (750-by-500, sigma = 0.03, 1% noise).
 %
-%   R has the fields gkb, hybrid and choice (seconds, one per run),
-%   paired and alone (the two shares), svd (a row per k: k, compiled
+%   R has the fields gkb, hybrid, stepping, allSteps and choice (seconds,
+%   one per round: the runs, and the choices alone in one call and a call
+%   per step), paired and alone (the two shares without a stop),
+%   pairedStepping and aloneStepping (with the stopping rule), svd (a row per k: k, compiled
 %   seconds, SVD seconds, their ratio, the largest relative difference of
 %   mu, the steps where mu differs by more than 1e-6 and the compiled G is
 %   larger than the reference's by more than 1e-10), oneCall (k, median
@@ -64,34 +69,48 @@ k = min(300, max(sizes));
 [A, xExact] = bandqr_blur(m, n, 0.002);
 [b, noise] = bandqr_noise(A * xExact, 1e-3, 7);
 bandqr_hybrid(A, b, 5, 'gcv', 'stop', 'none');     % first calls load the code
+stepping = {'gcv', 'stop', 'change', 'stoptol', 1e-300};
+bandqr_hybrid(A, b, 5, stepping{:});
 r.gkb = zeros(repetitions, 1);
 r.hybrid = zeros(repetitions, 1);
+r.stepping = zeros(repetitions, 1);
 r.choice = zeros(repetitions, 1);
+r.allSteps = zeros(repetitions, 1);
 for i = 1:repetitions
-    % The two runs of a pair in turn, the first of them alternating, so
-    % that neither gains from the other's caches or the clock's drift.
-    for first = [mod(i, 2) == 1, mod(i, 2) == 0]
-        if first
-            start = tic();
-            [gamma, delta, beta1] = bandqr_gkb(A, b, k);
-            r.gkb(i) = toc(start);
-        else
-            start = tic();
-            bandqr_hybrid(A, b, k, 'gcv', 'stop', 'none');
-            r.hybrid(i) = toc(start);
+    % The three runs in turn, the first of them rotating, so that none
+    % gains from another's caches or the clock's drift.
+    for which = circshift(1:3, [0, i - 1])
+        start = tic();
+        switch which
+            case 1
+                [gamma, delta, beta1] = bandqr_gkb(A, b, k);
+                r.gkb(i) = toc(start);
+            case 2
+                bandqr_hybrid(A, b, k, 'gcv', 'stop', 'none');
+                r.hybrid(i) = toc(start);
+            otherwise
+                bandqr_hybrid(A, b, k, stepping{:});
+                r.stepping(i) = toc(start);
         end
     end
-    r.choice(i) = compiledChoices(gamma, delta, beta1, m);
+    [r.choice(i), ~, r.allSteps(i)] = compiledChoices(gamma, delta, beta1, m);
 end
 r.paired = median((r.hybrid - r.gkb) ./ r.hybrid);
-r.alone = median(r.choice) / median(r.hybrid);
-fprintf('%d-by-%d dense A, k = %d, ''gcv'', ''stop'' ''none'', every step refined, %d pairs of runs:\n', ...
-        m, n, k, repetitions);
-fprintf('  bandqr_gkb     median %.3f s (%.3f to %.3f)\n', median(r.gkb), min(r.gkb), max(r.gkb));
-fprintf('  bandqr_hybrid  median %.3f s (%.3f to %.3f)\n', median(r.hybrid), min(r.hybrid), max(r.hybrid));
-fprintf('  the choices alone: median %.3f s, %.0f us a step\n', median(r.choice), 1e6 * median(r.choice) / k);
-fprintf('  choice and stopping: %.1f%% of the run (median of the pairs), %.1f%% timed alone\n', ...
-        100 * r.paired, 100 * r.alone);
+r.alone = median(r.allSteps) / median(r.hybrid);
+r.pairedStepping = median((r.stepping - r.gkb) ./ r.stepping);
+r.aloneStepping = median(r.choice) / median(r.stepping);
+fprintf('%d-by-%d dense A, k = %d, ''gcv'', every step refined, %d rounds of runs:\n', m, n, k, repetitions);
+fprintf('  bandqr_gkb                      median %.3f s (%.3f to %.3f)\n', median(r.gkb), min(r.gkb), max(r.gkb));
+fprintf('  bandqr_hybrid, ''stop'' ''none''    median %.3f s (%.3f to %.3f)\n', ...
+        median(r.hybrid), min(r.hybrid), max(r.hybrid));
+fprintf('  bandqr_hybrid, stopping rule    median %.3f s (%.3f to %.3f)\n', ...
+        median(r.stepping), min(r.stepping), max(r.stepping));
+fprintf('  ''stop'' ''none'' (the choices in one call after the bidiagonalisation):\n');
+fprintf('    the choices alone %.3f s; %.1f%% of the run (median of the rounds), %.1f%% timed alone\n', ...
+        median(r.allSteps), 100 * r.paired, 100 * r.alone);
+fprintf('  with a stopping rule (''change'', never met: a call per step):\n');
+fprintf('    the choices alone %.3f s, %.0f us a step; %.1f%% of the run (median of the rounds), %.1f%% timed alone\n', ...
+        median(r.choice), 1e6 * median(r.choice) / k, 100 * r.pairedStepping, 100 * r.aloneStepping);
 
 % Against an SVD per step.
 r.svd = zeros(0, 6);
@@ -173,9 +192,10 @@ for p = 1:size(problems, 1)
 end
 end
 
-function [seconds, mus] = compiledChoices(gamma, delta, beta1, m)
-% Every step's choice as bandqr_hybrid makes it ('gcv', 'stop' 'none'):
-% one call of the choice module per step.
+function [seconds, mus, oneCall] = compiledChoices(gamma, delta, beta1, m)
+% Every step's choice as bandqr_hybrid makes it with a stopping rule
+% ('gcv', stopping never): one call of the choice module per step; and
+% as it makes them without one ('stop' 'none'): all steps in one call.
 k = numel(gamma);
 o = struct('points', 100, 'dataRows', m, 'stop', 'none');
 history = zeros(k, 12);
@@ -186,6 +206,12 @@ for j = 1:k
 end
 seconds = toc(start);
 mus = history(:, 1);
+start = tic();
+[~, ~, rows] = lowerBandRegparam(gamma, delta, [beta1; zeros(k, 1)], 'gcv', o, []);
+oneCall = toc(start);
+if ~isequaln(rows, history)
+    error('bandqr:benchHybrid:steps', 'bandqr_benchHybrid: the steps in one call differ from those step by step.');
+end
 end
 
 function mu = svdChoice(gamma, delta, beta1)

@@ -41,7 +41,10 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %   (GCV's rules by branch and bound on the grid's points, which cannot
 %   miss a point of the whole grid that beats the one found; the
 %   discrepancy by bisection on the grid), then refined (to 1e-7 in log
-%   mu, where bandqr_regparam refines to 1e-10).
+%   mu, where bandqr_regparam refines to 1e-10).  With 'stop' 'none' and
+%   neither xtrue nor progress lines, nothing in the run depends on the
+%   choices: all of them are made in one call after the bidiagonalisation,
+%   with the same results.
 %
 %   The stopping rule, option 'stop' (K becomes a maximum):
 %     'gcv'          (default for 'wgcv', 'gcv', 'modgcv' and a fixed mu
@@ -281,8 +284,16 @@ end
 carry = struct('rule', method.rule, 'o', o, 'xtrue', projected, 'c', zeros(0, 1), 'history', zeros(0, 12), ...
                'best', 0, 'display', lower(opts.display), 'form', form, 'truth', xtrue, 'V', [], ...
                'errorScale', errorScale, 'plain', isempty(xtrue) && ~strcmp(lower(opts.display), 'iter'));
-[gamma, delta, beta1, V, ~, gkbInfo, carry] = bandqr_bidiagonalise(caller, op, b, k, ...
-    opts.reorth, false, @afterStep, carry);
+if carry.plain && strcmp(stop, 'none')
+    % Nothing in the run depends on its choices: every step's choice is
+    % made after the bidiagonalisation, in one call of the choice module
+    % (the same calls of the core in the same order as step by step).
+    [gamma, delta, beta1, V, ~, gkbInfo] = bandqr_bidiagonalise(caller, op, b, k, opts.reorth, false);
+    carry = allSteps(gamma, delta, beta1, gkbInfo.steps, carry);
+else
+    [gamma, delta, beta1, V, ~, gkbInfo, carry] = bandqr_bidiagonalise(caller, op, b, k, ...
+        opts.reorth, false, @afterStep, carry);
+end
 j = gkbInfo.steps;
 history = carry.history(1:j, :);
 stopped = gkbInfo.stop;
@@ -344,6 +355,23 @@ elseif any(strcmp(name, {'discrepancy', 'fixed'}))
 else
     stop = 'none';
 end
+end
+
+function carry = allSteps(gamma, delta, beta1, j, carry)
+% Steps 1 to j of a run without a stop, in one call.
+if j == 0
+    return;
+end
+try
+    [~, r, rows] = lowerBandRegparam(gamma(1:j), delta(1:j), [beta1; zeros(j, 1)], carry.rule, carry.o, []);
+catch err
+    bandqr_moduleError('bandqr_hybrid', err);
+end
+if ~isempty(r.failure)
+    error(['bandqr:hybrid:' r.failure], 'bandqr_hybrid: at step %d: %s', size(rows, 1), r.message);
+end
+carry.history = rows;
+carry.best = r.best;
 end
 
 function [done, carry] = afterStep(gamma, delta, beta1, j, carry, v)

@@ -76,7 +76,12 @@ function varargout = lowerBandRegparam(varargin)
 %   With HISTORY it is step j = n of a hybrid run (bandqr_hybrid): B = B_j,
 %   b = [beta1; 0], HISTORY the (j-1)-by-12 rows of the steps before (mu,
 %   rho, eta, G, weight, omega, error, change, edge, flat, unattained,
-%   residualTrace), ROW the step's own.  The grid is searched as 'follow';
+%   residualTrace), ROW the step's own.  A HISTORY of r < j - 1 rows (or
+%   [] for none) makes steps r+1 to j in turn, step i on the leading i
+%   columns of B and i + 1 entries of b (and of xtrue), each after the
+%   rows before it, to the step where the stop ends the run or whose
+%   choice fails, or to j: ROW then holds a row per step made, and MU and
+%   INFO are the last step's.  The grid is searched as 'follow';
 %   'wgcv' takes the mean of min(1, omega) over the steps; OPTIONS may also
 %   hold dataRows (the rows of A; needed), modgcv (1: rows default to
 %   dataRows), stop ('none', 'gcv', 'discrepancy', 'change'), stoptol,
@@ -124,7 +129,7 @@ function varargout = lowerBandRegparam(varargin)
 %       options.dataRows is needed with a history.
 %       options.target is needed by the stop 'discrepancy'.
 %       options.xtrueNorm is needed with options.xtrue and a history.
-%       history must be a real double (j-1)-by-12 matrix, a row per step done.
+%       history must be a real double r-by-12 matrix with r < j, a row per step done.
 %       Out of memory.
 %       lowerBandRegparam could not start its threads.
 %
@@ -133,6 +138,10 @@ function varargout = lowerBandRegparam(varargin)
 %       b = [1; 0.4; 0.1; 0.02; 0.001];
 %       [mu, info] = lowerBandRegparam(gamma, delta, b, 'gcv', struct());
 %       semilogx(info.mu, info.gcv, mu, info.gcvChosen, 'o')
+%       % The steps of a hybrid run on B_1 to B_4 with A of 50 rows:
+%       [~, ~, rows] = lowerBandRegparam(gamma, delta, [1; 0; 0; 0; 0], 'gcv', ...
+%                                        struct('dataRows', 50), []);
+%       rows(:, 1)'   % mu of each step
 %
 %   See also bandqr_regparam, bandqr_hybrid, lowerBandTikhonov.
 

@@ -90,7 +90,7 @@ failing = {
   mk('upperBandRegparam', 2, {gamma, delta, b, 'gcv', struct('points', 50, 'nosie', 1)}, 'options.nosie is not an option of this call.')
   mk('lowerBandRegparam', 1, {gamma, deltaLower, [b; 1], 'lcurve', struct('range', [1 1])}, 'options.range must be a vector [low high] with 0 < low < high < Inf.')
   mk('upperBandRegparam', 2, {gamma, delta, b, 'discrepancy', struct('points', 50)}, 'options.target is needed by the rule ''discrepancy''.')
-  mk('lowerBandRegparam', 3, {gamma(1:steps), deltaLower(1:steps), [1; zeros(steps, 1)], 'gcv', stepOptions, history(1:end - 1, :)}, 'history must be a real double (j-1)-by-12 matrix, a row per step done.')
+  mk('lowerBandRegparam', 3, {gamma(1:steps), deltaLower(1:steps), [1; zeros(steps, 1)], 'gcv', stepOptions, [history; history(end, :)]}, 'history must be a real double r-by-12 matrix with r < j, a row per step done.')
 };
 succeeding = {
   mk('upperBandFactor', 3, {gamma, delta, mu}, '')
@@ -107,6 +107,7 @@ succeeding = {
   mk('lowerBandRegparam', 2, {gamma, deltaLower, [b; 1], 'lcurve', struct('points', 30, 'threads', 2)}, '')
   mk('lowerBandRegparam', 1, {gamma, deltaLower, [b; 1], 'fixed', struct('mu', 0.1)}, '')
   mk('lowerBandRegparam', 3, {gamma(1:steps), deltaLower(1:steps), [1; zeros(steps, 1)], 'wgcv', stepOptions, history}, '')
+  mk('lowerBandRegparam', 3, {gamma(1:steps), deltaLower(1:steps), [1; zeros(steps, 1)], 'wgcv', stepOptions, history(1:15, :)}, '')
 };
 
 calls = 1e5;

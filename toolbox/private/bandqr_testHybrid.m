@@ -180,6 +180,20 @@ lines = strsplit(strtrim(text), sprintf('\n'));
 finalText = evalc('bandqr_hybrid(A, b, 8, ''gcv'', ''stop'', ''none'', ''display'', ''final'');');
 t = bandqr_check(t, numel(lines) == 9 && ~isempty(strfind(lines{end}, 'error')) && ...
                     ~isempty(strfind(finalText, 'step 8 returned')), 'bandqr_hybrid, ''display'' ''iter'' and ''final''');
+% Without a stop the steps' choices are made in one call after the
+% bidiagonalisation: the same bits as step by step (the progress lines
+% make the run go step by step).
+same = true;
+for method = {'wgcv', 'gcv', 'lcurve'}
+    [xAll, muAll, infoAll] = bandqr_hybrid(A, b, 20, method{1}, 'stop', 'none');
+    evalc('[xStep, muStep, infoStep] = bandqr_hybrid(A, b, 20, method{1}, ''stop'', ''none'', ''display'', ''iter'');');
+    fields = {'mu', 'rho', 'eta', 'G', 'weight', 'change', 'edge', 'flat', 'unattained', 'best', 'steps'};
+    for f = fields
+        same = same && isequaln(infoAll.(f{1}), infoStep.(f{1}));
+    end
+    same = same && isequal(xAll, xStep) && isequal(muAll, muStep) && infoAll.steps == 20;
+end
+t = bandqr_check(t, same, 'bandqr_hybrid without a stop: the choices in one call are those step by step, bit for bit');
 
 t = testCountAsKGrows(t);
 t = testErrors(t, A, b, e);
