@@ -271,7 +271,7 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
         best = run.best
         mu = float(history[best, _COLUMN["mu"]])
         steps = best + 1
-        y = _core.tikhonov(gamma[:steps], delta[:steps], run.rhs[:steps + 1], mu, "lower", [0], 0)[0]
+        y = _core.tikhonov(gamma[:steps], delta[:steps], run.rhs[:steps + 1], mu, "lower", [0], 0, None)[0]
         x = form.back(V[:, :steps] @ y[:, 0])
         regparam = _best_choice(method, gamma[:steps], delta[:steps], run.rhs[:steps + 1], settings,
                                 history[best], run.projection[:steps])
@@ -346,7 +346,7 @@ class _Run:
             row[_COLUMN["error"]] *= self.error_scale
         if self.truth is not None:
             self.V[:, j - 1] = v
-            y = _core.tikhonov(gamma, delta, self.rhs[:j + 1], row[_COLUMN["mu"]], "lower", [0], 0)[0][:, 0]
+            y = _core.tikhonov(gamma, delta, self.rhs[:j + 1], row[_COLUMN["mu"]], "lower", [0], 0, None)[0][:, 0]
             x = self.form.back(self.V[:, :j] @ y)
             row[_COLUMN["error"]] = np.linalg.norm(x - self.truth) / np.linalg.norm(self.truth)
         self.history[j - 1] = row

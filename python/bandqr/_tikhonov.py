@@ -6,7 +6,7 @@ from ._results import Info, TikhonovResult
 __all__ = ["tikhonov"]
 
 
-def tikhonov(gamma, delta, b, mu, shape, solutions="all", threads=0):
+def tikhonov(gamma, delta, b, mu, shape, solutions="all", threads=0, out=None):
     """Solve min ||B @ x - b||^2 + mu[j]^2*||x||^2 for every mu[j] in one call.
 
     B is the bidiagonal matrix of diagonal gamma and off-diagonal delta: for
@@ -41,6 +41,11 @@ def tikhonov(gamma, delta, b, mu, shape, solutions="all", threads=0):
     threads : int, default 0
         The threads to run on; 0 uses the cores this process may run on
         when the work pays for them.  No result depends on it.
+    out : ndarray, optional
+        An array for X to be written into and returned as X: float64,
+        Fortran-ordered, writeable, of shape (n, number of solutions),
+        sharing no memory with the inputs.  A loop that keeps one saves
+        making (and first touching) a new X at every call.
 
     Returns
     -------
@@ -75,7 +80,7 @@ def tikhonov(gamma, delta, b, mu, shape, solutions="all", threads=0):
     >>> best = int(np.nanargmin(info.gcv))            # the GCV choice
     """
     X, rho, eta, trace, dEta2, residualTrace, gcv, curvature = _core.tikhonov(
-        gamma, delta, b, mu, shape, solutions, threads)
+        gamma, delta, b, mu, shape, solutions, threads, out)
     info = Info(trace=trace, residualTrace=residualTrace, gcv=gcv, dEta2=dEta2,
                 curvature=curvature)
     return TikhonovResult(X, rho, eta, info)

@@ -22,8 +22,9 @@ For a lower bidiagonal (n+1)-by-n B (gamma uniform in [0.5, 1.5], delta in
 sweep's), and then at n = 10^3 and 10^5 the sweep from Python against the
 same sweep from C++ (bandqr_sweep_timing, built with the package's tests):
 rounds of paired runs, each round a batch of C++ calls making fresh
-outputs, a batch keeping them, and a batch of Python calls, the ratios
-taken per round and their medians reported.  Nothing here is a test: the
+outputs, a batch keeping them, a batch of Python calls and a batch of
+Python calls writing X into a kept array (out=), the ratios taken per
+round and their medians reported.  Nothing here is a test: the
 figures move with the machine's load.
 """
 import argparse
@@ -136,28 +137,33 @@ def against_cpp(timing, sizes, rounds, batch):
         gamma, delta, b, mu = problem(n)
         for threads, solutions in ((1, "all"), (0, "all"), (0, "none")):
             os.sched_setaffinity(0, cores[-1:] if threads == 1 else cores)
-            ratios = {"fresh": [], "kept": []}
-            times = {"fresh": [], "kept": [], "python": []}
-            bandqr.tikhonov(gamma, delta, b, mu, "lower", solutions=solutions, threads=threads)
+            ratios = {"fresh": [], "kept": [], "out": []}
+            times = {"fresh": [], "kept": [], "python": [], "python out": []}
+            out = bandqr.tikhonov(gamma, delta, b, mu, "lower", solutions=solutions, threads=threads).X
             for _ in range(rounds):
                 for outputs in ("fresh", "kept"):
                     times[outputs].append(cpp_batch(timing, n, threads, solutions, batch, outputs))
-                calls = []
-                for _ in range(batch):
-                    start = time.perf_counter()
-                    bandqr.tikhonov(gamma, delta, b, mu, "lower", solutions=solutions, threads=threads)
-                    calls.append(time.perf_counter() - start)
-                times["python"].append(statistics.median(calls))
+                for kind, given in (("python", None), ("python out", out)):
+                    calls = []
+                    for _ in range(batch):
+                        start = time.perf_counter()
+                        bandqr.tikhonov(gamma, delta, b, mu, "lower", solutions=solutions, threads=threads,
+                                        out=given)
+                        calls.append(time.perf_counter() - start)
+                    times[kind].append(statistics.median(calls))
                 for outputs in ("fresh", "kept"):
                     ratios[outputs].append(times["python"][-1] / times[outputs][-1])
+                ratios["out"].append(times["python out"][-1] / times["kept"][-1])
             os.sched_setaffinity(0, cores)
             row = {"n": n, "threads": "1 (one core)" if threads == 1 else "default", "solutions": solutions}
             row.update({f"C++ {o}": statistics.median(times[o]) for o in ("fresh", "kept")})
             row["Python"] = statistics.median(times["python"])
-            row.update({f"ratio {o}": statistics.median(ratios[o]) for o in ("fresh", "kept")})
+            row["Python, out"] = statistics.median(times["python out"])
+            row.update({f"ratio {o}": statistics.median(ratios[o]) for o in ("fresh", "kept", "out")})
             rows.append(row)
             print(f"  n = {n}, threads {threads}, {solutions}: Python / C++ {row['ratio fresh']:.3f} "
-                  f"(fresh outputs), {row['ratio kept']:.3f} (kept)", file=sys.stderr, flush=True)
+                  f"(fresh outputs), {row['ratio kept']:.3f} (kept); with out, / C++ kept "
+                  f"{row['ratio out']:.3f}", file=sys.stderr, flush=True)
     return rows
 
 
@@ -198,13 +204,14 @@ def main():
         rows = against_cpp(args.timing, args.cpp_sizes, args.rounds, args.batch)
         print(f"the sweep from Python against C++, medians over {args.rounds} rounds of "
               f"{args.batch} calls each (C++ with fresh outputs each call, or kept):\n")
-        print("| n | threads | solutions | C++, fresh | C++, kept | Python | Python / C++ fresh | "
-              "Python / C++ kept |")
-        print("|---|---|---|---|---|---|---|---|")
+        print("| n | threads | solutions | C++, fresh | C++, kept | Python | Python, out kept | "
+              "Python / C++ fresh | Python / C++ kept | Python with out / C++ kept |")
+        print("|---|---|---|---|---|---|---|---|---|---|")
         for row in rows:
             print(f"| {row['n']} | {row['threads']} | {row['solutions']} | {milliseconds(row['C++ fresh'])} | "
                   f"{milliseconds(row['C++ kept'])} | {milliseconds(row['Python'])} | "
-                  f"{row['ratio fresh']:.3f} | {row['ratio kept']:.3f} |")
+                  f"{milliseconds(row['Python, out'])} | {row['ratio fresh']:.3f} | {row['ratio kept']:.3f} | "
+                  f"{row['ratio out']:.3f} |")
 
 
 if __name__ == "__main__":

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: BSD-3-Clause
 //
 // The many-mu sweep for Python: the arguments of tikhonov checked in the
-// order shape, gamma, delta, b, mu, solutions, threads; the outputs created
-// by NumPy; the kernel, then the GCV function and the curvature, run with the
-// GIL released, on a work buffer of the call's own.
+// order shape, gamma, delta, b, mu, solutions, threads, out; the outputs
+// created by NumPy (X the caller's where out is given); the kernel, then
+// the GCV function and the curvature, run with the GIL released, on a work
+// buffer of the call's own.
 #include "bindings.h"
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -69,8 +71,49 @@ std::vector<std::ptrdiff_t> solutionIndices(py::handle solutions, std::ptrdiff_t
     return which;
 }
 
+bool overlaps(const double* a, std::ptrdiff_t aCount, const double* b, std::ptrdiff_t bCount)
+{
+    const auto aStart = reinterpret_cast<std::uintptr_t>(a);
+    const auto bStart = reinterpret_cast<std::uintptr_t>(b);
+    return aCount > 0 && bCount > 0 && aStart < bStart + std::uintptr_t(bCount) * sizeof(double) &&
+           bStart < aStart + std::uintptr_t(aCount) * sizeof(double);
+}
+
+// The caller's array for X: float64, Fortran-ordered, writeable, of shape
+// (n, count), sharing no memory with the inputs (the sweep reads them as
+// it writes X).
+ColumnMajor outArgument(py::handle out, std::ptrdiff_t n, std::ptrdiff_t count,
+                        std::initializer_list<const Vector*> inputs)
+{
+    const std::string wanted = "out must be a writeable float64 array in Fortran order of shape "
+                               "(n, number of solutions) = (" + std::to_string(n) + ", " + std::to_string(count) + ")";
+    if (!py::isinstance<py::array>(out)) {
+        raiseType(wanted + ", not " + Py_TYPE(out.ptr())->tp_name);
+    }
+    const auto a = py::reinterpret_borrow<py::array>(out);
+    if (!a.dtype().is(py::dtype::of<double>())) {
+        raiseType(wanted + ", not an array of " + std::string(py::str(a.dtype())));
+    }
+    if (a.ndim() != 2 || a.shape(0) != n || a.shape(1) != count) {
+        raiseValue(wanted + ", not of shape " + shapeText(a));
+    }
+    if (!(a.flags() & py::array::f_style)) {
+        raiseValue(wanted + ", not one in C order or strided");
+    }
+    if (!a.writeable()) {
+        raiseValue(wanted + ", not a read-only one");
+    }
+    const auto X = py::reinterpret_borrow<ColumnMajor>(out);
+    for (const Vector* v : inputs) {
+        if (overlaps(X.data(), n * count, v->data, v->length)) {
+            raiseValue("out must not share memory with gamma, delta, b or mu");
+        }
+    }
+    return X;
+}
+
 py::tuple tikhonov(py::handle gamma, py::handle delta, py::handle b, py::handle mu, py::handle shape,
-                   py::handle solutions, py::handle threads)
+                   py::handle solutions, py::handle threads, py::handle outputX)
 {
     const std::ptrdiff_t extraRow = choiceArgument(shape, "shape", "upper", "lower");
     const Bidiagonal B = bidiagonalArguments(gamma, delta, extraRow);
@@ -96,7 +139,9 @@ py::tuple tikhonov(py::handle gamma, py::handle delta, py::handle b, py::handle 
     if (workSize > static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(double)) {
         throw std::bad_alloc();
     }
-    ColumnMajor X({n, count});  // every column written
+    // Every column written, into the caller's array or a new one.
+    ColumnMajor X = outputX.is_none() ? ColumnMajor({n, count})
+                                      : outArgument(outputX, n, count, {&B.gamma, &B.delta, &rhs, &values});
     Column rho(k), eta(k), trace(k), dEta2(k), residualTrace(k), gcv(k), curvature(k);
     const SweepOutputs out{rho.mutable_data(), eta.mutable_data(), trace.mutable_data(),
                            dEta2.mutable_data(), residualTrace.mutable_data(), X.mutable_data()};
@@ -125,5 +170,5 @@ py::tuple tikhonov(py::handle gamma, py::handle delta, py::handle b, py::handle 
 void bindSweep(py::module_& m)
 {
     m.def("tikhonov", tikhonov, py::arg("gamma"), py::arg("delta"), py::arg("b"), py::arg("mu"),
-          py::arg("shape"), py::arg("solutions"), py::arg("threads"));
+          py::arg("shape"), py::arg("solutions"), py::arg("threads"), py::arg("out"));
 }

@@ -201,6 +201,14 @@ ERRORS = [
     (dict(threads=2.0), TypeError, r"^threads must be an integer >= 0, not float$"),
     (dict(threads=True), TypeError, r"^threads must be an integer >= 0, not bool$"),
     (dict(threads="4"), TypeError, r"^threads must be an integer >= 0, not str$"),
+    (dict(out=[[0.0, 0.0], [0.0, 0.0]]), TypeError, r"^out must be a writeable float64 array in Fortran order of "
+     r"shape \(n, number of solutions\) = \(2, 2\), not list$"),
+    (dict(out=np.zeros((2, 2), np.float32, order="F")), TypeError, r"^out must be .*, not an array of float32$"),
+    (dict(out=np.zeros((2, 3), order="F")), ValueError, r"^out must be .* = \(2, 2\), not of shape \(2, 3\)$"),
+    (dict(out=np.zeros(4)), ValueError, r"^out must be .*, not of shape \(4,\)$"),
+    (dict(out=np.zeros((2, 1)), solutions=[1, 0, 1]), ValueError, r"^out must be .* = \(2, 3\), not of shape"),
+    (dict(out=np.zeros((2, 2))), ValueError, r"^out must be .*, not one in C order or strided$"),
+    (dict(out=np.zeros((2, 4), order="F")[:, ::2]), ValueError, r"^out must be .*, not one in C order or strided$"),
     # the first argument that does not fit is the one reported
     (dict(delta=[1], b=[1], mu=[-1]), ValueError, r"^delta must have"),
     (dict(mu=[-1], solutions="some", threads=-1), ValueError, r"^mu must hold"),
@@ -211,6 +219,38 @@ ERRORS = [
 def test_argument_errors_name_the_argument(changes, error, message):
     with pytest.raises(error, match=message):
         bandqr.tikhonov(**{**BASE, **changes})
+
+
+def test_out_receives_x_bit_for_bit_and_is_returned():
+    gamma, delta, b = np.linspace(1, 2, 30), np.linspace(0.5, 1, 30), np.linspace(-1, 1, 31)
+    mu = np.logspace(-3, 1, 40)
+    for solutions in ("all", [5, 0, 5], "none"):
+        fresh = bandqr.tikhonov(gamma, delta, b, mu, "lower", solutions=solutions)
+        out = np.full(fresh.X.shape, np.nan, order="F")
+        kept = bandqr.tikhonov(gamma, delta, b, mu, "lower", solutions=solutions, out=out)
+        assert kept.X is out
+        assert same_doubles(out, fresh.X) and same_doubles(kept.rho, fresh.rho)
+    # a column of a larger array in Fortran order is itself one
+    wide = np.zeros((30, 3), order="F")
+    bandqr.tikhonov(gamma, delta, b, mu, "lower", solutions=[7], out=wide[:, 1:2])
+    assert same_doubles(wide[:, 1], bandqr.tikhonov(gamma, delta, b, mu, "lower", solutions=[7]).X[:, 0])
+    assert not wide[:, [0, 2]].any()
+
+
+def test_out_that_is_read_only_or_shares_an_input_is_refused():
+    block = np.zeros((2, 4), order="F")
+    block[:, 0] = [1, 2]
+    fixed = np.zeros((2, 2), order="F")
+    fixed.flags.writeable = False
+    with pytest.raises(ValueError, match=r"^out must be .*, not a read-only one$"):
+        bandqr.tikhonov(**{**BASE, "out": fixed})
+    with pytest.raises(ValueError, match=r"^out must not share memory with gamma, delta, b or mu$"):
+        bandqr.tikhonov(**{**BASE, "gamma": block[:, 0], "out": block[:, :2]})
+    mu = np.zeros((2, 3), order="F")
+    mu[:, 2] = [0.1, 1.0]
+    with pytest.raises(ValueError, match=r"^out must not share memory"):
+        bandqr.tikhonov(**{**BASE, "mu": mu[:, 2], "out": mu[:, 1:3]})
+    assert (block[:, 1:] == 0).all()
 
 
 def test_arguments_that_fit_in_other_forms():
