@@ -70,11 +70,6 @@ bool finiteValues(const mxArray* a)
     return true;
 }
 
-bool isRealDouble(const mxArray* a)
-{
-    return mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a);
-}
-
 // The text of a char row of at most capacity - 1 characters, or false; a
 // NUL among them (which would end the text early) or a character that takes
 // more than a byte makes no text.

@@ -72,9 +72,14 @@ std::ptrdiff_t vectorLength(const mxArray* a)
     return m > n ? m : n;
 }
 
+bool isRealDouble(const mxArray* a)
+{
+    return mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a);
+}
+
 bool realDoubleOk(const mxArray* a, const char* name)
 {
-    if (!mxIsDouble(a) || mxIsComplex(a) || mxIsSparse(a)) {
+    if (!isRealDouble(a)) {
         char message[64];
         std::snprintf(message, sizeof message, "%s must be a real double matrix.", name);
         raiseError(message);

@@ -38,8 +38,11 @@ std::ptrdiff_t columnCount(const mxArray* a);
 // exactly 1, else -1.
 std::ptrdiff_t vectorLength(const mxArray* a);
 
-// Raises "<name> must be a real double matrix." unless a is a real, full
-// double array, the only kind whose data a kernel may read.
+// Whether a is a real, full double array, the only kind whose data a
+// kernel may read.
+bool isRealDouble(const mxArray* a);
+
+// Raises "<name> must be a real double matrix." unless isRealDouble(a).
 bool realDoubleOk(const mxArray* a, const char* name);
 
 // Checks gamma (first) and delta (second) of a bidiagonal matrix with n

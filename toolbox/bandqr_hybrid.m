@@ -368,10 +368,15 @@ catch err
     bandqr_moduleError('bandqr_hybrid', err);
 end
 if ~isempty(r.failure)
-    error(['bandqr:hybrid:' r.failure], 'bandqr_hybrid: at step %d: %s', size(rows, 1), r.message);
+    stepFailed(r, size(rows, 1));
 end
 carry.history = rows;
 carry.best = r.best;
+end
+
+function stepFailed(r, j)
+% The error of a step whose choice could not be made, naming the argument.
+error(['bandqr:hybrid:' r.failure], 'bandqr_hybrid: at step %d: %s', j, r.message);
 end
 
 function [done, carry] = afterStep(gamma, delta, beta1, j, carry, v)
@@ -389,7 +394,7 @@ if carry.plain
     end
     carry.history(j, :) = row;
     if ~isempty(r.failure)
-        error(['bandqr:hybrid:' r.failure], 'bandqr_hybrid: at step %d: %s', j, r.message);
+        stepFailed(r, j);
     end
     carry.best = r.best;
     done = r.stop ~= 0;
@@ -410,7 +415,7 @@ catch err
     bandqr_moduleError('bandqr_hybrid', err);
 end
 if ~isempty(r.failure)
-    error(['bandqr:hybrid:' r.failure], 'bandqr_hybrid: at step %d: %s', j, r.message);
+    stepFailed(r, j);
 end
 if ~isempty(carry.xtrue)
     row(7) = row(7) * carry.errorScale;
