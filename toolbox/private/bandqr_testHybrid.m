@@ -238,6 +238,10 @@ end
 
 function t = testErrors(t, A, b, e)
 methods = '''wgcv'', ''gcv'', ''modgcv'', ''discrepancy'', ''lcurve'', ''optimal'' or a fixed mu >= 0';
+% A step whose choice fails, on each path a run takes: step by step, all
+% steps in one call, with the true solution.
+rangeBeyond = ['bandqr_hybrid: at step 1: the range [1e-305, 1e-304] lies more than 2^1000 below or above ' ...
+               'B''s scale; choose another range.'];
 cases = {
     'bandqr_hybrid', 1, {A},                           'bandqr:hybrid:nargin', 'bandqr_hybrid requires two input arguments (A, b), then k, method and name-value options.'
     'bandqr_hybrid', 1, {{A}, b, 5, 'gcv'},            'bandqr:hybrid:A', 'bandqr_hybrid: A must be a nonempty real double matrix (full or sparse) or a function handle afun(x, ''notransp'' or ''transp'').'
@@ -251,6 +255,9 @@ cases = {
     'bandqr_hybrid', 1, {A, b, 5, 'optimal', 'xtrue', ones(39, 1)}, 'bandqr:hybrid:xtrue', 'bandqr_hybrid: xtrue must have 40 entries (the columns of A), not 39.'
     'bandqr_hybrid', 1, {bandqr_asHandle(A), b, 5, 'gcv', 'xtrue', ones(39, 1)}, 'bandqr:hybrid:xtrue', 'bandqr_hybrid: xtrue must have 40 entries (the columns of A), not 39.'
     'bandqr_hybrid', 1, {A, b, 5, 'optimal', 'xtrue', zeros(40, 1)}, 'bandqr:hybrid:xtrue', 'bandqr_hybrid: xtrue must not be zero (the error is relative to it).'
+    'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'range', [1e-305 1e-304]}, 'bandqr:hybrid:range', rangeBeyond
+    'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'range', [1e-305 1e-304], 'stop', 'none'}, 'bandqr:hybrid:range', rangeBeyond
+    'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'range', [1e-305 1e-304], 'xtrue', ones(40, 1)}, 'bandqr:hybrid:range', rangeBeyond
     'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'tol', -1},   'bandqr:hybrid:tol', 'bandqr_hybrid: tol must be a finite scalar >= 0 (0: no stopping on the change).'
     'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'stop', 'soon'}, 'bandqr:hybrid:stop', 'bandqr_hybrid: stop must be ''gcv'', ''discrepancy'', ''change'' or ''none''.'
     'bandqr_hybrid', 1, {A, b, 5, 'gcv', 'stoptol', 0}, 'bandqr:hybrid:stoptol', 'bandqr_hybrid: stoptol must be a positive finite scalar.'
