@@ -12,6 +12,17 @@ namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
+// The damping from which a run is judged, sum mu^2/(s_i^2 + mu^2) over B_j's
+// singular values: half a filter factor less a margin, so that a step whose
+// choice sits at mu = ||B_1|| (damping exactly 1/2 at step 1, to within the
+// refinement's tolerance, as in general form) is judged on every host.
+constexpr double judgedDamping = 0.5 - 1.0 / 16.0;
+
+// The discrepancy stop's settling: the relative change of the solution at
+// the step's mu from one step to the next below which the projected
+// solution stands for the whole problem's.
+constexpr double settledTolerance = 1e-4;
+
 double at(const double* history, std::ptrdiff_t rows, std::ptrdiff_t i, int column)
 {
     return history[i + column * rows];
@@ -125,7 +136,12 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
     double* previousY = y + j;
     double error = notANumber, change = notANumber;
     const bool needError = settings.projection != nullptr && choice.rule != ChoiceRule::optimal;
-    const bool needChange = settings.stop == HybridStop::change && past > 0;
+    // The discrepancy stop measures the change at the step's own mu,
+    // ||y_j(mu_j) - [y_(j-1)(mu_j); 0]||/||y_j(mu_j)||: how far the
+    // projection has still to go at that mu; the 'change' stop the change of
+    // the returned solutions, y_(j-1) at mu_(j-1).
+    const bool settling = settings.stop == HybridStop::discrepancy && choice.rule != ChoiceRule::fixed;
+    const bool needChange = (settings.stop == HybridStop::change || settling) && past > 0;
     if (needError || needChange) {
         if (solveAt(j, gamma, delta, b, p.mu, y, scratch) != 0) {
             return -1;
@@ -138,7 +154,8 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
         error = std::sqrt(squared) / settings.xtrueNorm;
     }
     if (needChange) {
-        if (solveAt(past, gamma, delta, b, at(history, past, past - 1, historyMu), previousY, scratch) != 0) {
+        const double previousMu = settling ? p.mu : at(history, past, past - 1, historyMu);
+        if (solveAt(past, gamma, delta, b, previousMu, previousY, scratch) != 0) {
             return -1;
         }
         previousY[past] = 0.0;
@@ -187,7 +204,7 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
         };
         std::ptrdiff_t first = -1;
         for (std::ptrdiff_t i = 0; i <= past && first < 0; ++i) {
-            if (!judged || dampingAt(i) >= 0.5) {
+            if (!judged || dampingAt(i) >= judgedDamping) {
                 first = i;
             }
         }
@@ -204,14 +221,9 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
             }
         }
         decision.best = smallest >= 0 ? smallest : past;
-        // G_r: the G of the first step with mu > 0 (step 1's where none).
-        std::ptrdiff_t regularised = 0;
-        while (regularised < past && !((regularised == past ? p.mu : at(history, past, regularised, historyMu)) > 0.0)) {
-            ++regularised;
-        }
         const bool collapsed = collapsedAt(past);
         const bool flat = first >= 0 && past > first && !collapsed &&
-                          std::fabs(G - scaledGAt(past - 1)) / scaledGAt(regularised) < settings.stopTolerance;
+                          std::fabs(G - scaledGAt(past - 1)) / scaledGAt(past - 1) < settings.stopTolerance;
         const bool risen = first >= 0 && smallest >= 0 && past - smallest >= settings.window;
         if (collapsed || flat || risen) {
             decision.stop = true;
@@ -220,8 +232,14 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
         break;
     }
     case HybridStop::discrepancy: {
+        // Where the rule chooses mu, the first step that meets the target
+        // has a projected solution still short of the whole problem's at
+        // its mu; the run goes on until the solution at the step's mu has
+        // settled, so that the answer is Tikhonov's at the principle's mu on
+        // the whole A.  With a fixed mu the first step that meets it stops
+        // the run (the principle's stopping of LSQR at mu = 0).
         const bool met = choice.rule == ChoiceRule::discrepancy ? !result.unattained : p.rho <= choice.target;
-        if (met) {
+        if (met && (!settling || (past > 0 && change < settledTolerance))) {
             decision.stop = true;
             decision.reason = HybridStop::discrepancy;
         }

@@ -28,25 +28,33 @@
 // the GCV function of the whole problem at the step's solution (every rule);
 // with a true solution, error_j = ||x_j - x_true||/||x_true|| from the
 // projected problem, ||y_j - c||^2 + ||x_true||^2 - ||c||^2, c = V_j'*x_true;
-// with the stop 'change', change_j = ||y_j - [y_(j-1); 0]||/||y_j||.
+// with the stop 'change', change_j = ||y_j - [y_(j-1); 0]||/||y_j||; with the
+// stop 'discrepancy' where the rule chooses mu, the change at the step's mu,
+// ||y_j(mu_j) - [y_(j-1)(mu_j); 0]||/||y_j(mu_j)||.
 //
 // Stopping rules:
 //   gcv          where the rule chooses mu, the steps are judged from the
-//                first whose mu damps at least half a filter factor,
-//                sum mu^2/(s_i^2 + mu^2) >= 1/2 (the steps before are Krylov
-//                iterates all but undamped; with a fixed mu from step 1);
-//                G_r is the G of the first step whose mu > 0 (step 1's
-//                where none).  Stop when |G_j - G_(j-1)|/G_r <
-//                stopTolerance (G flat), or when the smallest G lies
-//                `window` steps back or more (G has risen since), or when
-//                the damping falls to below a hundredth of the step
-//                before's (the choice has collapsed to the projected
-//                problem's unregularised end; that step is never
-//                returned); the step returned is the one of the smallest
-//                G.  The comparisons are made in b's scale
+//                first whose mu damps about half a filter factor,
+//                sum mu^2/(s_i^2 + mu^2) >= 1/2 - 1/16 (the steps before are
+//                Krylov iterates all but undamped; the margin keeps a step
+//                whose damping is 1/2 to within the refinement, as at mu =
+//                ||B_1||, on the same side on every host; with a fixed mu
+//                every step from step 1).  Stop when G is flat against the step
+//                before, |G_j - G_(j-1)|/G_(j-1) < stopTolerance, or when
+//                the smallest G lies `window` steps back or more (G has
+//                risen since), or when the damping falls to below a
+//                hundredth of the step before's (the choice has collapsed
+//                to the projected problem's unregularised end; that step is
+//                never returned); the step returned is the one of the
+//                smallest G.  The comparisons are made in b's scale
 //                (scaledProblem.h), so no G that overflows can decide them.
-//   discrepancy  stop at the first step whose solution meets rho_j <= tau*noise
-//                (for the discrepancy rule: the first step that attains it).
+//   discrepancy  where the rule chooses mu: stop at the first step whose
+//                solution meets rho_j <= tau*noise (for the discrepancy
+//                rule: that attains it) and whose solution at its mu has
+//                settled, a change below 1e-4 from the step before at the
+//                same mu; the answer is then Tikhonov's at the principle's
+//                mu on the whole problem.  With a fixed mu: the first step
+//                that meets it.
 //   change       stop at j >= 2 with change_j < stopTolerance, never at a step
 //                whose discrepancy is unattained.
 //   none         run to the end.

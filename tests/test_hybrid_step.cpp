@@ -25,6 +25,19 @@ namespace {
 
 using Vec = std::vector<double>;
 
+// y(mu) of B's long-double SVD: V*diag(s/(s^2 + mu^2))*bh.
+std::vector<long double> svdSolution(const BidiagonalSvd& svd, long double mu)
+{
+    std::vector<long double> y(svd.n, 0.0L);
+    for (std::size_t i = 0; i < svd.n; ++i) {
+        const long double f = svd.s[i] * svd.bh[i] / (svd.s[i] * svd.s[i] + mu * mu);
+        for (std::size_t r = 0; r < svd.n; ++r) {
+            y[r] += svd.V[r + i * svd.n] * f;
+        }
+    }
+    return y;
+}
+
 struct Steps {
     std::vector<Vec> rows;          // a row per step
     std::vector<HybridDecision> decisions;
@@ -138,27 +151,29 @@ TEST(HybridStep, StoppingRulesStopWhereTheirDefinitionsSay)
     Vec gamma, delta;
     noisyBidiagonal(k, gamma, delta);
     const double beta1 = 2.0, m = 300;
-    // GCV: from the first step that damps half a filter factor, flat to
-    // stoptol (relative to G_r, the G of the first step with mu > 0), no new smallest G for `window` steps, or a damping
-    // fallen below a hundredth of the step before's.
-    for (double tolerance : {1e-6, 1e-3}) {
+    // GCV: from the first step that damps more than half a filter factor
+    // (1/2 - 1/16), flat to stoptol against the step before's G, no new
+    // smallest G for `window` steps, or a damping fallen below a hundredth
+    // of the step before's.
+    // (G falls by 50-85 % a step on this fixture: the tolerances make the
+    // flat test fire at an early and at a late step.)
+    for (double tolerance : {0.75, 0.62}) {
         HybridSettings s = settingsFor(ChoiceRule::gcv, HybridStop::gcv, m);
         s.stopTolerance = tolerance;
         const Steps r = runSteps(s, gamma, delta, beta1, k);
         const std::ptrdiff_t steps = std::ptrdiff_t(r.rows.size());
         auto damping = [&](std::ptrdiff_t j) { return r.rows[std::size_t(j)][historyResidualTrace] - 1.0; };
         auto G = [&](std::ptrdiff_t j) { return r.rows[std::size_t(j)][historyG]; };
-        std::ptrdiff_t first = -1, regularised = -1, expected = -1, best = -1;
+        std::ptrdiff_t first = -1, expected = -1, best = -1;
         for (std::ptrdiff_t j = 0; j < steps && expected < 0; ++j) {
-            if (regularised < 0 && r.rows[std::size_t(j)][historyMu] > 0) regularised = j;
-            if (first < 0 && damping(j) >= 0.5) first = j;
+            if (first < 0 && damping(j) >= 0.4375) first = j;
             if (first < 0 || j == first) {
                 best = first;
                 continue;
             }
             const bool collapsed = damping(j) < damping(j - 1) / 100;
             if (!collapsed && G(j) < G(best)) best = j;
-            const double change = std::fabs(G(j) - G(j - 1)) / G(regularised);
+            const double change = std::fabs(G(j) - G(j - 1)) / G(j - 1);
             if (collapsed || change < tolerance || j - best >= 3) expected = j;
         }
         ASSERT_GE(expected, 0) << "the rule never stops in " << k << " steps";
@@ -166,19 +181,56 @@ TEST(HybridStep, StoppingRulesStopWhereTheirDefinitionsSay)
         EXPECT_TRUE(r.decisions.back().stop && r.decisions.back().reason == HybridStop::gcv);
         EXPECT_EQ(r.decisions.back().best, best);
     }
-    // The discrepancy: the first step whose rho(0) is below the target.
+    // The discrepancy: the first step that attains the target and whose
+    // solution at its mu has settled, a change below 1e-4 from the step
+    // before's projection at the same mu; mu = 0 and unattained before the
+    // target is attained.
     HybridSettings d = settingsFor(ChoiceRule::discrepancy, HybridStop::discrepancy, m);
     const BidiagonalSvd last = svdOf(gamma, delta, beta1, 20);
     d.choice.target = double(svdQuantities(last, 0).rho) * 1.5;
     const Steps r = runSteps(d, gamma, delta, beta1, k);
     const std::ptrdiff_t stop = std::ptrdiff_t(r.rows.size());
-    EXPECT_EQ(r.rows.back()[historyUnattained], 0.0);
-    for (std::ptrdiff_t j = 0; j + 1 < stop; ++j) {
-        EXPECT_EQ(r.rows[std::size_t(j)][historyUnattained], 1.0) << j;
-        EXPECT_EQ(r.rows[std::size_t(j)][historyMu], 0.0);
+    ASSERT_LT(stop, k);
+    std::ptrdiff_t attained = -1;
+    for (std::ptrdiff_t j = 0; j < stop; ++j) {
+        const Vec& row = r.rows[std::size_t(j)];
+        if (row[historyUnattained] == 1.0) {
+            EXPECT_EQ(attained, -1) << j;
+            EXPECT_EQ(row[historyMu], 0.0);
+            continue;
+        }
+        if (attained < 0) attained = j;
+        EXPECT_LE(std::fabs(row[historyRho] - d.choice.target), 1e-12 * d.choice.target + 8e-16 * beta1);
+        if (j == 0) {
+            EXPECT_TRUE(std::isnan(row[historyChange]));
+            continue;
+        }
+        // The change at mu_j from the long-double solutions of B_j and B_(j-1).
+        const long double mu = row[historyMu];
+        const std::vector<long double> y = svdSolution(svdOf(gamma, delta, beta1, j + 1), mu);
+        std::vector<long double> before = svdSolution(svdOf(gamma, delta, beta1, j), mu);
+        before.push_back(0.0L);
+        long double d2 = 0, y2 = 0;
+        for (std::size_t i = 0; i < y.size(); ++i) {
+            d2 += (y[i] - before[i]) * (y[i] - before[i]);
+            y2 += y[i] * y[i];
+        }
+        const double change = double(std::sqrt(d2 / y2));
+        EXPECT_LE(std::fabs(row[historyChange] - change), 1e-6 * change) << j;
+        EXPECT_EQ(change < 1e-4, j == stop - 1) << j << ": change " << change;
     }
-    EXPECT_LE(std::fabs(r.rows.back()[historyRho] - d.choice.target), 1e-12 * d.choice.target + 8e-16 * beta1);
+    EXPECT_GE(attained, 0);
+    EXPECT_LT(attained, stop - 1) << "the first step that attains it has not settled";
+    EXPECT_TRUE(r.decisions.back().stop && r.decisions.back().reason == HybridStop::discrepancy);
     EXPECT_EQ(r.decisions.back().best, stop - 1);
+    // With a fixed mu, the first step that meets the target stops the run.
+    HybridSettings f = settingsFor(ChoiceRule::fixed, HybridStop::discrepancy, m);
+    f.choice.target = d.choice.target;
+    const Steps rf = runSteps(f, gamma, delta, beta1, k);
+    for (std::size_t j = 0; j + 1 < rf.rows.size(); ++j) {
+        EXPECT_GT(rf.rows[j][historyRho], f.choice.target) << j;
+    }
+    EXPECT_LE(rf.rows.back()[historyRho], f.choice.target);
     // The change: the first step after the first whose change is below tol.
     HybridSettings c = settingsFor(ChoiceRule::lcurve, HybridStop::change, m);
     c.stopTolerance = 1e-3;

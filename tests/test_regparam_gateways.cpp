@@ -437,10 +437,13 @@ TEST(RegparamGateways, HybridStepsAreTheCoresWithTheirHistory)
     }
     const Vec xtrue(c);
     const std::vector<HybridRun> runs = {
-        {"gcv", "gcv", {{"dataRows", {500}}, OptionValue::word("stop", "gcv")}, true},
+        // G falls by half or more a step on this fixture and never rises:
+        // flat against the step before at stoptol 0.7, never with window 1
+        // alone.
+        {"gcv", "gcv", {{"dataRows", {500}}, OptionValue::word("stop", "gcv"), {"stoptol", {0.7}}}, true},
         {"gcv, window 1", "gcv",
-         {{"dataRows", {500}}, OptionValue::word("stop", "gcv"), {"window", {1}}, {"stoptol", {1e-12}}}, true},
-        {"wgcv adaptive", "wgcv", {{"dataRows", {500}}, OptionValue::word("stop", "gcv")}, true},
+         {{"dataRows", {500}}, OptionValue::word("stop", "gcv"), {"window", {1}}, {"stoptol", {1e-12}}}, false},
+        {"wgcv adaptive", "wgcv", {{"dataRows", {500}}, OptionValue::word("stop", "gcv"), {"stoptol", {0.7}}}, true},
         {"modgcv", "gcv",
          {{"dataRows", {500}}, {"modgcv", {1}}, OptionValue::word("stop", "gcv"), {"window", {1e300}}}, false},
         {"discrepancy", "discrepancy",
@@ -517,10 +520,16 @@ TEST(RegparamGateways, HybridStepsAreTheCoresWithTheirHistory)
                 auto at = [&](std::ptrdiff_t i, int col) { return history[std::size_t(i + col * steps)]; };
                 const double target = regparamModel::scalarOption(options, "target", 0.0);
                 if (decision.reason == HybridStop::discrepancy) {
+                    // A fixed mu: the first step within the target; a rule
+                    // that chooses mu: the first within it whose solution
+                    // at its mu has settled (change below 1e-4).
+                    const bool settles = run.rule != "fixed";
                     for (std::ptrdiff_t i = 0; i + 1 < steps; ++i) {
-                        EXPECT_GT(at(i, historyRho), target) << "step " << i + 1;
+                        const bool within = at(i, historyRho) <= target * (1 + 1e-12);
+                        EXPECT_TRUE(!within || (settles && !(at(i, historyChange) < 1e-4))) << "step " << i + 1;
                     }
                     EXPECT_LE(at(steps - 1, historyRho), target * (1 + 1e-12));
+                    EXPECT_TRUE(!settles || at(steps - 1, historyChange) < 1e-4);
                 }
                 if (decision.reason == HybridStop::gcv) {
                     for (std::ptrdiff_t i = 0; i < steps; ++i) {

@@ -52,23 +52,30 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %                    GCV function of the whole problem at each step's
 %                    solution (m the rows of A, t_j the trace of the
 %                    projected influence matrix at mu_j): stop when G is
-%                    flat, |G_j - G_(j-1)|/G_r < 'stoptol' (G_r the G of the
-%                    first step with mu > 0), or when G has
+%                    flat against the step before, |G_j - G_(j-1)|/G_(j-1)
+%                    < 'stoptol', or when G has
 %                    not come below its smallest value for 'window' steps;
 %                    the solution of the step of the smallest G is
 %                    returned.  Where the rule chooses mu, the steps are
-%                    judged from the first step whose mu damps at least
-%                    half a filter factor, sum mu^2/(s_i^2 + mu^2) >= 1/2
+%                    judged from the first step whose mu damps about half
+%                    a filter factor, sum mu^2/(s_i^2 + mu^2) >= 1/2 - 1/16
 %                    over the singular values s_i of B_j (the steps before
-%                    are Krylov iterates all but undamped), and a step whose
+%                    are Krylov iterates all but undamped; the margin keeps
+%                    a damping of 1/2 to rounding, as at mu = ||B_1||, on
+%                    one side on every host), and a step whose
 %                    damping falls to below a
 %                    hundredth of the step before's (the projected rule has
 %                    collapsed to its unregularised end, where G counts the
 %                    fit to the noise as signal) ends the run and is not
 %                    returned.  With a fixed mu every step counts.
 %     'discrepancy'  (default for 'discrepancy' and a fixed mu with
-%                    'noise') stop at the first step whose solution meets
-%                    rho_j <= tau*noise.
+%                    'noise') where the rule chooses mu, stop at the first
+%                    step whose solution meets rho_j <= tau*noise and whose
+%                    solution at its mu has settled: a relative change
+%                    below 1e-4 from the step before's projection at the
+%                    same mu (INFO.change), so that X is Tikhonov's at the
+%                    principle's mu on the whole problem; with a fixed mu,
+%                    the first step that meets it.
 %     'change'       stop at the first step j >= 2 whose solution changes
 %                    by less than 'stoptol' relative (today's 'tol', which
 %                    sets it too), never while the discrepancy is
@@ -303,7 +310,7 @@ if strcmp(stopped, 'rule')
     if strcmp(stop, 'change') && opts.tol > 0 && isempty(opts.stop)
         stopped = 'tol';
     end
-    message = stopMessage(stop, j, carry.best, o);
+    message = stopMessage(stop, j, carry.best, o, strcmp(method.name, 'fixed'));
 end
 if j == 0
     x = form.back(zeros(form.rows, 1));
@@ -459,15 +466,20 @@ if numel(xtrue) ~= columns
 end
 end
 
-function message = stopMessage(stop, j, best, o)
+function message = stopMessage(stop, j, best, o, fixed)
 switch stop
     case 'gcv'
         message = sprintf(['%d steps: the GCV function of the whole problem stopped improving ' ...
                            '(flat to %g, or no new minimum for %d steps); step %d has its smallest value.'], ...
                           j, o.stoptol, o.window, best);
     case 'discrepancy'
-        message = sprintf('%d steps: step %d is the first whose solution meets rho <= tau*noise = %.6g.', ...
-                          j, j, o.target);
+        if fixed
+            message = sprintf('%d steps: step %d is the first whose solution meets rho <= tau*noise = %.6g.', ...
+                              j, j, o.target);
+        else
+            message = sprintf(['%d steps: step %d''s solution meets rho <= tau*noise = %.6g and has settled ' ...
+                               'at its mu (a change below 1e-4 from the step before).'], j, j, o.target);
+        end
     otherwise
         message = sprintf('%d steps: the relative change of x fell below %g.', j, o.stoptol);
 end

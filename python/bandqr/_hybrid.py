@@ -68,20 +68,24 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
                    without noise) G_j = rho_j^2/(m - t_j(mu_j))^2, the GCV
                    function of the whole problem at each step's solution (m
                    the rows of A, t_j the trace of the projected influence
-                   matrix at mu_j): stop when G is flat, |G_j - G_(j-1)|/G_r
-                   < stoptol (G_r the G of the first step with mu > 0), or
+                   matrix at mu_j): stop when G is flat against the step
+                   before, |G_j - G_(j-1)|/G_(j-1) < stoptol, or
                    when G has not come below its smallest
                    value for window steps; the solution of the step of the
                    smallest G is returned.  Where the rule chooses mu, the
-                   steps are judged from the first whose mu damps at least
-                   half a filter factor, and a step
+                   steps are judged from the first whose mu damps about
+                   half a filter factor (>= 1/2 - 1/16), and a step
                    whose damping falls to below a hundredth of the step
                    before's (the projected rule has collapsed to its
                    unregularised end) ends the run and is not returned.
                    With a fixed mu every step counts.
     'discrepancy'  (default for 'discrepancy', and a fixed mu with noise)
-                   stop at the first step whose solution meets
-                   rho_j <= tau*noise.
+                   where the rule chooses mu, stop at the first step whose
+                   solution meets rho_j <= tau*noise and whose solution at
+                   its mu has settled (a relative change below 1e-4 from
+                   the step before's at the same mu, info.change): x is
+                   then Tikhonov's at the principle's mu on the whole A;
+                   with a fixed mu, the first step that meets it.
     'change'       stop at the first step j >= 2 whose solution changes by
                    less than stoptol relative (tol > 0 sets it too, as
                    before), never while the discrepancy is unattainable.
@@ -264,7 +268,7 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     stopped, message = gkb_info.stop, gkb_info.message
     if stopped == "rule":
         stopped = "tol" if rule == "change" and opts.tol > 0 and opts.stop is None else rule
-        message = _stop_message(rule, j, run.best, settings)
+        message = _stop_message(rule, j, run.best, settings, method.name == "fixed")
     if j == 0:
         x, mu, best, regparam = form.back(np.zeros(form.rows)), math.nan, None, None
     else:
@@ -361,14 +365,17 @@ class _Run:
         return done
 
 
-def _stop_message(rule, j, best, settings):
+def _stop_message(rule, j, best, settings, fixed=False):
     if rule == "gcv":
         return (f"{j} steps: the GCV function of the whole problem stopped improving (flat to "
                 f"{settings['stoptol']:g}, or no new minimum for {settings['window']} steps); step {best + 1} "
                 f"(best = {best}) has its smallest value.")
-    if rule == "discrepancy":
+    if rule == "discrepancy" and fixed:
         return (f"{j} steps: step {j} is the first whose solution meets rho <= tau*noise = "
                 f"{settings['target']:.6g}.")
+    if rule == "discrepancy":
+        return (f"{j} steps: step {j}'s solution meets rho <= tau*noise = {settings['target']:.6g} and has "
+                f"settled at its mu (a change below 1e-4 from the step before).")
     return f"{j} steps: the relative change of x fell below {settings['stoptol']:g}."
 
 

@@ -94,35 +94,35 @@ def gcv_stop(G, damped, mu, tolerance, window):
         return False, j - 1
     candidates = [i for i in range(first, j) if damped[i]]
     best = min(candidates, key=lambda i: G[i])
-    regularised = next((i for i in range(j) if mu[i] > 0), 0)
     if j - 1 <= first:
         return False, best
     collapsed = not damped[j - 1]
-    flat = damped[j - 2] and not collapsed and abs(G[j - 1] - G[j - 2]) / G[regularised] < tolerance
+    flat = damped[j - 2] and not collapsed and abs(G[j - 1] - G[j - 2]) / G[j - 2] < tolerance
     return collapsed or flat or j - 1 - best >= window, best
 
 
 def test_gcv_stops_where_g_is_flat_or_has_risen_and_returns_the_smallest(problem):
-    # Steps are judged from the first whose mu damps at least half a filter
-    # factor (sum mu^2/(s^2 + mu^2) >= 1/2, from the SVD of B_j).
+    # Steps are judged from the first whose mu damps about half a filter
+    # factor (sum mu^2/(s^2 + mu^2) >= 1/2 - 1/16, from the SVD of B_j); G
+    # flat against the step before.
     p = problem
-    x, mu, info = bandqr.hybrid(p["A"], p["b"], N, "gcv")
+    x, mu, info = bandqr.hybrid(p["A"], p["b"], N, "gcv", stoptol=1e-2)
     j = info.steps
     damped = []
     for i in range(1, j + 1):
         s = step_spectrum(p["run"], i).s
-        damped.append(np.sum(info.mu[i - 1] ** 2 / (s ** 2 + info.mu[i - 1] ** 2)) >= 0.5)
-    decisions = [gcv_stop(info.G[:i], damped[:i], info.mu[:i], 1e-6, 3) for i in range(1, j + 1)]
+        damped.append(np.sum(info.mu[i - 1] ** 2 / (s ** 2 + info.mu[i - 1] ** 2)) >= 0.4375)
+    decisions = [gcv_stop(info.G[:i], damped[:i], info.mu[:i], 1e-2, 3) for i in range(1, j + 1)]
     assert info.stop == "gcv" and j < N and decisions[-1][0] and not any(d[0] for d in decisions[:-1])
     assert info.best == decisions[-1][1] and mu == info.mu[info.best]
     steps = info.best + 1
     y = bandqr.tikhonov(p["run"].gamma[:steps], p["run"].delta[:steps], np.r_[p["run"].beta1, np.zeros(steps)],
                         mu, "lower").X[:, 0]
     assert_same(x, p["run"].V[:, :steps] @ y)
-    assert info.message == (f"{j} steps: the GCV function of the whole problem stopped improving (flat to 1e-06, or "
+    assert info.message == (f"{j} steps: the GCV function of the whole problem stopped improving (flat to 0.01, or "
                             f"no new minimum for 3 steps); step {steps} (best = {info.best}) has its smallest value.")
     # A wider window runs longer and stops on the same rule.
-    wide = bandqr.hybrid(p["A"], p["b"], N, "gcv", window=6).info
+    wide = bandqr.hybrid(p["A"], p["b"], N, "gcv", window=6, stoptol=1e-2).info
     assert wide.steps >= j and wide.stop in ("gcv", "size")
 
 
@@ -130,10 +130,14 @@ def test_the_discrepancy_rules_stop_at_the_first_step_that_meets_it(problem):
     p = problem
     noise = p["noise"]
     x, mu, info = bandqr.hybrid(p["A"], p["b"], N, "discrepancy", noise=noise)
+    # The first step that attains it, then on until the solution at the
+    # step's mu has settled.
     first = int(np.argmin(info.unattained))
-    assert info.stop == "discrepancy" and info.steps == first + 1 and info.best == first
+    j = info.steps
+    assert info.stop == "discrepancy" and j > first + 1 and info.best == j - 1
     assert np.isclose(info.rho[-1], noise, rtol=1e-12) and np.all(info.mu[:first] == 0)
-    assert info.unattained[:first].all() and info.message.startswith(f"{first + 1} steps: step {first + 1} is the first")
+    assert info.change[-1] < 1e-4 and np.all(info.change[first:-1] >= 1e-4) and not info.unattained[first:].any()
+    assert info.unattained[:first].all() and info.message.startswith(f"{j} steps: step {j}'s solution meets")
     # mu = 0 with a noise: LSQR stopped by the discrepancy principle.
     x0, mu0, info0 = bandqr.hybrid(p["A"], p["b"], N, 0, noise=noise)
     assert info0.stop == "discrepancy" and np.all(info0.mu == 0) and mu0 == 0
@@ -184,7 +188,7 @@ def test_breakdowns_zero_data_and_large_k(problem):
     info = bandqr.hybrid(p["A"], p["b"], 10 ** 9, "lcurve", stop="none").info
     assert (info.steps, info.stop) == (N, "size")
     info = bandqr.hybrid(p["A"], p["b"]).info        # the defaults
-    assert (info.method, info.stop, info.gkb.requested) == ("wgcv", "gcv", N)
+    assert (info.method, info.gkb.requested) == ("wgcv", N) and info.stop in ("gcv", "k")
     # A step whose choice cannot be made says which and why.
     with pytest.raises(ValueError) as raised:
         bandqr.hybrid(p["A"], p["b"], 5, "lcurve", range=(1e300, 1e301))

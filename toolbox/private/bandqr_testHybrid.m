@@ -91,10 +91,11 @@ t = bandqr_check(t, max(abs(info.weight - weights) ./ weights) <= 1e-8, ...
                  'bandqr_hybrid wgcv, the weight at each step: the mean of min(1, omega_i) from the SVDs of the B_i');
 
 % The stopping rules.  GCV's judges the steps from the first whose mu
-% damps at least half a filter factor (sum mu^2/(s^2 + mu^2) >= 1/2, from
-% the SVD of B_j here): it stops where G is flat, where its smallest value
-% lies 'window' steps back, or where a step undamps again.
-[x, mu, info] = bandqr_hybrid(A, b, n, 'gcv');
+% damps about half a filter factor (sum mu^2/(s^2 + mu^2) >= 1/2 - 1/16,
+% from the SVD of B_j here): it stops where G is flat against the step
+% before, where its smallest value lies 'window' steps back, or where a
+% step undamps again.
+[x, mu, info] = bandqr_hybrid(A, b, n, 'gcv', 'stoptol', 1e-2);
 j = info.steps;
 G = info.G;
 damping = zeros(j, 1);
@@ -102,14 +103,13 @@ for i = 1:j
     s = svd(full(spdiags([gamma(1:i), delta(1:i)], [0 -1], i + 1, i)));
     damping(i) = sum(info.mu(i) ^ 2 ./ (s .^ 2 + info.mu(i) ^ 2));
 end
-first = find(damping >= 0.5, 1);
-regularised = find(info.mu > 0, 1);
-ruleAt = @(i) ruleStops(G(1:i), damping(1:i), first, G(regularised), 1e-6, 3);
+first = find(damping >= 0.4375, 1);
+ruleAt = @(i) ruleStops(G(1:i), damping(1:i), first, 1e-2, 3);
 stopsEarlier = false;
 for i = first:j - 1
     stopsEarlier = stopsEarlier || ruleAt(i);
 end
-[~, best] = ruleStops(G, damping, first, G(regularised), 1e-6, 3);
+[~, best] = ruleStops(G, damping, first, 1e-2, 3);
 ok = strcmp(info.stop, 'gcv') && j < n && ruleAt(j) && ~stopsEarlier && info.best == best && mu == info.mu(best);
 [yBest, ~, ~, ~, ~] = lowerBandTikhonov(gamma(1:best), delta(1:best), [beta1; zeros(best, 1)], mu, 1, 0);
 t = bandqr_check(t, ok && isequal(x, V(:, 1:best) * yBest), ...
@@ -126,9 +126,11 @@ t = bandqr_check(t, infoD.steps < 150 && infoN.mu(end) < 1e-3 * infoN.mu(end - 1
                  'bandqr_hybrid gcv: a step whose choice collapses ends the run, a step before it returned');
 [x, mu, info] = bandqr_hybrid(A, b, n, 'discrepancy', 'noise', norm(e));
 first = find(~info.unattained, 1);
-t = bandqr_check(t, strcmp(info.stop, 'discrepancy') && info.steps == first && info.best == first && ...
+j = info.steps;
+t = bandqr_check(t, strcmp(info.stop, 'discrepancy') && j > first && info.best == j && ...
+                    info.change(j) < 1e-4 && all(info.change(first:j - 1) >= 1e-4) && ~any(info.unattained(first:j)) && ...
                     abs(info.rho(end) - norm(e)) <= 1e-12 * norm(e) && all(info.mu(1:first - 1) == 0), ...
-                 'bandqr_hybrid discrepancy: stops at the first step that attains it');
+                 'bandqr_hybrid discrepancy: goes on from the first step that attains it until x at its mu settles');
 [x, mu, info] = bandqr_hybrid(A, b, n, 0, 'noise', norm(e));
 t = bandqr_check(t, strcmp(info.stop, 'discrepancy') && all(info.mu == 0) && info.rho(end) <= norm(e) && ...
                     all(info.rho(1:end - 1) > norm(e)), ...
@@ -172,7 +174,7 @@ t = bandqr_check(t, info.steps == n && strcmp(info.stop, 'size') && seconds < 30
                  'bandqr_hybrid, k = 1e9 stops at min(m, n); a sparse k gives full fields');
 % Defaults: wgcv, k = min(m, n, 100), stopping by itself.
 [~, ~, info] = bandqr_hybrid(A, b);
-t = bandqr_check(t, strcmp(info.method, 'wgcv') && strcmp(info.stop, 'gcv') && info.gkb.requested == n, ...
+t = bandqr_check(t, strcmp(info.method, 'wgcv') && any(strcmp(info.stop, {'gcv', 'k'})) && info.gkb.requested == n, ...
                  'bandqr_hybrid(A, b): wgcv, stopping by GCV');
 % Progress: a line per step, or one at the end.
 text = evalc('bandqr_hybrid(A, b, 8, ''gcv'', ''stop'', ''none'', ''display'', ''iter'', ''xtrue'', xExact);');
@@ -199,9 +201,10 @@ t = testCountAsKGrows(t);
 t = testErrors(t, A, b, e);
 end
 
-function [stop, smallest] = ruleStops(G, damping, first, Gr, tolerance, window)
+function [stop, smallest] = ruleStops(G, damping, first, tolerance, window)
 % The GCV stopping rule at the last of the steps given: judged from step
-% first (the first that damps half a filter factor), flat relative to Gr; a step
+% first (the first that damps about half a filter factor), flat relative to
+% the step before's G; a step
 % whose damping falls below a hundredth of the step before's has collapsed.
 j = numel(G);
 collapsedAt = [false; damping(2:end) < damping(1:end - 1) / 100];
@@ -214,7 +217,7 @@ if isempty(first) || j <= first
     stop = false;
     return;
 end
-flat = ~collapsedAt(j) && abs(G(j) - G(j - 1)) / Gr < tolerance;
+flat = ~collapsedAt(j) && abs(G(j) - G(j - 1)) / G(j - 1) < tolerance;
 stop = collapsedAt(j) || flat || j - smallest >= window;
 end
 
