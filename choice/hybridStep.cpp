@@ -13,9 +13,10 @@ namespace {
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 // The damping from which a run is judged, sum mu^2/(s_i^2 + mu^2) over B_j's
-// singular values: half a filter factor less a margin, so that a step whose
-// choice sits at mu = ||B_1|| (damping exactly 1/2 at step 1, to within the
-// refinement's tolerance, as in general form) is judged on every host.
+// singular values: half a filter factor less a margin, so that no damping of
+// 1/2 to within the refinement's tolerance decides it.  (A step whose choice
+// lies on its grid's edge is not judged either: at step 1 in general form the
+// choice is mu = ||B_1||, the grid's top, damping exactly 1/2.)
 constexpr double judgedDamping = 0.5 - 1.0 / 16.0;
 
 // The discrepancy stop's settling: the relative change of the solution at
@@ -202,14 +203,19 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
         auto dampingAt = [&](std::ptrdiff_t i) {
             return (i == past ? p.residualTrace : at(history, past, i, historyResidualTrace)) - 1.0;
         };
+        auto edgeAt = [&](std::ptrdiff_t i) { return i == past ? result.edge : at(history, past, i, historyEdge) != 0.0; };
+        auto muAt = [&](std::ptrdiff_t i) { return i == past ? p.mu : at(history, past, i, historyMu); };
         std::ptrdiff_t first = -1;
         for (std::ptrdiff_t i = 0; i <= past && first < 0; ++i) {
-            if (!judged || dampingAt(i) >= judgedDamping) {
+            if (!judged || (dampingAt(i) >= judgedDamping && !edgeAt(i))) {
                 first = i;
             }
         }
+        // Collapsed: the damping fallen to below a hundredth of the step
+        // before's, or the choice fallen to its grid's lower edge.
         auto collapsedAt = [&](std::ptrdiff_t i) {
-            return judged && first >= 0 && i > first && dampingAt(i) < dampingAt(i - 1) / 100.0;
+            return judged && first >= 0 && i > first &&
+                   (dampingAt(i) < dampingAt(i - 1) / 100.0 || (edgeAt(i) && muAt(i) < muAt(i - 1)));
         };
         std::ptrdiff_t smallest = -1;
         double smallestG = std::numeric_limits<double>::infinity();

@@ -35,19 +35,22 @@
 // Stopping rules:
 //   gcv          where the rule chooses mu, the steps are judged from the
 //                first whose mu damps about half a filter factor,
-//                sum mu^2/(s_i^2 + mu^2) >= 1/2 - 1/16 (the steps before are
-//                Krylov iterates all but undamped; the margin keeps a step
-//                whose damping is 1/2 to within the refinement, as at mu =
-//                ||B_1||, on the same side on every host; with a fixed mu
-//                every step from step 1).  Stop when G is flat against the step
-//                before, |G_j - G_(j-1)|/G_(j-1) < stopTolerance, or when
-//                the smallest G lies `window` steps back or more (G has
-//                risen since), or when the damping falls to below a
-//                hundredth of the step before's (the choice has collapsed
-//                to the projected problem's unregularised end; that step is
-//                never returned); the step returned is the one of the
-//                smallest G.  The comparisons are made in b's scale
-//                (scaledProblem.h), so no G that overflows can decide them.
+//                sum mu^2/(s_i^2 + mu^2) >= 1/2 - 1/16, and whose choice is
+//                not on its grid's edge (the steps before are Krylov
+//                iterates all but undamped, or choices at the grid's end,
+//                as mu = ||B_1|| at step 1 in general form; the margin
+//                keeps a damping of 1/2 to within the refinement, as
+//                there, from deciding; with a fixed mu every step from step
+//                1).  Stop when G is flat against the step before,
+//                |G_j - G_(j-1)|/G_(j-1) < stopTolerance, or when the
+//                smallest G lies `window` steps back or more (G has risen
+//                since), or when the choice has collapsed to the projected
+//                problem's unregularised end: its damping fallen to below a
+//                hundredth of the step before's, or its mu fallen to its
+//                grid's lower edge (that step is never returned); the step
+//                returned is the one of the smallest G.  The comparisons
+//                are made in b's scale (scaledProblem.h), so no G that
+//                overflows can decide them.
 //   discrepancy  where the rule chooses mu: stop at the first step whose
 //                solution meets rho_j <= tau*noise (for the discrepancy
 //                rule: that attains it) and whose solution at its mu has

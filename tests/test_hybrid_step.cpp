@@ -151,10 +151,10 @@ TEST(HybridStep, StoppingRulesStopWhereTheirDefinitionsSay)
     Vec gamma, delta;
     noisyBidiagonal(k, gamma, delta);
     const double beta1 = 2.0, m = 300;
-    // GCV: from the first step that damps more than half a filter factor
-    // (1/2 - 1/16), flat to stoptol against the step before's G, no new
+    // GCV: from the first step that damps about half a filter factor (1/2 -
+    // 1/16) off its grid's edge, flat to stoptol against the step before's G, no new
     // smallest G for `window` steps, or a damping fallen below a hundredth
-    // of the step before's.
+    // of the step before's or a choice fallen to its grid's lower edge.
     // (G falls by 50-85 % a step on this fixture: the tolerances make the
     // flat test fire at an early and at a late step.)
     for (double tolerance : {0.75, 0.62}) {
@@ -166,12 +166,14 @@ TEST(HybridStep, StoppingRulesStopWhereTheirDefinitionsSay)
         auto G = [&](std::ptrdiff_t j) { return r.rows[std::size_t(j)][historyG]; };
         std::ptrdiff_t first = -1, expected = -1, best = -1;
         for (std::ptrdiff_t j = 0; j < steps && expected < 0; ++j) {
-            if (first < 0 && damping(j) >= 0.4375) first = j;
+            const Vec& row = r.rows[std::size_t(j)];
+            if (first < 0 && damping(j) >= 0.4375 && row[historyEdge] == 0.0) first = j;
             if (first < 0 || j == first) {
                 best = first;
                 continue;
             }
-            const bool collapsed = damping(j) < damping(j - 1) / 100;
+            const bool collapsed = damping(j) < damping(j - 1) / 100 ||
+                                   (row[historyEdge] == 1.0 && row[historyMu] < r.rows[std::size_t(j - 1)][historyMu]);
             if (!collapsed && G(j) < G(best)) best = j;
             const double change = std::fabs(G(j) - G(j - 1)) / G(j - 1);
             if (collapsed || change < tolerance || j - best >= 3) expected = j;

@@ -86,33 +86,36 @@ def test_each_step_is_the_choice_on_its_bidiagonal(problem):
     assert np.isnan(info.change).all() and not info.unattained.any()
 
 
-def gcv_stop(G, damped, mu, tolerance, window):
-    """GCV's stopping rule at the last of the steps given: (stop, best)."""
+def gcv_stop(G, damping, edge, mu, tolerance, window):
+    """GCV's stopping rule at the last of the steps given: (stop, best).
+    Judged from the first step that damps 1/2 - 1/16 off its grid's edge; a
+    step collapses where its damping falls below a hundredth of the step
+    before's or its mu to the grid's lower edge."""
     j = len(G)
-    first = next((i for i in range(j) if damped[i]), None)
+    first = next((i for i in range(j) if damping[i] >= 0.4375 and not edge[i]), None)
     if first is None:
         return False, j - 1
-    candidates = [i for i in range(first, j) if damped[i]]
-    best = min(candidates, key=lambda i: G[i])
+    collapsed = [i > first and (damping[i] < damping[i - 1] / 100 or (edge[i] and mu[i] < mu[i - 1]))
+                 for i in range(j)]
+    best = min((i for i in range(first, j) if not collapsed[i]), key=lambda i: G[i])
     if j - 1 <= first:
         return False, best
-    collapsed = not damped[j - 1]
-    flat = damped[j - 2] and not collapsed and abs(G[j - 1] - G[j - 2]) / G[j - 2] < tolerance
-    return collapsed or flat or j - 1 - best >= window, best
+    flat = not collapsed[j - 1] and abs(G[j - 1] - G[j - 2]) / G[j - 2] < tolerance
+    return collapsed[j - 1] or flat or j - 1 - best >= window, best
 
 
 def test_gcv_stops_where_g_is_flat_or_has_risen_and_returns_the_smallest(problem):
     # Steps are judged from the first whose mu damps about half a filter
-    # factor (sum mu^2/(s^2 + mu^2) >= 1/2 - 1/16, from the SVD of B_j); G
-    # flat against the step before.
+    # factor (sum mu^2/(s^2 + mu^2) >= 1/2 - 1/16, from the SVD of B_j) off
+    # its grid's edge; G flat against the step before.
     p = problem
     x, mu, info = bandqr.hybrid(p["A"], p["b"], N, "gcv", stoptol=1e-2)
     j = info.steps
-    damped = []
+    damping = []
     for i in range(1, j + 1):
         s = step_spectrum(p["run"], i).s
-        damped.append(np.sum(info.mu[i - 1] ** 2 / (s ** 2 + info.mu[i - 1] ** 2)) >= 0.4375)
-    decisions = [gcv_stop(info.G[:i], damped[:i], info.mu[:i], 1e-2, 3) for i in range(1, j + 1)]
+        damping.append(np.sum(info.mu[i - 1] ** 2 / (s ** 2 + info.mu[i - 1] ** 2)))
+    decisions = [gcv_stop(info.G[:i], damping[:i], info.edge[:i], info.mu[:i], 1e-2, 3) for i in range(1, j + 1)]
     assert info.stop == "gcv" and j < N and decisions[-1][0] and not any(d[0] for d in decisions[:-1])
     assert info.best == decisions[-1][1] and mu == info.mu[info.best]
     steps = info.best + 1

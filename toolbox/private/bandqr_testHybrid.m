@@ -103,13 +103,13 @@ for i = 1:j
     s = svd(full(spdiags([gamma(1:i), delta(1:i)], [0 -1], i + 1, i)));
     damping(i) = sum(info.mu(i) ^ 2 ./ (s .^ 2 + info.mu(i) ^ 2));
 end
-first = find(damping >= 0.4375, 1);
-ruleAt = @(i) ruleStops(G(1:i), damping(1:i), first, 1e-2, 3);
+first = find(damping >= 0.4375 & ~info.edge, 1);
+ruleAt = @(i) ruleStops(G(1:i), damping(1:i), info.edge(1:i), info.mu(1:i), first, 1e-2, 3);
 stopsEarlier = false;
 for i = first:j - 1
     stopsEarlier = stopsEarlier || ruleAt(i);
 end
-[~, best] = ruleStops(G, damping, first, 1e-2, 3);
+[~, best] = ruleStops(G, damping, info.edge, info.mu, first, 1e-2, 3);
 ok = strcmp(info.stop, 'gcv') && j < n && ruleAt(j) && ~stopsEarlier && info.best == best && mu == info.mu(best);
 [yBest, ~, ~, ~, ~] = lowerBandTikhonov(gamma(1:best), delta(1:best), [beta1; zeros(best, 1)], mu, 1, 0);
 t = bandqr_check(t, ok && isequal(x, V(:, 1:best) * yBest), ...
@@ -201,13 +201,14 @@ t = testCountAsKGrows(t);
 t = testErrors(t, A, b, e);
 end
 
-function [stop, smallest] = ruleStops(G, damping, first, tolerance, window)
+function [stop, smallest] = ruleStops(G, damping, edge, mu, first, tolerance, window)
 % The GCV stopping rule at the last of the steps given: judged from step
-% first (the first that damps about half a filter factor), flat relative to
-% the step before's G; a step
-% whose damping falls below a hundredth of the step before's has collapsed.
+% first (the first that damps about half a filter factor off its grid's
+% edge), flat relative to the step before's G; a step whose damping falls
+% below a hundredth of the step before's, or whose mu falls to its grid's
+% lower edge, has collapsed.
 j = numel(G);
-collapsedAt = [false; damping(2:end) < damping(1:end - 1) / 100];
+collapsedAt = [false; damping(2:end) < damping(1:end - 1) / 100 | (edge(2:end) & mu(2:end) < mu(1:end - 1))];
 collapsedAt(1:first) = false;
 candidates = G;
 candidates(collapsedAt) = Inf;
