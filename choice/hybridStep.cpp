@@ -14,9 +14,10 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 // The damping from which a run is judged, sum mu^2/(s_i^2 + mu^2) over B_j's
 // singular values: half a filter factor less a margin, so that no damping of
-// 1/2 to within the refinement's tolerance decides it.  (A step whose choice
-// lies on its grid's edge is not judged either: at step 1 in general form the
-// choice is mu = ||B_1||, the grid's top, damping exactly 1/2.)
+// 1/2 to within the refinement's tolerance decides it.  Step 1 is never the
+// first judged: its solution is a multiple of A'*b, and its damping is 1/2
+// exactly where the rule chooses mu = ||B_1||, as the weighted rule does in
+// general form; nor is a step whose choice lies on its grid's edge.
 constexpr double judgedDamping = 0.5 - 1.0 / 16.0;
 
 // The discrepancy stop's settling: the relative change of the solution at
@@ -207,7 +208,7 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
         auto muAt = [&](std::ptrdiff_t i) { return i == past ? p.mu : at(history, past, i, historyMu); };
         std::ptrdiff_t first = -1;
         for (std::ptrdiff_t i = 0; i <= past && first < 0; ++i) {
-            if (!judged || (dampingAt(i) >= judgedDamping && !edgeAt(i))) {
+            if (!judged || (i > 0 && dampingAt(i) >= judgedDamping && !edgeAt(i))) {
                 first = i;
             }
         }

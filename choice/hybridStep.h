@@ -34,13 +34,14 @@
 //
 // Stopping rules:
 //   gcv          where the rule chooses mu, the steps are judged from the
-//                first whose mu damps about half a filter factor,
-//                sum mu^2/(s_i^2 + mu^2) >= 1/2 - 1/16, and whose choice is
-//                not on its grid's edge (the steps before are Krylov
-//                iterates all but undamped, or choices at the grid's end,
-//                as mu = ||B_1|| at step 1 in general form; the margin
-//                keeps a damping of 1/2 to within the refinement, as
-//                there, from deciding; with a fixed mu every step from step
+//                first after step 1 whose mu damps about half a filter
+//                factor, sum mu^2/(s_i^2 + mu^2) >= 1/2 - 1/16, and whose
+//                choice is not on its grid's edge (the steps before are
+//                Krylov iterates all but undamped, or choices at the grid's
+//                end; step 1's damping is 1/2 exactly where the rule
+//                chooses mu = ||B_1||, as in general form, and the margin
+//                keeps a damping of 1/2 to within the refinement from
+//                deciding anything; with a fixed mu every step from step
 //                1).  Stop when G is flat against the step before,
 //                |G_j - G_(j-1)|/G_(j-1) < stopTolerance, or when the
 //                smallest G lies `window` steps back or more (G has risen

@@ -151,7 +151,7 @@ TEST(HybridStep, StoppingRulesStopWhereTheirDefinitionsSay)
     Vec gamma, delta;
     noisyBidiagonal(k, gamma, delta);
     const double beta1 = 2.0, m = 300;
-    // GCV: from the first step that damps about half a filter factor (1/2 -
+    // GCV: from the first step after step 1 that damps about half a filter factor (1/2 -
     // 1/16) off its grid's edge, flat to stoptol against the step before's G, no new
     // smallest G for `window` steps, or a damping fallen below a hundredth
     // of the step before's or a choice fallen to its grid's lower edge.
@@ -167,7 +167,7 @@ TEST(HybridStep, StoppingRulesStopWhereTheirDefinitionsSay)
         std::ptrdiff_t first = -1, expected = -1, best = -1;
         for (std::ptrdiff_t j = 0; j < steps && expected < 0; ++j) {
             const Vec& row = r.rows[std::size_t(j)];
-            if (first < 0 && damping(j) >= 0.4375 && row[historyEdge] == 0.0) first = j;
+            if (first < 0 && j > 0 && damping(j) >= 0.4375 && row[historyEdge] == 0.0) first = j;
             if (first < 0 || j == first) {
                 best = first;
                 continue;

@@ -88,11 +88,11 @@ def test_each_step_is_the_choice_on_its_bidiagonal(problem):
 
 def gcv_stop(G, damping, edge, mu, tolerance, window):
     """GCV's stopping rule at the last of the steps given: (stop, best).
-    Judged from the first step that damps 1/2 - 1/16 off its grid's edge; a
+    Judged from the first step after step 1 that damps 1/2 - 1/16 off its grid's edge; a
     step collapses where its damping falls below a hundredth of the step
     before's or its mu to the grid's lower edge."""
     j = len(G)
-    first = next((i for i in range(j) if damping[i] >= 0.4375 and not edge[i]), None)
+    first = next((i for i in range(1, j) if damping[i] >= 0.4375 and not edge[i]), None)
     if first is None:
         return False, j - 1
     collapsed = [i > first and (damping[i] < damping[i - 1] / 100 or (edge[i] and mu[i] < mu[i - 1]))

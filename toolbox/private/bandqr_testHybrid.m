@@ -103,7 +103,7 @@ for i = 1:j
     s = svd(full(spdiags([gamma(1:i), delta(1:i)], [0 -1], i + 1, i)));
     damping(i) = sum(info.mu(i) ^ 2 ./ (s .^ 2 + info.mu(i) ^ 2));
 end
-first = find(damping >= 0.4375 & ~info.edge, 1);
+first = find(damping >= 0.4375 & ~info.edge & (1:j)' > 1, 1);
 ruleAt = @(i) ruleStops(G(1:i), damping(1:i), info.edge(1:i), info.mu(1:i), first, 1e-2, 3);
 stopsEarlier = false;
 for i = first:j - 1
@@ -203,7 +203,7 @@ end
 
 function [stop, smallest] = ruleStops(G, damping, edge, mu, first, tolerance, window)
 % The GCV stopping rule at the last of the steps given: judged from step
-% first (the first that damps about half a filter factor off its grid's
+% first (the first after step 1 that damps about half a filter factor off its grid's
 % edge), flat relative to the step before's G; a step whose damping falls
 % below a hundredth of the step before's, or whose mu falls to its grid's
 % lower edge, has collapsed.
