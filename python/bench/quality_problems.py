@@ -35,7 +35,8 @@ even mu -> 0 leaves a residual above tau*delta, mu = 0 and 'attained'
 False), and GCV's mu minimises ||A x_mu - b||^2/(m - sum s^2/(s^2 + mu^2))^2
 on the same grid, refined likewise.
 
-General form (case.smooth, 1-D cases of n <= 1000): for L the (n-1)-by-n
+General form (case.orders: the smooth 1-D cases of n <= 1000, for each
+order whose null space x_true is not within 1 % of): for L the (n-1)-by-n
 or (n-2)-by-n difference matrix, min ||A x - b||^2 + mu^2 ||L x||^2 by the
 standard-form transformation: W an orthonormal basis of null(L), x_N = W
 (A W)^+ b, L_A^+ = (I - W (A W)^+ A) L^+, Abar = A L_A^+ = U S V^T;
@@ -131,6 +132,9 @@ class Case:
         self._make_spectrum = make_spectrum
         self._spectrum = None
         self._general = {}
+        # the orders of difference whose null space (polynomials of lower
+        # degree) x_true is not close to: the general-form cases
+        self.orders = tuple(o for o in (1, 2) if smooth and _off_polynomials(self.x_true, o) > 1e-2)
 
     def __repr__(self):
         return f"<Case {self.name} {self.kind} {self.shape[0]}x{self.shape[1]}>"
@@ -155,6 +159,14 @@ class Case:
         return np.column_stack([A.matvec(e) for e in np.eye(A.shape[1])])
 
 
+def _off_polynomials(x, order):
+    """||x - p||/||x||, p the least-squares polynomial of degree order - 1."""
+    t = np.linspace(-1, 1, x.size)
+    V = np.vander(t, order, increasing=True)
+    r = x - V @ np.linalg.lstsq(V, x, rcond=None)[0]
+    return float(np.linalg.norm(r) / np.linalg.norm(x))
+
+
 class Spectrum:
     """Tikhonov on the whole A in coordinates: s (singular values, >= 0),
     to_coefficients(b) -> c (W^T b), z = V^T x_true, of equal length; the
@@ -172,11 +184,16 @@ class Spectrum:
         self.m = m
         self.nullity = nullity
         self.solution = solution     # general form: (b, c, g) -> x_mu
-        positive = self.s[self.s > 0]
-        self.grid = np.logspace(math.log10(positive.min() / 10), math.log10(positive.max() * 10), GRID_POINTS)
+        # singular values below eps*s_max*max(m, n) are the rounding of the
+        # decomposition, not data (numerical rank): the grid stops there
+        top = float(self.s.max())
+        floor = max(float(self.s[self.s > 0].min()), np.finfo(float).eps * top * max(m, self.s.size))
+        self.grid = np.logspace(math.log10(floor / 10), math.log10(top * 10), GRID_POINTS)
 
     def filtered(self, c, mu):
         s = self.s
+        if math.isinf(mu):
+            return 0 * c
         return s * c / (s * s + mu * mu)
 
     def error(self, b, mu, c=None):
@@ -222,9 +239,13 @@ class Spectrum:
         return mu, f(mu)
 
     def oracle(self, b):
-        """(mu, error): the least error over mu."""
+        """(mu, error): the least error over mu (in general form mu = Inf,
+        x = x_N, is a candidate too)."""
         c = self.to_coefficients(b)
-        return self._minimise(lambda mu: self.error(b, mu, c))
+        mu, err = self._minimise(lambda mu: self.error(b, mu, c))
+        if self.solution is not None and self.error(b, math.inf, c) < err:
+            return math.inf, self.error(b, math.inf, c)
+        return mu, err
 
     def discrepancy(self, b, delta, tau=1.0):
         """(mu, error, attained): rho(mu) = tau*delta."""
@@ -235,7 +256,8 @@ class Spectrum:
         if f(lo) >= 0:
             return 0.0, self.error(b, 0.0 if self.s.min() > 0 else self.grid[0] * 1e-9, c), False
         if f(hi) <= 0:
-            return math.inf, 1.0, False
+            # even x_N (general form) or 0 fits the data: the limit mu -> Inf
+            return math.inf, self.error(b, math.inf, c), False
         mu = math.exp(brentq(f, lo, hi, xtol=1e-12, rtol=1e-12))
         return mu, self.error(b, mu, c), True
 
