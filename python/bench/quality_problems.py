@@ -213,7 +213,12 @@ class Spectrum:
 
     def residual2(self, b, mu, c=None):
         c = self.to_coefficients(b) if c is None else c
-        outside = max(float(b @ b) - float(np.sum(np.abs(c) ** 2)), 0.0) if self.solution is None else self._outside(b, c)
+        if self.solution is not None:
+            outside = self._outside(b, c)
+        elif self.s.size == self.m:
+            outside = 0.0        # W is square: b has no part outside its range
+        else:
+            outside = max(float(b @ b) - float(np.sum(np.abs(c) ** 2)), 0.0)
         s2 = self.s * self.s
         return float(np.sum((mu * mu / (s2 + mu * mu)) ** 2 * np.abs(c) ** 2)) + outside
 
@@ -320,7 +325,8 @@ def fft_spectrum(case):
     lam = case.meta["eigenvalues"]
     x = case.x_true.reshape((side, side), order="F")
     mag = np.abs(lam)
-    phase = np.where(mag > 0, np.conj(lam) / np.where(mag > 0, mag, 1), 0)
+    # the unitary W^T: phase*F, with phase 1 where lambda = 0 (s = 0 there)
+    phase = np.where(mag > 0, np.conj(lam) / np.where(mag > 0, mag, 1), 1)
 
     def coefficients(b):
         return (phase * np.fft.fft2(b.reshape((side, side), order="F"), norm="ortho")).ravel()
