@@ -40,7 +40,8 @@ function r = bandqr_benchQuality(file, varargin)
 %   R.results has a field per column, a row per run: case, level, seed,
 %   method (cell arrays of text where text), steps, best (the step
 %   returned, 1-based), stop, mu, error, oracle, ratio, seconds, warning
-%   (the identifier of the last warning the run raised, '' for none).
+%   (the identifier of the last warning the run raised, '' for none; in
+%   Octave, which records only warnings it shows, they print as they come).
 %
 %   Example:
 %       % in the shell: /usr/bin/python3 python/bench/bench_quality.py --quick --save /tmp/q.mat
@@ -63,6 +64,7 @@ o = bandqr_options('bandqr_benchQuality', varargin, ...
      'quiet', false, @(v) islogical(v) && isscalar(v), 'true or false'});
 S = load(file);
 cases = S.cases;
+octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 rows = struct('case', {}, 'level', {}, 'seed', {}, 'method', {}, 'steps', {}, 'best', {}, 'stop', {}, ...
               'mu', {}, 'error', {}, 'oracle', {}, 'ratio', {}, 'seconds', {}, 'warning', {});
 started = tic;
@@ -75,10 +77,10 @@ for c = 1:numel(cases)
     x = P.x_true(:);
     for i = 1:numel(P.levels)
         b = P.B(:, i);
-        for mth = o.methods
-            method = mth{1};
+        for im = 1:numel(o.methods)
+            method = o.methods{im};
             general = numel(method) > 3 && strcmp(method(end - 2:end - 1), '-L');
-            if general && ~any(P.orders == method(end) - '0')
+            if general && (~any(P.orders == method(end) - '0') || ~isfield(P, ['oracle' method(end - 1:end)]))
                 continue
             end
             [oracle, whole] = saved(P, i, method, general);
@@ -91,8 +93,13 @@ for c = 1:numel(cases)
                 row.stop = 'whole';
             else
                 [rule, options] = hybridOptions(method, general, P.noises(i), x);
+                % MATLAB records a warning it does not show, Octave only one
+                % it shows: Octave's runs print theirs
                 lastwarn('', '');
-                state = warning('off', 'all');
+                state = warning('off', 'backtrace');
+                if ~octave
+                    warning('off', 'all');
+                end
                 t = tic;
                 try
                     [xs, mu, info] = bandqr_hybrid(A, b, [], rule, options{:});
@@ -122,7 +129,7 @@ if ~o.quiet
 end
 if ~isempty(o.save)
     results = r.results; %#ok<NASGU>
-    save('-v7', o.save, 'results');
+    save(o.save, 'results', '-v7');
 end
 end
 
@@ -227,15 +234,15 @@ function report(rows, methods)
 fprintf(['Octave: error / oracle per method (oracle: the least error over mu of Tikhonov on the whole A; ' ...
          '-L1/-L2 against the general-form oracle)\n']);
 fprintf('%-16s %5s %8s %8s %7s %8s %7s\n', 'method', 'runs', 'median', 'worst', '<=1.1x', '<=1.25x', '<=1.5x');
-all = {rows.method};
+names = {rows.method};
 for m = 1:numel(methods)
-    q = [rows(strcmp(all, methods{m})).ratio];
+    q = [rows(strcmp(names, methods{m})).ratio];
     if isempty(q)
         continue
     end
     failed = sum(isnan(q));
     q(isnan(q)) = Inf;
-    line = sprintf('%-16s %5d %8.3f %8.3g %7d %8d %7d', methods{m}, numel(q), median(q), max(q), ...
+    line = sprintf('%-16s %5d %8.4g %8.3g %7d %8d %7d', methods{m}, numel(q), median(q), max(q), ...
                    sum(q <= 1.1), sum(q <= 1.25), sum(q <= 1.5));
     if failed
         line = sprintf('%s  (%d failed)', line, failed);
@@ -243,7 +250,7 @@ for m = 1:numel(methods)
     fprintf('%s\n', line);
 end
 for m = 1:numel(methods)
-    R = rows(strcmp(all, methods{m}));
+    R = rows(strcmp(names, methods{m}));
     if isempty(R)
         continue
     end
@@ -253,7 +260,7 @@ for m = 1:numel(methods)
     fprintf('\n%s: the ten worst runs\n  %-40s %6s %4s %7s %5s %5s  stop\n', methods{m}, 'case', 'noise', ...
             'seed', 'ratio', 'steps', 'best');
     for i = order(1:min(10, end))
-        fprintf('  %-40s %6.3g %4d %7.3f %5d %5d  %s\n', R(i).case, R(i).level, R(i).seed, q(i), R(i).steps, ...
+        fprintf('  %-40s %6.3g %4d %7.4g %5d %5d  %s\n', R(i).case, R(i).level, R(i).seed, q(i), R(i).steps, ...
                 R(i).best, R(i).stop);
     end
 end

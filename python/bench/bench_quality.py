@@ -216,7 +216,7 @@ def instance_record(case, inst, methods):
     rec = {"level": inst.level, "seed": inst.seed, "b": inst.b, "noise": inst.noise,
            "oracle": np.array(inst.oracle), "dp": np.array(inst.dp[:2]), "gcv": np.array(inst.gcv)}
     for order in (1, 2):
-        if order in case.orders and any(m.endswith(f"-L{order}") for m in methods):
+        if order in case.orders:
             o, d, g = inst.general(order)
             rec[f"oracleL{order}"] = np.array(o)
             rec[f"dpL{order}"] = np.array(d[:2])
@@ -287,14 +287,14 @@ def summary(rows, methods, title="Python"):
         ratio = np.array([row["ratio"] for row in r])
         ok = np.isfinite(ratio)
         q = np.where(ok, ratio, np.inf)
-        lines.append(f"{method:16s} {len(r):5d} {np.median(q):8.3f} {q.max():8.3g} {np.sum(q <= 1.1):7d} "
+        lines.append(f"{method:16s} {len(r):5d} {np.median(q):8.4g} {q.max():8.3g} {np.sum(q <= 1.1):7d} "
                      f"{np.sum(q <= 1.25):8d} {np.sum(q <= 1.5):7d}" + (f"  ({np.sum(~ok)} failed)" if not ok.all() else ""))
         order = np.argsort(-q, kind="stable")[:10]
         worst.append(f"\n{method}: the ten worst runs\n"
                      f"  {'case':40s} {'noise':>6s} {'seed':>4s} {'ratio':>7s} {'steps':>5s} {'best':>5s}  stop")
         for i in order:
             row = r[i]
-            worst.append(f"  {row['case']:40s} {row['level']:6.3g} {row['seed']:4d} {q[i]:7.3f} {row['steps']:5d} "
+            worst.append(f"  {row['case']:40s} {row['level']:6.3g} {row['seed']:4d} {q[i]:7.4g} {row['steps']:5d} "
                          f"{row['best']:5d}  {row['stop']}")
     return "\n".join(lines + worst)
 
