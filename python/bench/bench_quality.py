@@ -32,11 +32,13 @@ first or second differences):
 and the same with -L2 and 'derivative2'.
 
 Per method it prints the median of error/oracle, the worst, the counts
-within 1.1x, 1.25x and 1.5x, and the ten worst runs (case, noise, seed,
+within 1.1x, 1.25x and 1.5x, the same by kind of problem (1-D integral
+equations, blurs, tomography, the toolbox's), and the ten worst runs (case, noise, seed,
 ratio, steps, the step returned, the stop).  --octave saves the data
 (to --save, or a temporary .mat), runs bandqr_benchQuality on it in
-octave --no-gui, and lists the runs where the hosts differ in steps, the
-step returned or the stop.  The cases run in --jobs processes (default
+octave --no-gui (--jobs processes, each on a share of the cases), prints
+the same tables of Octave's runs, and lists the runs where the hosts
+differ in steps, the step returned or the stop.  The cases run in --jobs processes (default
 4), each case's noise levels and seeds in one.  bandqr is imported from
 the build tree (build/python; BANDQR_PYTHON names another), as the tests
 do after cmake --workflow --preset default.  Nothing here is a test: it
@@ -296,6 +298,17 @@ def summary(rows, methods, title="Python"):
             row = r[i]
             worst.append(f"  {row['case']:40s} {row['level']:6.3g} {row['seed']:4d} {q[i]:7.4g} {row['steps']:5d} "
                          f"{row['best']:5d}  {row['stop']}")
+    kinds = sorted({row["kind"] for row in rows})
+    lines += ["", "By kind: median / worst / within 1.25x of runs",
+              f"{'method':16s} " + " ".join(f"{k:>24s}" for k in kinds)]
+    for method in methods:
+        cells = []
+        for k in kinds:
+            q = np.array([row["ratio"] for row in rows if row["method"] == method and row["kind"] == k])
+            q = np.where(np.isfinite(q), q, np.inf)
+            cells.append(f"{np.median(q):.3g} / {q.max():.3g} / {np.sum(q <= 1.25)}:{q.size}" if q.size else "")
+        if any(cells):
+            lines.append(f"{method:16s} " + " ".join(f"{c:>24s}" for c in cells))
     return "\n".join(lines + worst)
 
 
@@ -323,29 +336,52 @@ def compare_hosts(rows, octave_rows):
     return "\n".join(lines)
 
 
-def run_octave(path, methods, octave="octave"):
-    """Run bandqr_benchQuality on the saved file; its rows (as dicts) and its printed table."""
+def run_octave(path, methods, names, jobs, octave="octave"):
+    """Run bandqr_benchQuality on the saved file in jobs Octave processes,
+    each on a share of the cases names; its rows as dicts, and seconds."""
     modules = os.environ.get("BANDQR_OCTAVE_DIR", os.path.join(ROOT, "build", "octave"))
     toolbox = os.path.join(ROOT, "toolbox")
+    listed = ", ".join(f"'{m}'" for m in methods if m != "lsqr")
+    shares = [names[i::jobs] for i in range(min(jobs, len(names)))]
+    started = time.time()
     with tempfile.TemporaryDirectory() as tmp:
-        out = os.path.join(tmp, "octave.mat")
-        listed = ", ".join(f"'{m}'" for m in methods if m not in ("lsqr",) and not m.startswith("tik-"))
-        code = (f"addpath('{toolbox}'); addpath('{modules}'); "
-                f"bandqr_benchQuality('{path}', 'methods', {{{listed}}}, 'save', '{out}');")
-        proc = subprocess.run([octave, "--no-gui", "--norc", "--quiet", "--eval", code], capture_output=True, text=True)
-        if proc.returncode != 0:
-            raise RuntimeError("octave failed:\n" + proc.stdout[-3000:] + proc.stderr[-3000:])
-        R = scipy.io.loadmat(out, squeeze_me=True, chars_as_strings=True)["results"]
-    names = R.dtype.names
-    count = np.atleast_1d(R["case"].item()).size
+        procs = []
+        for i, share in enumerate(shares):
+            out = os.path.join(tmp, f"octave{i}.mat")
+            pattern = "^(" + "|".join(re.escape(n) for n in share) + ")$"
+            code = (f"addpath('{toolbox}'); addpath('{modules}'); "
+                    f"bandqr_benchQuality('{path}', 'methods', {{{listed}}}, 'filter', '{pattern}', "
+                    f"'quiet', true, 'save', '{out}');")
+            procs.append((out, subprocess.Popen([octave, "--no-gui", "--norc", "--quiet", "--eval", code],
+                                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)))
+        rows = []
+        for out, proc in procs:
+            stdout, stderr = proc.communicate()
+            if proc.returncode != 0 or not os.path.exists(out):
+                raise RuntimeError("octave failed:\n" + stdout[-3000:] + stderr[-3000:])
+            rows += octave_rows(out)
+    return rows, time.time() - started
+
+
+def octave_rows(path):
+    """The rows bandqr_benchQuality saved (its results, a struct of columns)."""
+    R = scipy.io.loadmat(path, squeeze_me=True, chars_as_strings=True)["results"]
+    columns = {k: np.atleast_1d(R[k].item()) for k in R.dtype.names}
     rows = []
-    for i in range(count):
+    for i in range(columns["case"].size):
         row = {}
-        for k in names:
-            v = np.atleast_1d(R[k].item())[i]
-            row[k] = str(v) if isinstance(v, str) else (float(v) if np.ndim(v) == 0 else v)
+        for k, v in columns.items():
+            value = v[i]
+            if k in ("steps", "best", "seed"):
+                row[k] = int(value)
+            elif isinstance(value, str):
+                row[k] = value
+            elif np.ndim(value) == 0:
+                row[k] = float(value)
+            else:
+                row[k] = ""          # an empty text, loaded as an empty array
         rows.append(row)
-    return rows, proc.stdout
+    return rows
 
 
 def main(argv=None):
@@ -410,9 +446,11 @@ def main(argv=None):
         save(save_path, cases, inst_by, rows)
         print(f"\nsaved to {save_path}")
     if args.octave:
-        octave_rows, text = run_octave(save_path, methods)
-        print("\n" + text.rstrip())
-        print(compare_hosts(rows, octave_rows))
+        theirs, seconds = run_octave(save_path, methods, [c.name for c in cases], args.jobs)
+        print(f"\nOctave: bandqr_benchQuality on the saved data, {len(theirs)} runs in {seconds:.0f} s "
+              f"({args.jobs} processes)\n")
+        print(summary(theirs, [m for m in methods if m != "lsqr"], "Octave"))
+        print(compare_hosts(rows, theirs))
 
 
 if __name__ == "__main__":
