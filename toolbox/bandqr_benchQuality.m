@@ -37,7 +37,7 @@ function r = bandqr_benchQuality(file, varargin)
 %   names must match), 'save' (a .mat file to write R to, as
 %   bench_quality.py --octave reads it), 'quiet' (true: no tables).
 %
-%   R.results has a field per column, a row per run: case, level, seed,
+%   R.results has a field per column, a row per run: case, kind, level, seed,
 %   method (cell arrays of text where text), steps, best (the step
 %   returned, 1-based), stop, mu, error, oracle, ratio, seconds, warning
 %   (the identifier of the last warning the run raised, '' for none; in
@@ -65,7 +65,7 @@ o = bandqr_options('bandqr_benchQuality', varargin, ...
 S = load(file);
 cases = S.cases;
 octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
-rows = struct('case', {}, 'level', {}, 'seed', {}, 'method', {}, 'steps', {}, 'best', {}, 'stop', {}, ...
+rows = struct('case', {}, 'kind', {}, 'level', {}, 'seed', {}, 'method', {}, 'steps', {}, 'best', {}, 'stop', {}, ...
               'mu', {}, 'error', {}, 'oracle', {}, 'ratio', {}, 'seconds', {}, 'warning', {});
 started = tic;
 for c = 1:numel(cases)
@@ -84,7 +84,7 @@ for c = 1:numel(cases)
                 continue
             end
             [oracle, whole] = saved(P, i, method, general);
-            row = struct('case', P.name, 'level', P.levels(i), 'seed', P.seeds(i), 'method', method, ...
+            row = struct('case', P.name, 'kind', P.kind, 'level', P.levels(i), 'seed', P.seeds(i), 'method', method, ...
                          'steps', 0, 'best', 0, 'stop', '', 'mu', NaN, 'error', NaN, 'oracle', oracle, ...
                          'ratio', NaN, 'seconds', 0, 'warning', '');
             if strncmp(method, 'tik-', 4)

@@ -162,7 +162,7 @@ def run_instance(case, inst, methods):
         if general and order not in case.orders:
             continue
         oracle, dp, gcv = inst.general(order) if general else (inst.oracle, inst.dp, inst.gcv)
-        row = {"case": case.name, "kind": case.kind, "level": inst.level, "seed": inst.seed, "method": method,
+        row = {"case": case.name, "kind": case.kind, "form": form_of(case), "level": inst.level, "seed": inst.seed, "method": method,
                "oracle": oracle[1], "oracleMu": oracle[0], "steps": 0, "best": 0, "stop": "", "mu": math.nan,
                "warnings": "", "seconds": 0.0}
         t = time.perf_counter()
@@ -226,6 +226,15 @@ def instance_record(case, inst, methods):
     return rec
 
 
+def form_of(case):
+    A = case.A
+    if isinstance(A, np.ndarray):
+        return "dense"
+    if sp.issparse(A):
+        return "sparse"
+    return "fft" if "eigenvalues" in case.meta else "kronecker"
+
+
 def case_record(case):
     """A case as another host can rebuild it: form 'dense', 'sparse',
     'kronecker' (K1, K2: A vec(X) = vec(K1 X K2')) or 'fft' (psf, the PSF
@@ -233,15 +242,15 @@ def case_record(case):
     rec = {"name": case.name, "kind": case.kind, "m": case.shape[0], "n": case.shape[1],
            "orders": np.array(case.orders, dtype=float),
            "x_true": case.x_true, "b_exact": case.b_exact}
-    A = case.A
-    if isinstance(A, np.ndarray):
-        rec.update(form="dense", A=A)
-    elif sp.issparse(A):
-        rec.update(form="sparse", A=sp.csc_matrix(A))
-    elif "eigenvalues" in case.meta:
-        rec.update(form="fft", psf=case.meta["psf"], side=case.meta["side"])
+    form = form_of(case)
+    if form == "dense":
+        rec.update(form=form, A=case.A)
+    elif form == "sparse":
+        rec.update(form=form, A=sp.csc_matrix(case.A))
+    elif form == "fft":
+        rec.update(form=form, psf=case.meta["psf"], side=case.meta["side"])
     else:
-        rec.update(form="kronecker", K1=case.meta["K1"], K2=case.meta["K2"], side=case.meta["side"])
+        rec.update(form=form, K1=case.meta["K1"], K2=case.meta["K2"], side=case.meta["side"])
     return rec
 
 
@@ -324,12 +333,16 @@ def compare_hosts(rows, octave_rows):
         compared += 1
         if (int(o["steps"]), int(o["best"]), str(o["stop"])) != (r["steps"], r["best"], r["stop"]):
             differ.append((r, o))
-    lines = [f"\nThe hosts differ in {len(differ)} of {compared} runs (steps, step returned, stop)"]
+    forms = sorted({r["form"] for r in rows})
+    counts = ", ".join(f"{sum(r['form'] == f for r, _ in differ)} of {sum(r['form'] == f for r in rows if r['method'] != 'lsqr' and not r['method'].startswith('tik-'))} {f}"
+                       for f in forms)
+    lines = [f"\nThe hosts differ in {len(differ)} of {compared} runs (steps, step returned, stop): {counts}",
+             "(each host forms A's products itself, by its BLAS, sparse code or FFTs)"]
     if differ:
-        lines.append(f"  {'case':40s} {'noise':>6s} {'seed':>4s} {'method':14s} {'Python':>22s} {'Octave':>22s}"
+        lines.append(f"  {'case':40s} {'form':9s} {'noise':>6s} {'seed':>4s} {'method':14s} {'Python':>22s} {'Octave':>22s}"
                      f" {'ratio Py':>8s} {'ratio Oct':>9s}")
         for r, o in differ:
-            lines.append(f"  {r['case']:40s} {r['level']:6.3g} {r['seed']:4d} {r['method']:14s} "
+            lines.append(f"  {r['case']:40s} {r['form']:9s} {r['level']:6.3g} {r['seed']:4d} {r['method']:14s} "
                          f"{'%d/%d %s' % (r['steps'], r['best'], r['stop']):>22s} "
                          f"{'%d/%d %s' % (int(o['steps']), int(o['best']), o['stop']):>22s} "
                          f"{r['ratio']:8.3f} {float(o['ratio']):9.3f}")
