@@ -54,6 +54,9 @@ function r = bandqr_benchQuality(file, varargin)
 known = {'default', 'gcv', 'discrepancy', 'lcurve', 'optimal', 'tik-dp', 'tik-gcv', ...
          'default-L1', 'gcv-L1', 'discrepancy-L1', 'lcurve-L1', 'tik-dp-L1', 'tik-gcv-L1', ...
          'default-L2', 'gcv-L2', 'discrepancy-L2', 'lcurve-L2', 'tik-dp-L2', 'tik-gcv-L2'};
+if nargin >= 1
+    file = bandqr_chars(file);
+end
 if nargin < 1 || ~ischar(file)
     error('bandqr:benchQuality:file', 'bandqr_benchQuality: file must name the .mat file bench_quality.py --save wrote.');
 end
