@@ -3,7 +3,10 @@
 
     cases = quality_problems.cases()            # every case, each a Case
     data = quality_problems.instance(case, 0.01, seed)
-    data.b, data.noise, data.oracle, data.dp, data.gcv
+    data.b, data.noise, data.oracle, data.dp, data.gcv     # (mu, error) pairs
+    data.general(2)                             # the same three with L = second differences
+    S = case.spectrum()                         # Tikhonov on the whole A at any mu:
+    S.error(data.b, mu), S.residual2(data.b, mu), S.gcv(data.b, mu), S.s
 
 This file holds the problems' formulas once; bench_quality.py runs the
 rules on them and saves them, and the toolbox's bandqr_benchQuality reads
@@ -174,7 +177,7 @@ class Spectrum:
     general form, a map from (b, g) to x_mu that replaces the diagonal
     error formula."""
 
-    def __init__(self, s, to_coefficients, z, x_true, m, nullity=0, solution=None):
+    def __init__(self, s, to_coefficients, z, x_true, m, nullity=0, solution=None, project=None):
         self.s = np.asarray(s, dtype=np.float64)
         self.to_coefficients = to_coefficients
         self.z = z
@@ -183,7 +186,8 @@ class Spectrum:
         self.rest = max(self.xnorm2 - float(np.sum(np.abs(z) ** 2)), 0.0)
         self.m = m
         self.nullity = nullity
-        self.solution = solution     # general form: (b, c, g) -> x_mu
+        self.solution = solution     # general form: (b, g) -> x_mu
+        self.project = project       # general form: b -> its projection on range(A W)
         # singular values below eps*s_max*max(m, n) are the rounding of the
         # decomposition, not data (numerical rank): the grid stops there
         top = float(self.s.max())
@@ -271,9 +275,6 @@ class Spectrum:
         c = self.to_coefficients(b)
         mu, _ = self._minimise(lambda mu: self.gcv(b, mu, c))
         return mu, self.error(b, mu, c)
-
-    def project(self, b):
-        return self._project(b) if hasattr(self, "_project") else 0 * b
 
 
 class Instance:
@@ -381,9 +382,9 @@ def general_spectrum(case, order):
 
     # U^T (I - P) b, P the projector on range(A W): Abar's range is orthogonal
     # to it, and so must be the coordinates of its numerically null directions
-    spec = Spectrum(s, lambda b: U.T @ (b - Q @ (Q.T @ b)), np.zeros_like(s), x, m, nullity=order, solution=solution)
-    spec._project = lambda b: Q @ (Q.T @ b)
-    return spec
+    project = lambda b: Q @ (Q.T @ b)
+    return Spectrum(s, lambda b: U.T @ (b - project(b)), np.zeros_like(s), x, m, nullity=order, solution=solution,
+                    project=project)
 
 
 # ---------------------------------------------------------------- 1-D problems
