@@ -225,7 +225,9 @@ C = struct();
 names = fieldnames(rows);
 for f = 1:numel(names)
     v = {rows.(names{f})};
-    if ischar(v{1})
+    if isempty(v)
+        C.(names{f}) = zeros(0, 1);
+    elseif ischar(v{1})
         C.(names{f}) = v(:);
     else
         C.(names{f}) = [v{:}]';
