@@ -4,7 +4,8 @@
 
     /usr/bin/python3 python/bench/bench_quality.py [--quick] [--jobs N]
         [--filter REGEX] [--methods a,b,...] [--levels 1e-3,1e-2]
-        [--seeds 1,2] [--save FILE.mat|.npz] [--json FILE] [--octave]
+        [--seeds 1,2] [--save FILE.mat|.npz] [--json FILE] [--baseline FILE]
+        [--octave]
 
 The problems are quality_problems.py's (their formulas are there, once;
 the toolbox's bandqr_benchQuality reads what --save writes).  For every
@@ -38,7 +39,11 @@ ratio, steps, the step returned, the stop).  --octave saves the data
 (to --save, or a temporary .mat), runs bandqr_benchQuality on it in
 octave --no-gui (--jobs processes, each on a share of the cases), prints
 the same tables of Octave's runs, and lists the runs where the hosts
-differ in steps, the step returned or the stop.  The cases run in --jobs processes (default
+differ in steps, the step returned or the stop.  --json writes every
+run's record; --baseline reads such a file of an earlier run (of other
+rules, say) and prints, per method, its median, worst and count within
+1.25x against this run's, on the runs both have, and how many runs got
+better or worse by more than 5 %.  The cases run in --jobs processes (default
 4), each case's noise levels and seeds in one.  bandqr is imported from
 the build tree (build/python; BANDQR_PYTHON names another), as the tests
 do after cmake --workflow --preset default.  Nothing here is a test: it
@@ -349,6 +354,26 @@ def compare_hosts(rows, octave_rows):
     return "\n".join(lines)
 
 
+def compare_baseline(rows, baseline, methods):
+    """Per method, the figures of a saved --json run against this one's, on
+    the runs both have, and how many runs moved by more than 5 %."""
+    key = lambda r: (r["case"], round(float(r["level"]), 12), int(r["seed"]), r["method"])
+    before = {key(r): r for r in baseline}
+    lines = ["\nAgainst the baseline (its runs that this run has too): median, worst, within 1.25x; "
+             "runs better / worse by more than 5 %",
+             f"{'method':16s} {'runs':>5s} {'median':>17s} {'worst':>19s} {'<=1.25x':>11s} {'better':>7s} {'worse':>6s}"]
+    for method in methods:
+        pairs = [(before[key(r)]["ratio"], r["ratio"]) for r in rows if r["method"] == method and key(r) in before]
+        if not pairs:
+            continue
+        q = np.nan_to_num(np.array(pairs, dtype=float), nan=np.inf)
+        old, new = q[:, 0], q[:, 1]
+        lines.append(f"{method:16s} {len(q):5d} {np.median(old):7.4g} -> {np.median(new):<7.4g} "
+                     f"{old.max():8.3g} -> {new.max():<8.3g} {np.sum(old <= 1.25):4d} -> {np.sum(new <= 1.25):<4d} "
+                     f"{np.sum(new < old / 1.05):7d} {np.sum(new > old * 1.05):6d}")
+    return "\n".join(lines)
+
+
 def run_octave(path, methods, names, jobs, octave="octave"):
     """Run bandqr_benchQuality on the saved file in jobs Octave processes,
     each on a share of the cases names; its rows as dicts, and seconds."""
@@ -407,6 +432,7 @@ def main(argv=None):
     p.add_argument("--jobs", type=int, default=4, help="processes (default 4)")
     p.add_argument("--save", help="write the cases, the data and the results to this .mat (or .npz) file")
     p.add_argument("--json", help="write every run's results to this JSON file")
+    p.add_argument("--baseline", help="a --json file of an earlier run: print what changed against it")
     p.add_argument("--octave", action="store_true", help="run bandqr_benchQuality in Octave on the same data "
                    "and list the runs where the hosts differ")
     args = p.parse_args(argv)
@@ -452,6 +478,9 @@ def main(argv=None):
           f"{len({(r['case'], r['level'], r['seed']) for r in rows})} instances, {len(rows)} runs in {elapsed:.0f} s "
           f"({args.jobs} processes)\n")
     print(summary(rows, methods))
+    if args.baseline:
+        with open(args.baseline) as fh:
+            print(compare_baseline(rows, json.load(fh), methods))
     if args.json:
         with open(args.json, "w") as fh:
             json.dump(rows, fh, indent=0)
