@@ -19,7 +19,7 @@ function r = bandqr_benchQuality(file, varargin)
 %       'default'        bandqr_hybrid(A, b)
 %       'gcv', 'lcurve'  that METHOD
 %       'discrepancy'    'noise' the true noise norm (saved)
-%       'optimal'        'xtrue' the true solution
+%       'optimal'        (every run is given 'xtrue', the true solution)
 %       'default-L1', 'gcv-L1', 'discrepancy-L1', 'lcurve-L1'
 %                        with 'L', 'derivative1' (on the smooth 1-D cases
 %                        whose x_true is not nearly in L's null space);
@@ -39,7 +39,10 @@ function r = bandqr_benchQuality(file, varargin)
 %
 %   R.results has a field per column, a row per run: case, kind, level, seed,
 %   method (cell arrays of text where text), steps, best (the step
-%   returned, 1-based), stop, mu, error, oracle, ratio, seconds, warning
+%   returned, 1-based), stop, mu, error, oracle, ratio, leastStep and
+%   leastRatio (the step of least error along the run, from info.error:
+%   every run is given 'xtrue', which changes nothing in it, and that
+%   error over the oracle's), seconds, warning
 %   (the identifier of the last warning the run raised, '' for none; in
 %   Octave, which records only warnings it shows, they print as they come).
 %
@@ -69,7 +72,8 @@ S = load(file);
 cases = S.cases;
 octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 rows = struct('case', {}, 'kind', {}, 'level', {}, 'seed', {}, 'method', {}, 'steps', {}, 'best', {}, 'stop', {}, ...
-              'mu', {}, 'error', {}, 'oracle', {}, 'ratio', {}, 'seconds', {}, 'warning', {});
+              'mu', {}, 'error', {}, 'oracle', {}, 'ratio', {}, 'leastStep', {}, 'leastRatio', {}, ...
+              'seconds', {}, 'warning', {});
 started = tic;
 for c = 1:numel(cases)
     P = cases{c};
@@ -89,7 +93,7 @@ for c = 1:numel(cases)
             [oracle, whole] = saved(P, i, method, general);
             row = struct('case', P.name, 'kind', P.kind, 'level', P.levels(i), 'seed', P.seeds(i), 'method', method, ...
                          'steps', 0, 'best', 0, 'stop', '', 'mu', NaN, 'error', NaN, 'oracle', oracle, ...
-                         'ratio', NaN, 'seconds', 0, 'warning', '');
+                         'ratio', NaN, 'leastStep', 0, 'leastRatio', NaN, 'seconds', 0, 'warning', '');
             if strncmp(method, 'tik-', 4)
                 row.mu = whole(1);
                 row.error = whole(2);
@@ -112,6 +116,10 @@ for c = 1:numel(cases)
                     row.steps = info.steps;
                     row.best = info.best;
                     row.stop = info.stop;
+                    if info.steps > 0
+                        [least, row.leastStep] = min(info.error);
+                        row.leastRatio = least / oracle;
+                    end
                 catch err
                     row.stop = ['error: ' err.message];
                 end
@@ -211,12 +219,11 @@ switch base
     case 'discrepancy'
         rule = base;
         options = [options, {'noise', noise}];
-    case 'optimal'
-        rule = base;
-        options = [options, {'xtrue', x}];
     otherwise
         rule = base;
 end
+% 'xtrue' gives every step's error (info.error) and changes nothing in the run
+options = [options, {'xtrue', x}];
 end
 
 function C = columns(rows)
@@ -238,17 +245,24 @@ end
 function report(rows, methods)
 fprintf(['Octave: error / oracle per method (oracle: the least error over mu of Tikhonov on the whole A; ' ...
          '-L1/-L2 against the general-form oracle)\n']);
-fprintf('%-16s %5s %8s %8s %7s %8s %7s\n', 'method', 'runs', 'median', 'worst', '<=1.1x', '<=1.25x', '<=1.5x');
+fprintf('(least: the median over the runs of the ratio of the step of least error along each run)\n');
+fprintf('%-16s %5s %8s %8s %7s %8s %7s %7s\n', 'method', 'runs', 'median', 'worst', '<=1.1x', '<=1.25x', ...
+        '<=1.5x', 'least');
 names = {rows.method};
 for m = 1:numel(methods)
     q = [rows(strcmp(names, methods{m})).ratio];
     if isempty(q)
         continue
     end
+    least = [rows(strcmp(names, methods{m})).leastRatio];
+    least = least(~isnan(least));
     failed = sum(isnan(q));
     q(isnan(q)) = Inf;
     line = sprintf('%-16s %5d %8.4g %8.3g %7d %8d %7d', methods{m}, numel(q), median(q), max(q), ...
                    sum(q <= 1.1), sum(q <= 1.25), sum(q <= 1.5));
+    if ~isempty(least)
+        line = sprintf('%s %7.4g', line, median(least));
+    end
     if failed
         line = sprintf('%s  (%d failed)', line, failed);
     end
@@ -262,11 +276,12 @@ for m = 1:numel(methods)
     q = [R.ratio];
     q(isnan(q)) = Inf;
     [~, order] = sort(-q);
-    fprintf('\n%s: the ten worst runs\n  %-40s %6s %4s %7s %5s %5s  stop\n', methods{m}, 'case', 'noise', ...
-            'seed', 'ratio', 'steps', 'best');
+    fprintf(['\n%s: the ten worst runs (best: the step returned; least: the step of least error and its ' ...
+             'ratio)\n  %-40s %6s %4s %7s %5s %5s %5s %7s  stop\n'], methods{m}, 'case', 'noise', 'seed', 'ratio', ...
+            'steps', 'best', 'least', 'ratio');
     for i = order(1:min(10, end))
-        fprintf('  %-40s %6.3g %4d %7.4g %5d %5d  %s\n', R(i).case, R(i).level, R(i).seed, q(i), R(i).steps, ...
-                R(i).best, R(i).stop);
+        fprintf('  %-40s %6.3g %4d %7.4g %5d %5d %5d %7.4g  %s\n', R(i).case, R(i).level, R(i).seed, q(i), ...
+                R(i).steps, R(i).best, R(i).leastStep, R(i).leastRatio, R(i).stop);
     end
 end
 end

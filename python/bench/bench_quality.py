@@ -92,8 +92,8 @@ def hybrid_options(method, noise, x_true):
     options = dict(HYBRID[base])
     if base == "discrepancy":
         options["noise"] = noise
-    if base == "optimal":
-        options["xtrue"] = x_true
+    # xtrue gives every step's error (info.error) and changes nothing in the run
+    options["xtrue"] = x_true
     if order:
         options["L"] = f"derivative{order}"
     return options
@@ -169,14 +169,14 @@ def run_instance(case, inst, methods):
         oracle, dp, gcv = inst.general(order) if general else (inst.oracle, inst.dp, inst.gcv)
         row = {"case": case.name, "kind": case.kind, "form": form_of(case), "level": inst.level, "seed": inst.seed, "method": method,
                "oracle": oracle[1], "oracleMu": oracle[0], "steps": 0, "best": 0, "stop": "", "mu": math.nan,
-               "warnings": "", "seconds": 0.0}
+               "leastStep": 0, "leastRatio": math.nan, "warnings": "", "seconds": 0.0}
         t = time.perf_counter()
         if method.startswith("tik-"):
             mu, err = (dp if method.startswith("tik-dp") else gcv)[:2]
             row.update(mu=mu, stop="whole")
         elif method == "lsqr":
             err, k = lsqr_best(A, b, x)
-            row.update(steps=k, best=k, stop="best", mu=0.0)
+            row.update(steps=k, best=k, stop="best", mu=0.0, leastStep=k, leastRatio=err / oracle[1])
         else:
             with warnings.catch_warnings(record=True) as caught:
                 warnings.simplefilter("always")
@@ -185,6 +185,9 @@ def run_instance(case, inst, methods):
                     err = float(np.linalg.norm(xs - x) / xn)
                     row.update(steps=int(info.steps), best=(int(info.best) + 1 if info.best is not None else 0),
                                stop=str(info.stop), mu=float(mu))
+                    if info.steps:
+                        e = np.asarray(info.error, dtype=float)
+                        row.update(leastStep=int(np.argmin(e)) + 1, leastRatio=float(e.min() / oracle[1]))
                 except (ValueError, TypeError) as e:
                     err = math.nan
                     row.update(stop="error: " + str(e).splitlines()[0][:80])
@@ -294,7 +297,9 @@ def save(path, cases, instances, rows):
 def summary(rows, methods, title="Python"):
     lines = [f"{title}: error / oracle per method (oracle: the least error over mu of Tikhonov on the whole A; "
              "-L1/-L2 against the general-form oracle)",
-             f"{'method':16s} {'runs':>5s} {'median':>8s} {'worst':>8s} {'<=1.1x':>7s} {'<=1.25x':>8s} {'<=1.5x':>7s}"]
+             "(least: the median over the runs of the ratio of the step of least error along each run)",
+             f"{'method':16s} {'runs':>5s} {'median':>8s} {'worst':>8s} {'<=1.1x':>7s} {'<=1.25x':>8s} {'<=1.5x':>7s}"
+             f" {'least':>7s}"]
     worst = []
     for method in methods:
         r = [row for row in rows if row["method"] == method]
@@ -303,15 +308,20 @@ def summary(rows, methods, title="Python"):
         ratio = np.array([row["ratio"] for row in r])
         ok = np.isfinite(ratio)
         q = np.where(ok, ratio, np.inf)
+        least = np.array([row["leastRatio"] for row in r], dtype=float)
+        least = f"{np.median(least[np.isfinite(least)]):7.4g}" if np.isfinite(least).any() else f"{'':7s}"
         lines.append(f"{method:16s} {len(r):5d} {np.median(q):8.4g} {q.max():8.3g} {np.sum(q <= 1.1):7d} "
-                     f"{np.sum(q <= 1.25):8d} {np.sum(q <= 1.5):7d}" + (f"  ({np.sum(~ok)} failed)" if not ok.all() else ""))
+                     f"{np.sum(q <= 1.25):8d} {np.sum(q <= 1.5):7d} {least}"
+                     + (f"  ({np.sum(~ok)} failed)" if not ok.all() else ""))
         order = np.argsort(-q, kind="stable")[:10]
-        worst.append(f"\n{method}: the ten worst runs\n"
-                     f"  {'case':40s} {'noise':>6s} {'seed':>4s} {'ratio':>7s} {'steps':>5s} {'best':>5s}  stop")
+        worst.append(f"\n{method}: the ten worst runs (best: the step returned; least: the step of least error "
+                     "and its ratio)\n"
+                     f"  {'case':40s} {'noise':>6s} {'seed':>4s} {'ratio':>7s} {'steps':>5s} {'best':>5s} "
+                     f"{'least':>5s} {'ratio':>7s}  stop")
         for i in order:
             row = r[i]
             worst.append(f"  {row['case']:40s} {row['level']:6.3g} {row['seed']:4d} {q[i]:7.4g} {row['steps']:5d} "
-                         f"{row['best']:5d}  {row['stop']}")
+                         f"{row['best']:5d} {row['leastStep']:5d} {row['leastRatio']:7.4g}  {row['stop']}")
     kinds = sorted({row["kind"] for row in rows})
     lines += ["", "By kind: median / worst / within 1.25x of runs",
               f"{'method':16s} " + " ".join(f"{k:>24s}" for k in kinds)]
@@ -410,7 +420,7 @@ def octave_rows(path):
         row = {}
         for k, v in columns.items():
             value = v[i]
-            if k in ("steps", "best", "seed"):
+            if k in ("steps", "best", "seed", "leastStep"):
                 row[k] = int(value)
             elif isinstance(value, str):
                 row[k] = value
