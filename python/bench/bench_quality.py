@@ -25,17 +25,21 @@ Kronecker SVDs):
                    the iterate)
   tik-dp, tik-gcv  Tikhonov on the whole A with the discrepancy principle's
                    mu (tau = 1, the true noise norm) and GCV's mu
-and, on the smooth 1-D cases, against the general-form oracle (the least
-error over mu of min ||A x - b||^2 + mu^2 ||L x||^2 on the whole A, L the
-first or second differences):
+and, on the smooth 1-D cases (case.orders: not where x_true is nearly in
+the null space of L), against the general-form oracle (the least error
+over mu of min ||A x - b||^2 + mu^2 ||L x||^2 on the whole A, L the first
+or second differences; 'optimal' takes no L):
   default-L1, gcv-L1, discrepancy-L1, lcurve-L1   with L='derivative1'
   tik-dp-L1, tik-gcv-L1                           on the whole A
 and the same with -L2 and 'derivative2'.
 
 Per method it prints the median of error/oracle, the worst, the counts
-within 1.1x, 1.25x and 1.5x, the same by kind of problem (1-D integral
-equations, blurs, tomography, the toolbox's), and the ten worst runs (case, noise, seed,
-ratio, steps, the step returned, the stop).  --octave saves the data
+within 1.1x, 1.25x and 1.5x, the median ratio of the step of least error
+along each run (every hybrid run is given xtrue, which changes nothing in
+it but gives info.error), the same by kind of problem (1-D integral
+equations, blurs, tomography, the toolbox's), and the ten worst runs
+(case, noise, seed, ratio, steps, the step returned, the step of least
+error and its ratio, the stop).  --octave saves the data
 (to --save, or a temporary .mat), runs bandqr_benchQuality on it in
 octave --no-gui (--jobs processes, each on a share of the cases), prints
 the same tables of Octave's runs, and lists the runs where the hosts
@@ -87,7 +91,7 @@ QUICK = ("gauss0.03-pwc", "abel-smooth2", "weaksing0.5", "stieltjes-smooth", "ga
 
 
 def hybrid_options(method, noise, x_true):
-    """(base method, keyword options) of a hybrid method's name."""
+    """bandqr.hybrid's keyword options for a method's name."""
     base, _, order = method.partition("-L")
     options = dict(HYBRID[base])
     if base == "discrepancy":
@@ -125,7 +129,9 @@ def lsqr_best(A, b, x_true, steps=LSQR_STEPS):
         v = rmatvec(U[:, j]) - (beta * V[:, j - 1] if j else 0)
         v -= V[:, :j] @ (V[:, :j].T @ v)
         alpha = float(np.linalg.norm(v))
-        if not alpha > 1e-13 * (rho[0] if rho else alpha + 1):
+        if j == 0:
+            alpha1 = alpha
+        if alpha == 0 or alpha <= 1e-13 * alpha1:       # a breakdown: the Krylov space is invariant
             break
         V[:, j] = v / alpha
         u = matvec(V[:, j]) - alpha * U[:, j]
