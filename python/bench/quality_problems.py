@@ -29,13 +29,19 @@ and z = V^T x_true, so that
     ||x_mu - x_true||^2 = sum |s c/(s^2 + mu^2) - z|^2 + (||x_true||^2 - sum |z|^2)
     ||A x_mu - b||^2    = sum (mu^2/(s^2 + mu^2))^2 |c|^2 + (||b||^2 - sum |c|^2)
 
+(the last term 0 where W is square: the subtraction would only add its
+rounding to small residuals)
+
 at O(min(m, n)) a point.  The oracle is the least relative error over mu
-(a log grid of 400 points over [s_min/10, 10 s_max], refined by Brent's
-method in log mu between the best point's neighbours); the discrepancy
-principle's mu solves ||A x_mu - b|| = tau*delta (tau = 1, delta the true
-noise norm; by Brent's method in log mu, rho being increasing in mu; where
-even mu -> 0 leaves a residual above tau*delta, mu = 0 and 'attained'
-False), and GCV's mu minimises ||A x_mu - b||^2/(m - sum s^2/(s^2 + mu^2))^2
+(a log grid of 400 points over [f/10, 10 s_max], f the least singular
+value above eps*s_max*max(m, n), the numerical rank, below which singular
+values are the decomposition's rounding; refined by Brent's method in log
+mu between the best point's neighbours; in general form mu = Inf, x = x_N,
+is a candidate too); the discrepancy principle's mu solves ||A x_mu - b|| =
+tau*delta (tau = 1, delta the true noise norm; by Brent's method in log
+mu, rho being increasing in mu; where even mu -> 0 leaves a residual above
+tau*delta, mu = 0 and 'attained' False; where even mu -> Inf fits the
+data, mu = Inf), and GCV's mu minimises ||A x_mu - b||^2/(m - sum s^2/(s^2 + mu^2))^2
 on the same grid, refined likewise.
 
 General form (case.orders: the smooth 1-D cases of n <= 1000, for each
