@@ -4,8 +4,8 @@
 
     /usr/bin/python3 python/bench/bench_quality.py [--quick] [--jobs N]
         [--filter REGEX] [--methods a,b,...] [--levels 1e-3,1e-2]
-        [--seeds 1,2] [--save FILE.mat|.npz] [--json FILE] [--baseline FILE]
-        [--octave]
+        [--seeds 1,2] [--variant SEED] [--save FILE.mat|.npz] [--json FILE]
+        [--baseline FILE] [--octave]
 
 The problems are quality_problems.py's (their formulas are there, once;
 the toolbox's bandqr_benchQuality reads what --save writes).  For every
@@ -47,7 +47,10 @@ differ in steps, the step returned or the stop.  --json writes every
 run's record; --baseline reads such a file of an earlier run (of other
 rules, say) and prints, per method, its median, worst and count within
 1.25x against this run's, on the runs both have, and how many runs got
-better or worse by more than 5 %.  The cases run in --jobs processes (default
+better or worse by more than 5 %.  --variant SEED replaces the 36 fixed
+problems by 36 of the same kinds with parameters drawn from that seed
+(quality_problems.variants), for judging rules on problems they were not
+tuned on.  The cases run in --jobs processes (default
 4), each case's noise levels and seeds in one.  bandqr is imported from
 the build tree (build/python; BANDQR_PYTHON names another), as the tests
 do after cmake --workflow --preset default.  Nothing here is a test: it
@@ -206,12 +209,13 @@ def run_instance(case, inst, methods):
 
 
 _CASES = None
+_VARIANT = None
 
 
 def _cases():
     global _CASES
     if _CASES is None:
-        _CASES = {c.name: c for c in qp.cases()}
+        _CASES = {c.name: c for c in qp.cases(variant=_VARIANT)}
     return _CASES
 
 
@@ -448,11 +452,15 @@ def main(argv=None):
     p.add_argument("--jobs", type=int, default=4, help="processes (default 4)")
     p.add_argument("--save", help="write the cases, the data and the results to this .mat (or .npz) file")
     p.add_argument("--json", help="write every run's results to this JSON file")
+    p.add_argument("--variant", type=int, help="problems of the same kinds with parameters drawn from this seed "
+                   "(quality_problems.variants) in place of the fixed ones")
     p.add_argument("--baseline", help="a --json file of an earlier run: print what changed against it")
     p.add_argument("--octave", action="store_true", help="run bandqr_benchQuality in Octave on the same data "
                    "and list the runs where the hosts differ")
     args = p.parse_args(argv)
 
+    global _VARIANT
+    _VARIANT = args.variant
     methods = METHODS if not args.methods else tuple(m.strip() for m in args.methods.split(","))
     unknown = [m for m in methods if m not in METHODS]
     if unknown:

@@ -113,7 +113,7 @@ import scipy.sparse as sp
 from scipy.optimize import brentq, minimize_scalar
 from scipy.sparse.linalg import LinearOperator
 
-__all__ = ["Case", "Instance", "Spectrum", "cases", "instance", "spectrum", "general_spectrum",
+__all__ = ["Case", "Instance", "Spectrum", "cases", "variants", "instance", "spectrum", "general_spectrum",
            "difference_matrix", "export_toolbox_problems"]
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -744,10 +744,57 @@ def toolbox_problems(cache=None):
     return out
 
 
-def cases(toolbox=True):
+def variants(seed):
+    """36 cases of the same kinds and sizes as the fixed ones, their
+    parameters drawn from numpy.random.default_rng(seed): 20 integral
+    equations (kernel, its width, solution, n in 200..500, m/n 0.75, 1 or
+    1.5), 12 blurs (PSF and its size, boundary, image, side; sparse ones of
+    side 32) and 4 tomographies (side, number and span of the angles).  For
+    judging a rule on problems it was not tuned on."""
+    rng = np.random.default_rng(seed)
+    pick = lambda seq: seq[int(rng.integers(len(seq)))]
+    three = lambda lo, hi: float(f"{math.exp(rng.uniform(math.log(lo), math.log(hi))):.3g}")
+    widths = {"gauss": (0.008, 0.1), "exp": (0.03, 0.3), "weaksing": (0.2, 0.6), "cauchy": (0.01, 0.15)}
+    out = []
+    for _ in range(20):
+        kernel = pick(("gauss", "gauss", "exp", "abel", "weaksing", "cauchy", "stieltjes", "green2", "laplace"))
+        c = three(*widths[kernel]) if kernel in widths else None
+        n = pick((200, 300, 400, 500))
+        m = int(n * pick((0.75, 1.0, 1.0, 1.5)))
+        solution = pick(("smooth3", "smooth")) if kernel == "laplace" else pick(("smooth", "smooth2", "pwc", "spiky"))
+        out.append(integral_case(kernel, c, solution, n, m=m, singular=kernel in ("abel", "weaksing"),
+                                 interval=5.0 if kernel == "laplace" else 1.0))
+    for _ in range(12):
+        kind = pick(("gaussian", "motion", "disc"))
+        if kind == "gaussian":
+            parameter = round(rng.uniform(0.8, 3.5), 1)
+        elif kind == "motion":
+            parameter = (int(pick((5, 7, 9, 11, 13, 15))), int(pick((0, 90, 30, 45, 60, 120))))
+        else:
+            parameter = round(rng.uniform(1.5, 5.0), 1)
+        boundary = pick(("zero", "periodic"))
+        separable = kind == "gaussian" or (kind == "motion" and parameter[1] in (0, 90))
+        side = pick((32, 64, 128)) if boundary == "periodic" or separable else 32
+        out.append(blur_case(kind, parameter, boundary, side, pick(("blocks", "smooth", "stars", "ellipses"))))
+    for _ in range(4):
+        side = pick((24, 32))
+        span = pick((180.0, 180.0, 120.0, 90.0))
+        count = int(rng.integers(10, 91))
+        angles = np.arange(count) * (span / count)
+        out.append(tomography_case(side, angles, f"{count}over{span:g}"))
+    seen = {}
+    for case in out:                      # names unique: a repeated draw gets a suffix
+        seen[case.name] = seen.get(case.name, 0) + 1
+        if seen[case.name] > 1:
+            case.name += f"-{seen[case.name]}"
+    return out
+
+
+def cases(toolbox=True, variant=None):
     """Every case: the 1-D integral equations, the blurs, the tomographies
-    and (with toolbox, where Octave can make them) bandqr_problem's ten."""
-    out = one_dimensional() + blurs() + tomographies()
+    and (with toolbox, where Octave can make them) bandqr_problem's ten; with
+    variant (a seed), variants(variant) in place of the fixed 36."""
+    out = variants(variant) if variant is not None else one_dimensional() + blurs() + tomographies()
     if toolbox:
         out += toolbox_problems()
     return out

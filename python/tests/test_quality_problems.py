@@ -165,3 +165,11 @@ def test_octave_runs_the_saved_cases_as_python_does(octave, tmp_path):
             (row["steps"], row["best"], row["stop"]), row
         # the hosts round their products apart (BLAS, FFTs), which the runs amplify
         assert float(R["error"].item()[i]) == pytest.approx(row["error"], rel=1e-5), row
+
+
+def test_variants_are_drawn_from_their_seed_alone():
+    a, b, c = qp.variants(3), qp.variants(3), qp.variants(4)
+    assert [x.name for x in a] == [x.name for x in b] and len({x.name for x in a}) == len(a) == 36
+    assert [x.kind for x in a].count("1d") == 20 and [x.kind for x in a].count("tomography") == 4
+    assert all(np.array_equal(x.b_exact, y.b_exact) for x, y in zip(a, b))
+    assert [x.name for x in a] != [x.name for x in c]
