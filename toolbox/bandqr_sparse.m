@@ -233,8 +233,9 @@ for k = 1:outerMax
         estimate = sqrt(m * hinfo.rho(j) * sqrt(hinfo.G(j)));
     end
     lam = lambdaOf(penalty, mu);
+    blocked = false;
     if nonnegative
-        [z, free] = activeSetStep(x, z, free, times, timesT, b, D, penalty, lam, epsilon);
+        [z, free, blocked] = activeSetStep(x, z, free, times, timesT, b, D, penalty, lam, epsilon);
     end
     change = norm(z - x) / max(norm(z), realmin);
     x = z;
@@ -249,7 +250,7 @@ for k = 1:outerMax
         end
         fprintf('%7d  %10.4g  %10.4g  %10.4g  %10.4g  %5d\n', k, history(k, 1:5));
     end
-    if k > 1 && change < opts.tol
+    if k > 1 && change < opts.tol && ~blocked
         stop = 'tol';
         break;
     end
@@ -473,7 +474,9 @@ if norm(S.b) == 0
 end
 kInner = min([kInner, S.rows, m]);
 [y, muRun, hinfo] = hybridQuietly(S.op, S.b, kInner, method, extra);
-if ~fixedLambda && ~isnan(muRun)
+if ~fixedLambda && (muRun > 0 || isnan(mu))
+    % (A discrepancy the free set cannot attain gives mu = 0: the last mu
+    % stays.)
     mu = muRun;
 end
 inner = hinfo.steps;
@@ -576,31 +579,27 @@ end
 % ---------------------------------------------------------------------------
 % x >= 0: the active set.
 
-function [x, free] = activeSetStep(x, z, free, times, timesT, b, D, penalty, lambda, epsilon)
-% From the feasible x towards the free set's solution z: all the way if z
-% >= 0, and then the entries at zero whose gradient points inwards are
-% freed (and entries below epsilon whose gradient points outwards fixed at
-% zero); else only to the first bound, the entries it reaches fixed at
-% zero, the free set shrunk to x > 0 (Lawson and Hanson's inner loop).
-blocking = free & z < 0;
-if any(blocking)
-    ratio = x(blocking) ./ (x(blocking) - z(blocking));
-    t = min(ratio);
-    x = x + t * (z - x);
-    index = find(blocking);
-    x(index(ratio <= t)) = 0;
-    x(x < 0 | ~free) = 0;
-    free = x > 0;
-    return;
-end
+function [x, free, changed] = activeSetStep(x, z, free, times, timesT, b, D, penalty, lambda, epsilon)
+% Block principal pivoting (Judice and Pires): x is the free set's
+% minimiser z; its negative entries leave the free set for zero, and
+% entries at zero whose gradient points inwards enter it (entries below
+% epsilon whose gradient points outwards are fixed at zero too).  At a
+% fixed point z >= 0 on the free set and the gradient >= 0 off it: the KKT
+% conditions of the constrained problem.
 x = z;
 x(~free) = 0;
+leaving = free & x < 0;
+x(leaving) = 0;
 if isempty(epsilon)
     epsilon = 0;
 end
 g = gradientOf(x, times, timesT, b, D, penalty, lambda, max(epsilon, realmin), true);
-x(x > 0 & x < epsilon & g > 0) = 0;
-free = x > 0 | g < 0;
+tiny = free & x > 0 & x < epsilon & g > 0;
+x(tiny) = 0;
+entering = ~free & g < 0;
+newFree = (free & ~leaving & ~tiny) | entering;
+changed = any(newFree ~= free);
+free = newFree;
 end
 
 function x = polish(x, free, times, timesT, b, D, penalty, lambda, epsilon, kInner, opts, m, n)
