@@ -213,6 +213,9 @@ if ~isempty(opts.noise) || fixedLambda
     opts.method = 'given';
 end
 mu = NaN;
+feasible = false;                           % the active set's steps: block pivoting until it stalls
+fewest = Inf;
+stalls = 0;
 stop = 'outer';
 display = lower(opts.display);
 for k = 1:outerMax
@@ -233,9 +236,14 @@ for k = 1:outerMax
         estimate = sqrt(m * hinfo.rho(j) * sqrt(hinfo.G(j)));
     end
     lam = lambdaOf(penalty, mu);
+    if k == 1 && isempty(epsilon) && ~strcmp(penalty, 'l2')
+        epsilon = smoothing(D, z);
+    end
     blocked = false;
     if nonnegative
-        [z, free, blocked] = activeSetStep(x, z, free, times, timesT, b, D, penalty, lam, epsilon);
+        [z, free, blocked, count] = activeSetStep(x, z, free, times, timesT, b, D, penalty, lam, epsilon, ...
+                                                  true, feasible);
+        [feasible, fewest, stalls] = againstCycling(feasible, count, fewest, stalls);
     end
     change = norm(z - x) / max(norm(z), realmin);
     x = z;
@@ -340,10 +348,7 @@ if k == 1 || strcmp(penalty, 'l2')
 end
 a = magnitude(D, D.times(x));
 if isempty(epsilon)
-    epsilon = 1e-3 * max(a);
-    if epsilon == 0
-        epsilon = 1;
-    end
+    epsilon = smoothing(D, x);
 end
 if strcmp(penalty, 'l1') && nonnegative
     % sum(x) on x >= 0: x <= (x^2/x_k + x_k)/2.
@@ -354,6 +359,14 @@ end
 w = 1 ./ phi;
 if D.planar
     w = [w; w];
+end
+end
+
+function epsilon = smoothing(D, x)
+% The default epsilon: 1e-3 of the largest |g| of the first step's x.
+epsilon = 1e-3 * max(magnitude(D, D.times(x)));
+if ~(epsilon > 0)
+    epsilon = 1;
 end
 end
 
@@ -579,38 +592,69 @@ end
 % ---------------------------------------------------------------------------
 % x >= 0: the active set.
 
-function [x, free, changed] = activeSetStep(x, z, free, times, timesT, b, D, penalty, lambda, epsilon)
-% Block principal pivoting (Judice and Pires): x is the free set's
-% minimiser z; its negative entries leave the free set for zero, and
-% entries at zero whose gradient points inwards enter it (entries below
-% epsilon whose gradient points outwards are fixed at zero too).  At a
-% fixed point z >= 0 on the free set and the gradient >= 0 off it: the KKT
-% conditions of the constrained problem.
+function [x, free, changed, count] = activeSetStep(x, z, free, times, timesT, b, D, penalty, lambda, ...
+                                                   epsilon, identify, feasible)
+% From the feasible x and the free set's minimiser z.  Block principal
+% pivoting (Judice and Pires): x = z, its negative entries leave the free
+% set for zero, and entries at zero whose gradient points inwards enter it
+% (with IDENTIFY, entries below epsilon whose gradient points outwards are
+% fixed at zero too).  With FEASIBLE, Lawson and Hanson's step instead
+% where z < 0 somewhere: x + t*(z - x) to the first bound, the entries it
+% reaches fixed at zero, which cannot cycle.  At a fixed point z >= 0 on
+% the free set and the gradient >= 0 off it: the KKT conditions of the
+% constrained problem.  COUNT is the entries that changed sides.
+leaving = free & z < 0;
+if feasible && any(leaving)
+    ratio = x(leaving) ./ (x(leaving) - z(leaving));
+    t = min(ratio);
+    index = find(leaving);
+    hit = index(ratio <= t);
+    x = x + t * (z - x);
+    x(hit) = 0;
+    x(x < 0 | ~free) = 0;
+    free(hit) = false;
+    changed = true;
+    count = numel(hit);
+    return;
+end
 x = z;
 x(~free) = 0;
-leaving = free & x < 0;
 x(leaving) = 0;
 if isempty(epsilon)
-    epsilon = 0;
+    epsilon = 1;
 end
-g = gradientOf(x, times, timesT, b, D, penalty, lambda, max(epsilon, realmin), true);
-tiny = free & x > 0 & x < epsilon & g > 0;
+g = gradientOf(x, times, timesT, b, D, penalty, lambda, epsilon, true);
+tiny = identify & free & x > 0 & x < epsilon & g > 0;
 x(tiny) = 0;
 entering = ~free & g < 0;
 newFree = (free & ~leaving & ~tiny) | entering;
-changed = any(newFree ~= free);
+count = nnz(newFree ~= free);
+changed = count > 0;
 free = newFree;
+end
+
+function [feasible, fewest, stalls] = againstCycling(feasible, count, fewest, stalls)
+% Block pivoting may cycle: after three steps without fewer changes than
+% the fewest so far, the steps are Lawson and Hanson's from then on.
+if count < fewest
+    fewest = count;
+    stalls = 0;
+else
+    stalls = stalls + 1;
+end
+feasible = feasible || stalls >= 3;
 end
 
 function x = polish(x, free, times, timesT, b, D, penalty, lambda, epsilon, kInner, opts, m, n)
 % lambda fixed: the active set iterated until the KKT conditions hold to
-% 1e-7 (or 100 rounds).  For 'l2' and 'l1' the objective is quadratic on
-% the free set, ||A_F*x_F - b||^2 + lambda*(x_F'*x_F or sum(x_F)), whose
-% minimiser conjugate gradients find; for 'tv' a reweighted step at the
-% fixed lambda.
-if isempty(epsilon)
-    epsilon = 0;
-end
+% 1e-7 (or 100 rounds), no entry fixed for being small.  For 'l2' and
+% 'l1' the objective is quadratic on the free set, ||A_F*x_F - b||^2 +
+% lambda*(x_F'*x_F or sum(x_F)), whose minimiser conjugate gradients find;
+% for 'tv' a reweighted step at the fixed lambda (lagged diffusivity,
+% linear convergence).
+feasible = false;
+fewest = Inf;
+stalls = 0;
 for round = 1:100
     if kktResidual(x, times, timesT, b, D, penalty, lambda, epsilon, true) <= 1e-7
         return;
@@ -622,7 +666,9 @@ for round = 1:100
     else
         z = freeSetSolve(x, free, times, timesT, b, penalty, lambda, n);
     end
-    [x, free] = activeSetStep(x, z, free, times, timesT, b, D, penalty, lambda, 0);
+    [x, free, ~, count] = activeSetStep(x, z, free, times, timesT, b, D, penalty, lambda, epsilon, false, ...
+                                        feasible);
+    [feasible, fewest, stalls] = againstCycling(feasible, count, fewest, stalls);
 end
 end
 

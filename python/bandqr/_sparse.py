@@ -107,12 +107,16 @@ def _weights(penalty, D, x, k, epsilon, nonnegative):
         return np.ones(x.size * (2 if (k > 1 and D.planar) else 1)), epsilon
     a = _magnitude(D, D.times(x))
     if epsilon is None:
-        epsilon = 1e-3 * float(a.max())
-        if epsilon == 0:
-            epsilon = 1.0
+        epsilon = _smoothing(D, x)
     phi = np.maximum(a, epsilon) if (penalty == "l1" and nonnegative) else np.sqrt(a ** 2 + epsilon ** 2)
     w = 1 / phi
     return (np.concatenate([w, w]) if D.planar else w), epsilon
+
+
+def _smoothing(D, x):
+    """The default epsilon: 1e-3 of the largest |g| of the first step's x."""
+    epsilon = 1e-3 * float(_magnitude(D, D.times(x)).max())
+    return epsilon if epsilon > 0 else 1.0
 
 
 def _penalty_value(penalty, D, x, nonnegative):
@@ -259,22 +263,51 @@ def _reweighted_step(op, b, D, w, free, fixed, mu, k_inner, rule):
     return S.back(y), mu, info.steps, info
 
 
-def _active_set_step(x, z, free, op, b, D, penalty, lam, epsilon):
-    """Block principal pivoting: x the free set's minimiser z, its negative
-    entries leave the free set for zero, entries at zero whose gradient
-    points inwards enter it (entries below epsilon whose gradient points
-    outwards are fixed at zero)."""
+def _active_set_step(x, z, free, op, b, D, penalty, lam, epsilon, identify, feasible):
+    """From the feasible x and the free set's minimiser z.  Block principal
+    pivoting (Judice and Pires): x = z, its negative entries leave the free
+    set for zero, entries at zero whose gradient points inwards enter it
+    (with identify, entries below epsilon whose gradient points outwards
+    are fixed at zero).  With feasible, Lawson and Hanson's step where z < 0
+    somewhere: to the first bound, the entries it reaches fixed at zero.
+    Returns (x, free, changed, count), count the entries that changed sides."""
+    leaving = free & (z < 0)
+    if feasible and leaving.any():
+        ratio = x[leaving] / (x[leaving] - z[leaving])
+        t = ratio.min()
+        hit = np.flatnonzero(leaving)[ratio <= t]
+        x = x + t * (z - x)
+        x[hit] = 0
+        x[(x < 0) | ~free] = 0
+        free = free.copy()
+        free[hit] = False
+        return x, free, True, hit.size
     x = z.copy()
     x[~free] = 0
-    leaving = free & (x < 0)
     x[leaving] = 0
-    eps = 0.0 if epsilon is None else epsilon
-    g = _gradient(x, op, b, D, penalty, lam, max(eps, np.finfo(float).tiny), True)
-    tiny = free & (x > 0) & (x < eps) & (g > 0)
+    eps = 1.0 if epsilon is None else epsilon
+    g = _gradient(x, op, b, D, penalty, lam, eps, True)
+    tiny = identify & free & (x > 0) & (x < eps) & (g > 0)
     x[tiny] = 0
     entering = ~free & (g < 0)
     new_free = (free & ~leaving & ~tiny) | entering
-    return x, new_free, bool((new_free != free).any())
+    count = int((new_free != free).sum())
+    return x, new_free, count > 0, count
+
+
+class _AgainstCycling:
+    """Block pivoting may cycle: after three steps without fewer changes
+    than the fewest so far, the steps are Lawson and Hanson's."""
+
+    def __init__(self):
+        self.feasible, self.fewest, self.stalls = False, math.inf, 0
+
+    def update(self, count):
+        if count < self.fewest:
+            self.fewest, self.stalls = count, 0
+        else:
+            self.stalls += 1
+        self.feasible = self.feasible or self.stalls >= 3
 
 
 def _free_set_solve(x, free, op, b, penalty, lam):
@@ -314,15 +347,20 @@ def _free_set_solve(x, free, op, b, penalty, lam):
 
 
 def _polish(x, free, op, b, D, penalty, lam, epsilon, k_inner):
+    """lambda fixed: the active set iterated until the KKT conditions hold
+    to 1e-7 (or 100 rounds); for 'tv' by reweighted steps (lagged
+    diffusivity, linear convergence)."""
+    guard = _AgainstCycling()
     for _ in range(100):
-        if _kkt(x, op, b, D, penalty, lam, 0.0 if epsilon is None else epsilon, True) <= 1e-7:
+        if _kkt(x, op, b, D, penalty, lam, epsilon, True) <= 1e-7:
             break
         if penalty == "tv":
             w, _ = _weights(penalty, D, x, 2, epsilon, True)
             z = _reweighted_step(op, b, D, w, free, True, _mu_of(penalty, lam), k_inner, None)[0]
         else:
             z = _free_set_solve(x, free, op, b, penalty, lam)
-        x, free, _ = _active_set_step(x, z, free, op, b, D, penalty, lam, 0.0)
+        x, free, _, count = _active_set_step(x, z, free, op, b, D, penalty, lam, epsilon, False, guard.feasible)
+        guard.update(count)
     return x
 
 
@@ -456,6 +494,7 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
     history = np.zeros((outer, 7))
     free_count = np.zeros(outer, dtype=int)
     estimate = None
+    guard = _AgainstCycling()
     mu = math.nan
     stop = "outer"
     for step in range(1, outer + 1):
@@ -475,9 +514,13 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
             j = hinfo.best
             estimate = math.sqrt(m * hinfo.rho[j] * math.sqrt(hinfo.G[j]))
         lam = _lambda_of(penalty, mu)
+        if step == 1 and epsilon is None and penalty != "l2":
+            epsilon = _smoothing(D, z)
         changed = False
         if nonnegative:
-            z, free, changed = _active_set_step(x, z, free, op, b, D, penalty, lam, epsilon)
+            z, free, changed, count = _active_set_step(x, z, free, op, b, D, penalty, lam, epsilon, True,
+                                                       guard.feasible)
+            guard.update(count)
         change = float(np.linalg.norm(z - x) / max(np.linalg.norm(z), np.finfo(float).tiny))
         x = z
         history[step - 1, :6] = (mu, lam, _penalty_value(penalty, D, x, nonnegative),
