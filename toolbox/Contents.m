@@ -32,11 +32,12 @@
 %   bandqr_gkb       - Golub-Kahan bidiagonalisation of A started from b.
 %   bandqr_regparam  - Choose mu on a bidiagonal problem: wgcv, gcv, discrepancy, L-curve, optimal.
 %   bandqr_hybrid    - Regularised solution of A*x = b, mu chosen at every step, stopping by itself.
+%   bandqr_sparse    - Total variation, l1 and x >= 0 by reweighted hybrid runs, lambda chosen at every outer step.
 %   bandqr_plot      - Draw the L-curve, the GCV function, a solution or the steps of a hybrid run.
 %   bandqr_demo      - Shaw's problem, deblurring, tomography: the pipeline, the stop, general form.
 %
 % Test problems
-%   bandqr_problem   - Test problems: first-kind integral equations, a 2-D blur, tomography.
+%   bandqr_problem   - Test problems: first-kind integral equations, a 2-D blur, tomography, phantoms, spikes, stars.
 %   bandqr_noise     - White Gaussian noise of a given level, the same bits on every host.
 %
 % Building and testing

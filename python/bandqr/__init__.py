@@ -37,8 +37,8 @@ from ._kernels import (factor_lower, factor_upper, rotate_lower, rotate_lower_t,
                        rotate_upper, rotate_upper_t, subst_lower, subst_upper)
 from ._plot import plot, plot_gcv, plot_lcurve
 from ._regparam import regparam
-from ._results import Factorization, GkbResult, HybridResult, Info, RegparamResult, TikhonovResult
-from ._sparse import SparseResult, sparse
+from ._results import Factorization, GkbResult, HybridResult, Info, RegparamResult, SparseResult, TikhonovResult
+from ._sparse import sparse
 from ._tikhonov import tikhonov
 
 __all__ = ["__version__", "factor_upper", "factor_lower", "rotate_upper", "rotate_upper_t",

@@ -20,16 +20,9 @@ import numpy as np
 from ._choice import ChoiceWarning
 from ._hybrid import hybrid
 from ._operator import as_operator
-from ._results import Info
+from ._results import Info, SparseResult
 
-__all__ = ["sparse", "SparseResult"]
-
-from collections import namedtuple
-
-SparseResult = namedtuple("SparseResult", ["x", "lambda_", "info"])
-SparseResult.__doc__ = """The solution x, lambda of the last outer step (lambda_, as lambda is a
-Python keyword), and info: each outer step's mu, lambda, R, residual,
-inner steps, change (and error with xtrue), the KKT residual of x."""
+__all__ = ["sparse"]
 
 _PENALTIES = ("tv", "l1", "l2")
 _METHODS = ("estimate", "wgcv", "gcv", "modgcv", "lcurve")

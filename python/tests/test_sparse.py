@@ -146,3 +146,20 @@ def test_the_toolbox_in_octave_gives_the_same_answer(octave, spikes):
         assert lam == pytest.approx(lam_o, rel=1e-4), penalty
         if keywords.get("nonnegative"):
             assert np.array_equal(x == 0, xo == 0)
+
+
+def test_plot_draws_the_outer_steps(spikes):
+    matplotlib = pytest.importorskip("matplotlib")
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    A, b, x_true = spikes
+    info = bandqr.sparse(A, b, "l1", nonnegative=True, xtrue=x_true, outer=5).info
+    ax = bandqr.plot(info, "outer")
+    lines = ax.get_lines()
+    assert [t.get_text() for t in ax.get_legend().get_texts()] == ["lambda_k", "R(x_k)", "||A x_k - b||",
+                                                                  "inner steps", "error"]
+    assert np.array_equal(lines[0].get_xdata(), np.arange(1, info.outer + 1))
+    assert np.array_equal(lines[4].get_ydata(), info.error) and ax.get_yscale() == "log"
+    with pytest.raises(TypeError, match=r"^info must be the info of sparse for 'outer'$"):
+        bandqr.plot(bandqr.hybrid(A, b, 5).info, "outer")
+    plt.close("all")
