@@ -86,8 +86,9 @@ function [x, lambda, info] = bandqr_sparse(A, b, penalty, varargin)
 %       'xtrue'       the true solution (for INFO.error)    none
 %       'outer'       the most outer steps                  30
 %       'tol'         the outer steps' relative change      1e-3
-%       'epsilon'     the smoothing of |g| (> 0)            1e-3*max|D*x_1|,
-%                                                           x_1 the first step's
+%       'epsilon'     the smoothing of |g| (> 0), reached   1e-3*max|D*x_1|,
+%                     by continuation from 100*epsilon      x_1 the first step's
+%                     (times 0.3 a step)
 %       'k'           the most Golub-Kahan steps a run      min(m, n, 100)
 %       'display'     'off', 'iter' (a line per outer step) or 'final'
 %
@@ -219,7 +220,13 @@ stalls = 0;
 stop = 'outer';
 display = lower(opts.display);
 for k = 1:outerMax
-    [w, epsilon] = weights(penalty, D, x, k, epsilon, nonnegative);
+    % epsilon by continuation: 100 times the target at the second step,
+    % 0.3 times the last at each step after, down to the target.
+    current = epsilon;
+    if k > 1 && ~isempty(epsilon)
+        current = epsilon * max(1, 100 * 0.3 ^ (k - 2));
+    end
+    w = weights(penalty, D, x, k, current, nonnegative);
     if fixedLambda
         mu = muOf(penalty, opts.lambda);
     end
@@ -258,7 +265,7 @@ for k = 1:outerMax
         end
         fprintf('%7d  %10.4g  %10.4g  %10.4g  %10.4g  %5d\n', k, history(k, 1:5));
     end
-    if k > 1 && change < opts.tol && ~blocked
+    if k > 1 && change < opts.tol && ~blocked && current == epsilon
         stop = 'tol';
         break;
     end
@@ -339,7 +346,7 @@ else
 end
 end
 
-function [w, epsilon] = weights(penalty, D, x, k, epsilon, nonnegative)
+function w = weights(penalty, D, x, k, epsilon, nonnegative)
 % The weights 1./phi(D*x) of the majoriser, a row of D each (1 at the first
 % step, from x = 0, and for 'l2').
 if k == 1 || strcmp(penalty, 'l2')
@@ -347,9 +354,6 @@ if k == 1 || strcmp(penalty, 'l2')
     return;
 end
 a = magnitude(D, D.times(x));
-if isempty(epsilon)
-    epsilon = smoothing(D, x);
-end
 if strcmp(penalty, 'l1') && nonnegative
     % sum(x) on x >= 0: x <= (x^2/x_k + x_k)/2.
     phi = max(a, epsilon);

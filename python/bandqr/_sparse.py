@@ -97,13 +97,11 @@ def _magnitude(D, g):
 
 def _weights(penalty, D, x, k, epsilon, nonnegative):
     if k == 1 or penalty == "l2":
-        return np.ones(x.size * (2 if (k > 1 and D.planar) else 1)), epsilon
+        return np.ones(x.size * (2 if (k > 1 and D.planar) else 1))
     a = _magnitude(D, D.times(x))
-    if epsilon is None:
-        epsilon = _smoothing(D, x)
     phi = np.maximum(a, epsilon) if (penalty == "l1" and nonnegative) else np.sqrt(a ** 2 + epsilon ** 2)
     w = 1 / phi
-    return (np.concatenate([w, w]) if D.planar else w), epsilon
+    return np.concatenate([w, w]) if D.planar else w
 
 
 def _smoothing(D, x):
@@ -348,7 +346,7 @@ def _polish(x, free, op, b, D, penalty, lam, epsilon, k_inner):
         if _kkt(x, op, b, D, penalty, lam, epsilon, True) <= 1e-7:
             break
         if penalty == "tv":
-            w, _ = _weights(penalty, D, x, 2, epsilon, True)
+            w = _weights(penalty, D, x, 2, epsilon, True)
             z = _reweighted_step(op, b, D, w, free, True, _mu_of(penalty, lam), k_inner, None)[0]
         else:
             z = _free_set_solve(x, free, op, b, penalty, lam)
@@ -491,7 +489,12 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
     mu = math.nan
     stop = "outer"
     for step in range(1, outer + 1):
-        w, epsilon = _weights(penalty, D, x, step, epsilon, nonnegative)
+        # epsilon by continuation: 100 times the target at the second step,
+        # 0.3 times the last at each step after, down to the target.
+        current = epsilon
+        if step > 1 and epsilon is not None:
+            current = epsilon * max(1.0, 100 * 0.3 ** (step - 2))
+        w = _weights(penalty, D, x, step, current, nonnegative)
         if fixed:
             mu = _mu_of(penalty, lambda_)
         rule = dict(method=method, noise=noise, tau=tau)
@@ -526,7 +529,7 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
                 print("  outer          mu      lambda           R    residual  inner")
             print("%7d  %10.4g  %10.4g  %10.4g  %10.4g  %5d" % (step, *history[step - 1, :4],
                                                                   int(history[step - 1, 4])))
-        if step > 1 and change < tol and not changed:
+        if step > 1 and change < tol and not changed and current == epsilon:
             stop = "tol"
             break
     history = history[:step]
