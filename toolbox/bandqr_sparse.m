@@ -26,38 +26,55 @@ function [x, lambda, info] = bandqr_sparse(A, b, penalty, varargin)
 %
 %       minimise ||A*x - b||^2 + mu^2*||W_k^(1/2)*D*x||^2,  W_k = diag(1./phi(D*x_k)),
 %
-%   whose minimiser decreases the objective with lambda = 2*mu^2.  Each
-%   such problem is one bandqr_hybrid run in standard form (its mu chosen
-%   at every Golub-Kahan step, the run ended by its stopping rule), through
-%   the transformation x = x_N + L_A^+*ybar for L = W_k^(1/2)*D: for the
+%   whose minimiser decreases the objective with lambda = 2*mu^2 (mu^2 for
+%   'l2').  The first outer step is the hybrid's own l2 problem (D = I, no
+%   weights), bandqr_hybrid(A, b) itself where there is no bound.  Each
+%   step is one bandqr_hybrid run in standard form (its mu chosen at every
+%   Golub-Kahan step, the run ended by its stopping rule), through the
+%   transformation x = x_N + L_A^+*ybar for L = W_k^(1/2)*D: for the
 %   identity and an orthogonal W, L is square and L^-1 a division (O(n) a
 %   product besides W); for the gradient, which is not square, L^+ =
 %   (D'*W_k*D)^+*D'*W_k^(1/2), the weighted Laplacian D'*W_k*D (5 points,
 %   sparse) factored once per outer step by a sparse Cholesky
 %   factorisation with a fill-reducing order, its null space (the
-%   constants) fitted without penalty.  This converges where a square
-%   "almost gradient" does not: it minimises exactly the majoriser of the
-%   total variation, so every outer step lowers the smoothed objective at
-%   a fixed lambda.  D and D' are sparse stencils, O(n).
-%   The parameter: by default each outer step's mu is the hybrid's default
-%   rule on that step's reweighted problem; with 'noise', delta the
-%   discrepancy principle ||A*x - b|| = tau*delta; with 'lambda' a fixed
-%   lambda (mu = sqrt(lambda/2), the inner runs iterated until x changes by
-%   less than 1e-10).  The run ends when x changes by less than 'tol'
-%   relative, or after 'outer' steps.
+%   constants) fitted without penalty.  This is the exact minimiser of the
+%   majoriser, so at a fixed lambda every outer step lowers the smoothed
+%   objective (a square "almost gradient", a difference matrix with an
+%   extra row, would minimise another functional).  D and D' are sparse
+%   stencils, O(n); the factorisation is the cost of an outer step beyond
+%   an l2 hybrid run.  epsilon is reached by continuation, from 100
+%   times its value at the second step, 0.3 times less each step after.
+%   The hybrid's x0 is the centre of its penalty, not a starting guess, so
+%   the outer steps are not warm started through it.
+%
+%   The parameter: by default ('method', 'estimate') the first step's mu by
+%   the hybrid's default rule, the noise estimated from that run's GCV
+%   (Wahba: sigma^2 = rho^2/(m - t), so delta = sqrt(m*rho^2/(m - t))),
+%   and every later step's mu by the discrepancy principle with that
+%   estimate; 'method', 'wgcv' (or 'gcv', 'modgcv', 'lcurve') that rule of
+%   the hybrid at every outer step instead (it drifts slowly over the outer
+%   steps, 64 of them on a 32-by-32 phantom, to a lambda 2.1 times the
+%   best); with 'noise', delta the discrepancy principle ||A*x - b|| =
+%   tau*delta with the delta given; with 'lambda' a fixed lambda (mu =
+%   sqrt(lambda/2), the inner runs iterated until x changes by less than
+%   1e-10).  The run ends when x changes by less than 'tol' relative (once
+%   epsilon is reached), or after 'outer' steps.
 %
 %   'nonnegative', true adds x >= 0, by an active-set method on the
-%   reweighted problems (Lawson and Hanson's): each outer step solves on
-%   the free set F (x > 0, or the gradient of the objective pointing
-%   inwards), and where the solution leaves x >= 0 the step goes only to
-%   the boundary, the entries it reaches set to zero and fixed; entries
-%   below epsilon whose gradient pushes outwards are fixed at zero too.
-%   With 'l1' and x >= 0 the penalty is sum(x), smooth on x >= 0.  At the
-%   end lambda is frozen and the active set iterated to the KKT conditions
-%   of the constrained problem (for 'l1' and 'l2' the free set's normal
-%   equations solved by conjugate gradients to 1e-12): the returned x is
-%   >= 0 exactly.  No entry is ever clipped.
-%
+%   reweighted problems: each outer step solves on the free set F (x > 0,
+%   or the gradient of the objective pointing inwards) and updates F by
+%   block principal pivoting (Judice and Pires: entries the solution makes
+%   negative leave F at zero, entries at zero whose gradient points inwards
+%   enter it); where that stalls for three steps, by Lawson and Hanson's
+%   steps to the first bound, which cannot cycle.  Entries below epsilon
+%   whose gradient pushes outwards are fixed at zero.  With 'l1' and x >= 0
+%   the penalty is sum(x), smooth on x >= 0.  At the end lambda is frozen
+%   and the active set iterated to the KKT conditions of the constrained
+%   problem, to 1e-7 (for 'l1' and 'l2' the free set's normal equations
+%   solved by conjugate gradients to 1e-12; for 'tv' reweighted steps,
+%   which converge linearly): the returned x is >= 0 exactly, a minimiser
+%   on its free set, never a clipped solution.
+
 %   [X, LAMBDA, INFO] = BANDQR_SPARSE(...) also returns lambda of the last
 %   outer step and a struct:
 %       penalty, nonnegative, epsilon (the smoothing used), imagesize.

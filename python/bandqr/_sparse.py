@@ -375,23 +375,31 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
     by one hybrid run in standard form (x = x_N + L_A^+ ybar for L =
     W_k^(1/2) D: for the identity or W a division, for the gradient L^+ =
     (D' W_k D)^+ D' W_k^(1/2), the weighted 5-point Laplacian factored once
-    per outer step, the constants fitted without penalty); lambda = 2*mu^2
-    (mu^2 for 'l2').  The first outer step is the hybrid's own l2 run.
+    per outer step (SuperLU, symmetric mode), the constants fitted without
+    penalty): the exact minimiser of the majoriser, so at a fixed lambda
+    every outer step lowers the smoothed objective.  lambda = 2*mu^2 (mu^2
+    for 'l2').  The first outer step is the hybrid's own l2 run; epsilon
+    (default 1e-3*max|D x_1|) is reached by continuation from 100 times
+    it, 0.3 times less each step.
 
     The parameter: method='estimate' (default) chooses mu of the first
     step by the hybrid's default rule, estimates the noise from its GCV
-    (sigma^2 = rho^2/(m - t)), and chooses every later step's mu by the
-    discrepancy principle with it; method='wgcv', 'gcv', 'modgcv' or
-    'lcurve' that rule of the hybrid at every outer step; noise=delta the
-    discrepancy principle ||A x - b|| = tau*delta; lambda_=value a fixed
-    lambda.  The run ends when x changes by less than tol, or after outer
+    (Wahba: sigma^2 = rho^2/(m - t)), and chooses every later step's mu by
+    the discrepancy principle with it; method='wgcv', 'gcv', 'modgcv' or
+    'lcurve' that rule of the hybrid at every outer step (it drifts slowly
+    over the outer steps); noise=delta the discrepancy principle ||A x -
+    b|| = tau*delta; lambda_=value a fixed lambda.  The run ends when x
+    changes by less than tol (once epsilon is reached), or after outer
     steps.
 
-    nonnegative=True adds x >= 0 by an active-set method (block principal
-    pivoting) on the reweighted problems, then, lambda frozen, iterated to
-    the KKT conditions of the constrained problem (for 'l1', whose penalty
-    is then sum(x), and 'l2' the free set's normal equations solved by
-    conjugate gradients to 1e-12); x >= 0 exactly, nothing clipped.
+    nonnegative=True adds x >= 0 by an active-set method on the reweighted
+    problems (block principal pivoting; Lawson and Hanson's steps to the
+    first bound once that stalls for three steps), then, lambda frozen,
+    iterated to the KKT conditions of the constrained problem to 1e-7 (for
+    'l1', whose penalty is then sum(x), and 'l2' the free set's normal
+    equations solved by conjugate gradients to 1e-12; for 'tv' reweighted
+    steps, linear): x >= 0 exactly, a minimiser on its free set, never a
+    clipped solution.
 
     Returns SparseResult(x, lambda_, info); info: penalty, nonnegative,
     epsilon, outer, stop ('tol' or 'outer'), and an entry per outer step

@@ -17,16 +17,22 @@ levels (white noise of 0.1%, 1% and 5% of ||b_exact||, fixed seeds):
              objective is within the accuracy bandqr.sparse's x reaches.
 
 Also, for the nonnegative cases, min(x) and the KKT residual at the
-returned lambda.  Timings are medians of three runs.  Usage:
+returned lambda.  Timings are medians of three runs, each case in its own
+process (--jobs N at once, default 6; BLAS on one thread each), the ratios
+measured in the same process.  Usage:
 
-    PYTHONPATH=<staged package> python3 bench_sparse.py [--quick]
+    PYTHONPATH=<staged package> python3 bench_sparse.py [--quick] [--jobs N]
 """
 import os
 import sys
 import time
 import warnings
+from multiprocessing import Pool
 
-import numpy as np
+for _v in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
+    os.environ.setdefault(_v, "1")
+
+import numpy as np                                          # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 import bandqr                                              # noqa: E402
@@ -92,7 +98,7 @@ def problems():
     return out
 
 
-def solve_reference(A, b, penalty, lam, opts, x0=None, tol=1e-9, maxit=30000):
+def solve_reference(A, b, penalty, lam, opts, x0=None, tol=1e-9, maxit=20000):
     if penalty == "tv":
         size = opts.get("imagesize")
         D = gradient_matrix(A.shape[1], size)
@@ -111,8 +117,11 @@ def oracle(A, b, x_true, penalty, lam0, opts):
             cache[logl] = solve_reference(A, b, penalty, 10 ** logl, opts, x0)
         return err(cache[logl])
 
-    grid = np.log10(lam0) + np.arange(-3, 3.01, 0.5)
-    values = [at(g) for g in grid]
+    grid = np.log10(lam0) + np.arange(-2, 2.01, 0.5)
+    values = []
+    for g in grid:                       # warm started from the last grid point
+        x0 = cache[max(cache)] if cache else None
+        values.append(at(g, x0))
     i = int(np.argmin(values))
     lo, hi = grid[max(i - 1, 0)], grid[min(i + 1, len(grid) - 1)]
     g = (np.sqrt(5) - 1) / 2
@@ -140,7 +149,7 @@ def timed(f, repeats=3):
     return value, float(np.median(times))
 
 
-def reference_time_to(A, b, penalty, lam, opts, target, maxit=200000):
+def reference_time_to(A, b, penalty, lam, opts, target, maxit=50000):
     """Seconds the reference takes from zero until its objective is at most
     target (checked every 10 iterations, the checks' cost left out)."""
     size = opts.get("imagesize")
@@ -159,49 +168,60 @@ def reference_time_to(A, b, penalty, lam, opts, target, maxit=200000):
     return float("nan"), it
 
 
+def run_case(args):
+    c, level = args
+    warnings.simplefilter("ignore", bandqr.ChoiceWarning)
+    name, A, x_true, penalty, opts, ropts = problems()[c]
+    rng = np.random.default_rng(1000 * c + int(1e4 * level))
+    b_exact = A @ x_true
+    e = rng.standard_normal(b_exact.size)
+    b = b_exact + level * np.linalg.norm(b_exact) * e / np.linalg.norm(e)
+    (x, lam, info), t_sparse = timed(lambda: bandqr.sparse(A, b, penalty, xtrue=x_true, **opts))
+    (xl2, _, _), t_l2 = timed(lambda: bandqr.hybrid(A, b))
+    error = info.error[-1]
+    l2 = np.linalg.norm(xl2 - x_true) / np.linalg.norm(x_true)
+    best, lam_best = oracle(A, b, x_true, penalty, max(lam, 1e-12), ropts)
+    # The objective accuracy the returned x reaches at its lambda, and the
+    # reference's time to reach it from zero.
+    size = opts.get("imagesize")
+    D = gradient_matrix(A.shape[1], size) if penalty == "tv" else None
+    tight = solve_reference(A, b, penalty, lam, ropts, x, tol=1e-11, maxit=50000)
+    f_star = objective(A, b, tight, penalty, lam, D, size is not None)
+    f_x = objective(A, b, x, penalty, lam, D, size is not None)
+    accuracy = max((f_x - f_star) / f_star, 1e-12)
+    t_ref, _ = reference_time_to(A, b, penalty, lam, ropts, f_star * (1 + accuracy))
+    nonneg = opts.get("nonnegative", False)
+    return dict(name=name, level=level, error=error, oracle=best, lam=lam, lam_best=lam_best, l2=l2,
+                ratio=error / best, gain=1 - error / l2, t=t_sparse, t_l2=t_l2, t_ref=t_ref, accuracy=accuracy,
+                minx=float(x.min()) if nonneg else float("nan"), kkt=info.kkt if nonneg else float("nan"),
+                outer=info.outer, penalty=penalty + ("+" if nonneg else ""))
+
+
 def main():
     quick = "--quick" in sys.argv
-    warnings.simplefilter("ignore", bandqr.ChoiceWarning)
-    rows = []
+    jobs = int(sys.argv[sys.argv.index("--jobs") + 1]) if "--jobs" in sys.argv else 6
     levels = (1e-3, 1e-2, 5e-2)
-    cases = problems()
+    count = len(problems())
+    cases = [(c, level) for c in range(count) for level in levels]
     if quick:
-        cases = cases[::4]
-        levels = levels[1:2]
+        cases = [(c, 1e-2) for c in range(0, count, 4)]
     print(f"{'problem':44s} {'noise':>6s} {'error':>8s} {'oracle':>8s} {'ratio':>6s} {'l2':>8s} "
-          f"{'vs l2':>6s} {'t/t_l2':>7s} {'t_ref/t':>8s} {'min x':>8s} {'KKT':>8s}")
-    for c, (name, A, x_true, penalty, opts, ropts) in enumerate(cases):
-        for level in levels:
-            rng = np.random.default_rng(1000 * c + int(1e4 * level))
-            b_exact = A @ x_true
-            e = rng.standard_normal(b_exact.size)
-            b = b_exact + level * np.linalg.norm(b_exact) * e / np.linalg.norm(e)
-            (x, lam, info), t_sparse = timed(lambda: bandqr.sparse(A, b, penalty, xtrue=x_true, **opts))
-            (xl2, _, _), t_l2 = timed(lambda: bandqr.hybrid(A, b))
-            error = info.error[-1]
-            l2 = np.linalg.norm(xl2 - x_true) / np.linalg.norm(x_true)
-            best, lam_best = oracle(A, b, x_true, penalty, max(lam, 1e-12), ropts)
-            # The objective accuracy the returned x reaches at its lambda, and
-            # the reference's time to reach it from zero.
-            size = opts.get("imagesize")
-            D = gradient_matrix(A.shape[1], size) if penalty == "tv" else None
-            tight = solve_reference(A, b, penalty, lam, ropts, x, tol=1e-11, maxit=100000)
-            f_star = objective(A, b, tight, penalty, lam, D, size is not None)
-            f_x = objective(A, b, x, penalty, lam, D, size is not None)
-            accuracy = max((f_x - f_star) / f_star, 1e-12)
-            t_ref, _ = reference_time_to(A, b, penalty, lam, ropts, f_star * (1 + accuracy))
-            nonneg = opts.get("nonnegative", False)
-            row = dict(name=name, level=level, error=error, oracle=best, l2=l2, ratio=error / best,
-                       gain=1 - error / l2, t=t_sparse, t_l2=t_l2, t_ref=t_ref, accuracy=accuracy,
-                       minx=float(x.min()) if nonneg else float("nan"), kkt=info.kkt if nonneg else float("nan"),
-                       penalty=penalty + ("+" if nonneg else ""), kind=name.split()[0] + (
-                           " phantom" if "phantom" in name or "tv 1-D" in name else ""))
+          f"{'vs l2':>6s} {'outer':>5s} {'t/t_l2':>7s} {'t_ref/t':>8s} {'obj acc':>8s} {'min x':>8s} {'KKT':>8s}")
+    rows = []
+    with Pool(jobs) as pool:
+        for row in pool.imap(run_case, cases):
             rows.append(row)
-            print(f"{name:44s} {level:6.0e} {error:8.4f} {best:8.4f} {row['ratio']:6.2f} {l2:8.4f} "
-                  f"{100 * row['gain']:5.0f}% {t_sparse / t_l2:7.1f} {t_ref / t_sparse:8.1f} "
+            print(f"{row['name']:44s} {row['level']:6.0e} {row['error']:8.4f} {row['oracle']:8.4f} "
+                  f"{row['ratio']:6.2f} {row['l2']:8.4f} {100 * row['gain']:5.0f}% {row['outer']:5d} "
+                  f"{row['t'] / row['t_l2']:7.1f} {row['t_ref'] / row['t']:8.1f} {row['accuracy']:8.1e} "
                   f"{row['minx']:8.1e} {row['kkt']:8.1e}", flush=True)
+    summary(rows)
+
+
+def summary(rows):
     print()
     for label, select in (("tv", lambda r: r["penalty"].startswith("tv")),
+                          ("tv, 2-D phantoms", lambda r: "phantom" in r["name"]),
                           ("l1 and l1+", lambda r: r["penalty"].startswith("l1"))):
         chosen = [r for r in rows if select(r)]
         if not chosen:
