@@ -280,7 +280,7 @@ for s = 1:size(series, 1)
 end
 set(ax, 'yscale', 'log');
 xlabel(ax, 'outer step k');
-title(ax, sprintf('bandqr\_sparse, %s: %d outer steps, stop ''%s''', info.penalty, info.outer, info.stop));
+title(ax, sprintf('a sparse run, %s: %d outer steps, stop ''%s''', info.penalty, info.outer, info.stop));
 end
 
 function [handles, labels] = drawLcurve(ax, info, ~)

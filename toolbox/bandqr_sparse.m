@@ -74,7 +74,7 @@ function [x, lambda, info] = bandqr_sparse(A, b, penalty, varargin)
 %   solved by conjugate gradients to 1e-12; for 'tv' reweighted steps,
 %   which converge linearly): the returned x is >= 0 exactly, a minimiser
 %   on its free set, never a clipped solution.
-
+%
 %   [X, LAMBDA, INFO] = BANDQR_SPARSE(...) also returns lambda of the last
 %   outer step and a struct:
 %       penalty, nonnegative, epsilon (the smoothing used), imagesize.
