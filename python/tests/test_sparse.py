@@ -124,7 +124,8 @@ def _hex(v):
 def test_the_toolbox_in_octave_gives_the_same_answer(octave, spikes):
     # The same A and b; the products and factorisations round otherwise in
     # Octave (chol against SuperLU), and each outer step's choice moves by
-    # about the square root of that: the answers agree to 1e-5.
+    # about the square root of that: the answers agree to 1e-5; at a fixed
+    # lambda Octave's agrees with the reference solver as Python's does.
     A, b, _ = spikes
     cases = [("'tv'", ", 'tol', 1e-6", dict(tol=1e-6)),
              ("'l1'", ", 'nonnegative', true", dict(nonnegative=True)),
@@ -146,6 +147,10 @@ def test_the_toolbox_in_octave_gives_the_same_answer(octave, spikes):
         assert lam == pytest.approx(lam_o, rel=1e-4), penalty
         if keywords.get("nonnegative"):
             assert np.array_equal(x == 0, xo == 0)
+        if "lambda_" in keywords:
+            # Octave's answer at a fixed lambda against the reference solver.
+            xr = reference(A, b, penalty.strip("'"), keywords["lambda_"], keywords.get("nonnegative", False))
+            assert np.linalg.norm(xo - xr) <= 1e-2 * np.linalg.norm(xr), penalty
 
 
 def test_plot_draws_the_outer_steps(spikes):
