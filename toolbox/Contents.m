@@ -47,6 +47,7 @@
 %   bandqr_benchHybrid - What the choice of mu costs in bandqr_hybrid, and how exact it is.
 %   bandqr_benchReorth - What bandqr_gkb's 'reorth' settings cost on a 256-by-256 deblurring.
 %   bandqr_benchGeneralForm - What general form costs against standard form.
+%   bandqr_benchSparse - What bandqr_sparse gains over the l2 hybrid, and what it costs.
 %   bandqr_version   - The version of the toolbox.
 %   bandqr_mltbx     - Package the release folder as a MATLAB toolbox file (.mltbx).
 
