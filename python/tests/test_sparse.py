@@ -67,6 +67,22 @@ def test_a_fixed_lambda_agrees_with_the_reference_solver(spikes, penalty, nonneg
         assert np.array_equal(x == 0, xr <= 1e-9 * xr.max())
 
 
+def test_an_orthogonal_transform_is_l1_of_its_coefficients(spikes):
+    # min ||A x - b||^2 + lambda*||W x||_1 is, in z = W x, the l1 problem of
+    # A W': FISTA on that dense matrix judges the transform's path.
+    from scipy import fft
+    A, b, _ = spikes
+    W = lambda v: fft.dct(v, norm="ortho")
+    Wt = lambda v: fft.idct(v, norm="ortho")
+    lam = 1e-4
+    x, _, info = bandqr.sparse(A, b, "l1", transform=(W, Wt), lambda_=lam, tol=1e-8, outer=200)
+    AWt = np.column_stack([A @ Wt(e) for e in np.eye(N)])
+    z = reference(AWt, b, "l1", lam)
+    assert np.linalg.norm(x - Wt(z)) <= 2e-2 * np.linalg.norm(z)
+    f = lambda v: np.linalg.norm(A @ v - b) ** 2 + lam * np.abs(W(v)).sum()
+    assert f(x) <= f(Wt(z)) * (1 + 2e-3)
+
+
 def test_total_variation_beats_the_l2_hybrid_on_edges():
     n = 120
     t = (np.arange(n) + 0.5) / n

@@ -60,6 +60,12 @@ f = @(v) norm(A * v - b) ^ 2 + 1e-4 * norm(v, 1);
 t = bandqr_check(t, info.kkt <= 1e-3 && f(x) < f(bandqr_hybrid(A, b)), ...
                  sprintf('bandqr_sparse l1, lambda fixed: KKT %.3g and the objective', info.kkt));
 
+% The identity as a user's transform: the same run as plain l1.
+[xw, lw] = bandqr_sparse(A, b, 'l1', 'transform', {@(v) v, @(v) v});
+[xp, lp] = bandqr_sparse(A, b, 'l1');
+t = bandqr_check(t, norm(xw - xp) <= 1e-12 * norm(xp) && abs(lw - lp) <= 1e-12 * lp, ...
+                 'bandqr_sparse l1, the identity as a transform: the plain l1 run');
+
 % Total variation on the piecewise-constant phantom under tomography:
 % well below the l2 hybrid's error, lambda by the estimated noise.
 P = bandqr_problem('phantom', 24, 'angles', 0:10:170);
