@@ -258,6 +258,9 @@ for k = 1:outerMax
         % sigma^2 = rho^2/(m - t), G = rho^2/(m - t)^2.
         j = hinfo.best;
         estimate = sqrt(m * hinfo.rho(j) * sqrt(hinfo.G(j)));
+        if ~(estimate > 0 && estimate < Inf)
+            estimate = [];                  % (a data fit to rounding: the rule stays)
+        end
     end
     lam = lambdaOf(penalty, mu);
     if k == 1 && isempty(epsilon) && ~strcmp(penalty, 'l2')
@@ -713,7 +716,11 @@ for it = 1:max(10 * numel(z), 100)
         break;
     end
     Hp = H(p);
-    alpha = rr / (p' * Hp);
+    curvature = p' * Hp;
+    if ~(curvature > 0)
+        break;                              % H singular along p: z minimises on the rest
+    end
+    alpha = rr / curvature;
     z = z + alpha * p;
     r = r - alpha * Hp;
     rrNew = r' * r;

@@ -326,7 +326,10 @@ def _free_set_solve(x, free, op, b, penalty, lam):
         if rr <= target:
             break
         Hp = H(p)
-        alpha = rr / float(p @ Hp)
+        curvature = float(p @ Hp)
+        if not curvature > 0:
+            break           # H singular along p: z minimises on the rest
+        alpha = rr / curvature
         z += alpha * p
         r -= alpha * Hp
         rr_new = float(r @ r)
@@ -517,6 +520,8 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
             # Wahba's estimate of the noise: sigma^2 = rho^2/(m - t), G = rho^2/(m - t)^2.
             j = hinfo.best
             estimate = math.sqrt(m * hinfo.rho[j] * math.sqrt(hinfo.G[j]))
+            if not 0 < estimate < math.inf:
+                estimate = None     # (a data fit to rounding: the rule stays)
         lam = _lambda_of(penalty, mu)
         if step == 1 and epsilon is None and penalty != "l2":
             epsilon = _smoothing(D, z)

@@ -52,6 +52,13 @@ def test_nonnegative_answers_meet_the_kkt_conditions(spikes, penalty, lam):
     assert lam is None or lam_out == lam
 
 
+def test_an_underdetermined_a_still_meets_the_kkt_conditions():
+    # 4-by-10: the free set's normal equations are singular.
+    A = np.cos(np.arange(1, 5)[:, None] * np.arange(1, 11)[None, :] / 3)
+    x, _, info = bandqr.sparse(A, np.array([1, -0.5, 0.25, 2]), "l1", nonnegative=True)
+    assert np.all(np.isfinite(x)) and x.min() >= 0 and info.kkt <= 1e-6
+
+
 @pytest.mark.parametrize("penalty,nonnegative,tol", [("l2", True, 1e-6), ("l1", True, 1e-5),
                                                      ("tv", False, 1e-2), ("tv", True, 1e-2)])
 def test_a_fixed_lambda_agrees_with_the_reference_solver(spikes, penalty, nonnegative, tol):

@@ -45,6 +45,13 @@ for penalty = {'l2', 'l1', 'tv'}
     end
 end
 
+% An underdetermined A (4-by-10): the free set's normal equations are
+% singular, and x >= 0 still meets the KKT conditions.
+Au = cos((1:4)' * (1:10) / 3);
+[xu, ~, iu] = bandqr_sparse(Au, [1; -0.5; 0.25; 2], 'l1', 'nonnegative', true);
+t = bandqr_check(t, all(isfinite(xu)) && all(xu >= 0) && iu.kkt <= 1e-6, ...
+                 sprintf('bandqr_sparse l1, x >= 0, A 4-by-10: KKT %.3g', iu.kkt));
+
 % The nonnegative l2 problem at a fixed lambda: lsqnonneg's (Lawson and
 % Hanson's active set, dense) on the stacked least-squares problem.
 lambda = 1e-5;
