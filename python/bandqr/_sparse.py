@@ -439,10 +439,13 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
         if penalty != "tv":
             raise ValueError("imagesize applies to penalty 'tv'")
         try:
-            size = [int(v) for v in imagesize]
+            size = [float(v) for v in imagesize]
         except (TypeError, ValueError):
             raise TypeError("imagesize must be a pair (rows, cols) of positive integers") from None
-        if len(size) != 2 or min(size) < 1 or size[0] * size[1] != n:
+        if len(size) != 2 or not all(math.isfinite(v) and v >= 1 and v == int(v) for v in size):
+            raise ValueError("imagesize must be a pair (rows, cols) of positive integers")
+        size = [int(v) for v in size]
+        if size[0] * size[1] != n:
             raise ValueError(f"imagesize must be (rows, cols) with rows*cols = {n} (the columns of A)")
         imagesize = tuple(size)
     if transform is not None:

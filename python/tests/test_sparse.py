@@ -114,6 +114,8 @@ def test_bad_arguments_name_themselves(spikes):
         (dict(b=b[:5]), ValueError, "b must be a vector of 60 finite values"),
         (dict(imagesize=(7, 7)), ValueError, r"imagesize must be \(rows, cols\) with rows\*cols = 60"),
         (dict(penalty="l1", imagesize=(6, 10)), ValueError, "imagesize applies to penalty 'tv'"),
+        (dict(imagesize=(30, 2.0000001)), ValueError, r"imagesize must be a pair \(rows, cols\) of positive"),
+        (dict(imagesize="ab"), TypeError, r"imagesize must be a pair \(rows, cols\) of positive"),
         (dict(transform=(f, f)), ValueError, "transform applies to penalty 'l1'"),
         (dict(penalty="l1", transform=f), TypeError, r"transform must be a pair \(W, Wt\)"),
         (dict(penalty="l1", transform=(f, f), nonnegative=True), ValueError, "nonnegative applies to"),
