@@ -32,11 +32,12 @@
 %   bandqr_gkb       - Golub-Kahan bidiagonalisation of A started from b.
 %   bandqr_regparam  - Choose mu on a bidiagonal problem: wgcv, gcv, discrepancy, L-curve, optimal.
 %   bandqr_hybrid    - Regularised solution of A*x = b, mu chosen at every step, stopping by itself.
+%   bandqr_sparse    - Total variation, l1 and x >= 0 by reweighted hybrid runs, lambda chosen at every outer step.
 %   bandqr_plot      - Draw the L-curve, the GCV function, a solution or the steps of a hybrid run.
 %   bandqr_demo      - Shaw's problem, deblurring, tomography: the pipeline, the stop, general form.
 %
 % Test problems
-%   bandqr_problem   - Test problems: first-kind integral equations, a 2-D blur, tomography.
+%   bandqr_problem   - Test problems: first-kind integral equations, a 2-D blur, tomography, phantoms, spikes, stars.
 %   bandqr_noise     - White Gaussian noise of a given level, the same bits on every host.
 %
 % Building and testing
@@ -47,6 +48,7 @@
 %   bandqr_benchReorth - What bandqr_gkb's 'reorth' settings cost on a 256-by-256 deblurring.
 %   bandqr_benchGeneralForm - What general form costs against standard form.
 %   bandqr_benchQuality - How good bandqr_hybrid's answers are against the best Tikhonov, on saved problems.
+%   bandqr_benchSparse - What bandqr_sparse gains over the l2 hybrid, and what it costs.
 %   bandqr_version   - The version of the toolbox.
 %   bandqr_mltbx     - Package the release folder as a MATLAB toolbox file (.mltbx).
 

@@ -26,6 +26,10 @@ function h = bandqr_plot(varargin)
 %   (the last step where INFO has no best) on each, its flags in the
 %   legend (INFO.flat, INFO.edge of that step).
 %
+%   BANDQR_PLOT(INFO, 'outer') draws a bandqr_sparse run against the
+%   outer step k on a log axis: lambda_k, the penalty R(x_k), the
+%   residual, the inner Golub-Kahan steps and, with 'xtrue', the error.
+%
 %   BANDQR_PLOT(S, 'solution', ...) draws a solution x against the exact
 %   one: for a 1-D problem both against t (default 1:numel(x)), for a 2-D
 %   one the image (x_true on the left and x on the right when x_true is
@@ -89,9 +93,9 @@ end
 if isstring(kind) && isscalar(kind)
     kind = char(kind);
 end
-kinds = {'lcurve', 'gcv', 'steps', 'solution'};
+kinds = {'lcurve', 'gcv', 'steps', 'solution', 'outer'};
 if ~ischar(kind) || size(kind, 1) ~= 1 || ~any(strcmpi(kind, kinds))
-    error('bandqr:plot:kind', 'bandqr_plot: kind must be ''lcurve'', ''gcv'', ''steps'' or ''solution''.');
+    error('bandqr:plot:kind', 'bandqr_plot: kind must be ''lcurve'', ''gcv'', ''steps'', ''solution'' or ''outer''.');
 end
 kind = lower(kind);
 headless = exist('OCTAVE_VERSION', 'builtin') ~= 0 && ~have_window_system();
@@ -109,7 +113,8 @@ if strcmp(kind, 'solution')
         'imagesize', [], @(v) isempty(v) || isSize(v), '[rows cols], two positive integers'}];
 end
 opts = bandqr_options('bandqr_plot', args(3:end), accepted);
-draw = struct('lcurve', @drawLcurve, 'gcv', @drawGcv, 'steps', @drawSteps, 'solution', @drawSolution);
+draw = struct('lcurve', @drawLcurve, 'gcv', @drawGcv, 'steps', @drawSteps, 'solution', @drawSolution, ...
+              'outer', @drawOuter);
 [what, opts] = checkInfo(info, kind, opts);
 
 given = ~isempty(ax);
@@ -143,7 +148,8 @@ where = 'best';
 if exist('OCTAVE_VERSION', 'builtin') ~= 0
     % Octave 7 has no 'best': the corner an L-curve leaves empty, the
     % small mu where G is usually level.
-    corners = struct('lcurve', 'northeast', 'gcv', 'northwest', 'steps', 'northeast', 'solution', 'northeast');
+    corners = struct('lcurve', 'northeast', 'gcv', 'northwest', 'steps', 'northeast', 'solution', 'northeast', ...
+                     'outer', 'northeast');
     where = corners.(kind);
 end
 held = ishold(ax);
@@ -178,6 +184,13 @@ if strcmp(kind, 'solution')
     end
     what = info;
     checkSolution(opts);
+    return;
+end
+if strcmp(kind, 'outer')
+    if ~isstruct(info) || ~isscalar(info) || ~all(isfield(info, {'outer', 'lambda', 'R', 'residual', 'inner'}))
+        error('bandqr:plot:info', 'bandqr_plot: for ''outer'', info must be the info output of bandqr_sparse.');
+    end
+    what = info;
     return;
 end
 hybrid = isstruct(info) && isscalar(info) && isfield(info, 'regparam');
@@ -243,6 +256,31 @@ if isfield(info, 'form') && isstruct(info.form) && isfield(info.form, 'kind') &&
 elseif isfield(info, 'form') && isstruct(info.form) && isfield(info.form, 'offset') && any(info.form.offset(:))
     name = 'x - x0';
 end
+end
+
+function [handles, labels] = drawOuter(ax, info, ~)
+% A bandqr_sparse run outer step by outer step: lambda, R, the residual,
+% the inner steps and the error (with xtrue), on a log axis.
+k = (1:info.outer)';
+series = {info.lambda, '\lambda_k', 'b.-'; info.R, 'R(x_k)', 'm.-'; info.residual, '||A x_k - b||', 'k.-'; ...
+          info.inner, 'inner steps', 'g.-'};
+if isfield(info, 'error')
+    series(end + 1, :) = {info.error, 'error', 'r.-'};
+end
+handles = zeros(0, 1);
+labels = {};
+for s = 1:size(series, 1)
+    v = series{s, 1}(:);
+    shown = isfinite(v) & v > 0;
+    if any(shown)
+        handles(end + 1, 1) = semilogy(ax, k(shown), v(shown), series{s, 3}); %#ok<AGROW>
+        hold(ax, 'on');
+        labels{end + 1} = series{s, 2}; %#ok<AGROW>
+    end
+end
+set(ax, 'yscale', 'log');
+xlabel(ax, 'outer step k');
+title(ax, sprintf('a sparse run, %s: %d outer steps, stop ''%s''', info.penalty, info.outer, info.stop));
 end
 
 function [handles, labels] = drawLcurve(ax, info, ~)

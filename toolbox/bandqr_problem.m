@@ -87,6 +87,32 @@ function P = bandqr_problem(name, n, varargin)
 %                Logan, IEEE Trans. Nucl. Sci. 21 (1974); P. Toft, The Radon
 %                Transform (PhD thesis, DTU, 1996).
 %
+%   'phantom'    a piecewise-constant N-by-N image (three levels: a large
+%                disk, a rectangle inside it, two small squares and a
+%                thin bar, on zero) under 'operator' 'tomography' (default;
+%                the rays of 'tomography', with its 'angles' and
+%                'detectors') or 'blur' (the zero-boundary Gaussian blur of
+%                'blur', with 'sigma'): edges for total variation.  L. I.
+%                Rudin, S. Osher and E. Fatemi, Physica D 60 (1992); the
+%                rays and the blur as cited for 'tomography' and 'blur'.
+%   'spikes'     a sparse spike train of N samples on [0, 1] under the
+%                1-D Gaussian blur of 'blur' ('sigma' in samples, default
+%                3; 'rows'): 'count' spikes (default ceil(N/20)) at
+%                distinct samples, amplitudes +-(0.5 + u), signs and u from
+%                L'Ecuyer's MRG32k3a stream 'seed' (default 1), the same
+%                bits on every host.  The deconvolution of reflection
+%                seismograms: H. L. Taylor, S. C. Banks and J. F. McCoy,
+%                Geophysics 44 (1979).
+%   'stars'      a nonnegative star field under a Gaussian blur ('sigma',
+%                default 2): 'dimension' 2 (default) an N-by-N image
+%                (zero-boundary blur, A a handle), 1 a signal of N samples
+%                (a matrix, 'rows'); 'count' stars (default ceil(N/10),
+%                ceil(N^2/100) in 2-D) at distinct pixels, brightness 1 +
+%                9*u^2, from the MRG32k3a stream 'seed' as for 'spikes'.
+%                Astronomical image restoration: J. G. Nagy and Z.
+%                Strakos, Proc. SPIE 4121 (2000); Hansen, Nagy and
+%                O'Leary (2006).
+%
 %   A bad NAME raises bandqr:problem:name, a bad N bandqr:problem:n, an
 %   option the problem does not take or a bad value
 %   bandqr:problem:<option>.
@@ -104,7 +130,7 @@ function P = bandqr_problem(name, n, varargin)
 % SPDX-License-Identifier: BSD-3-Clause
 
 names = {'shaw', 'deriv2', 'heat', 'phillips', 'baart', 'foxgood', 'gravity', 'i_laplace', 'blur', ...
-         'tomography'};
+         'tomography', 'phantom', 'spikes', 'stars'};
 if nargin < 2
     error('bandqr:problem:nargin', ...
           'bandqr_problem requires two input arguments (name, n), then name-value options.');
@@ -141,6 +167,23 @@ switch name
             'sigma', 2, positive, 'a finite scalar > 0 (the width in pixels)'
             'boundary', 'zero', @(v) isText(v, {'zero', 'periodic'}), '''zero'' or ''periodic'''
             'dimension', 2, @(v) isChoice(v, 2), '1 or 2'}];
+    case 'phantom'
+        accepted = {
+            'operator', 'tomography', @(v) isText(v, {'tomography', 'blur'}), '''tomography'' or ''blur'''
+            'sigma', 2, positive, 'a finite scalar > 0 (the width in pixels)'
+            'angles', 0:5:175, @(v) isnumeric(v) && isreal(v) && isvector(v) && all(isfinite(v)), ...
+                'a nonempty vector of finite angles in degrees'
+            'detectors', ceil(sqrt(2) * n), @isPositiveInteger, 'a positive integer'};
+    case {'spikes', 'stars'}
+        seed = {'seed', 1, @(v) isnumeric(v) && isreal(v) && isscalar(v) && v >= 0 && v < 2 ^ 32 && v == fix(v), ...
+                'an integer in [0, 2^32)'};
+        accepted = [rows; seed; {'count', [], @(v) isempty(v) || isPositiveInteger(v), 'a positive integer'}];
+        if strcmp(name, 'spikes')
+            accepted = [accepted; {'sigma', 3, positive, 'a finite scalar > 0 (the width in samples)'}];
+        else
+            accepted = [accepted; {'sigma', 2, positive, 'a finite scalar > 0 (the width in pixels)'
+                                   'dimension', 2, @(v) isChoice(v, 2), '1 or 2'}];
+        end
     otherwise
         accepted = {
             'angles', 0:5:175, @(v) isnumeric(v) && isreal(v) && isvector(v) && all(isfinite(v)), ...
@@ -151,13 +194,18 @@ o = bandqr_options('bandqr_problem', varargin, accepted);
 if isfield(o, 'boundary')
     o.boundary = lower(char(o.boundary));
 end
-if strcmp(name, 'blur') && o.dimension == 2 && any(strcmpi(varargin(1:2:end), 'rows'))
+if isfield(o, 'operator')
+    o.operator = lower(char(o.operator));
+end
+if any(strcmp(name, {'blur', 'stars'})) && o.dimension == 2 && any(strcmpi(varargin(1:2:end), 'rows'))
     error('bandqr:problem:rows', 'bandqr_problem: rows applies to the 1-D problems (''blur'' with ''dimension'', 1), not to an image.');
 end
 
 P = struct('name', name, 'description', '', 'source', '', 'A', [], 'b_exact', [], 'x_true', [], ...
            'bExact', [], 'xTrue', []);
-if any(strcmp(name, {'blur', 'tomography'})) && ~(strcmp(name, 'blur') && o.dimension == 1)
+if any(strcmp(name, {'phantom', 'spikes', 'stars'}))
+    P = sparseProblem(P, name, n, o);
+elseif any(strcmp(name, {'blur', 'tomography'})) && ~(strcmp(name, 'blur') && o.dimension == 1)
     P = image2d(P, name, n, o);
 else
     P = integralEquation(P, name, n, o);
@@ -306,6 +354,103 @@ else
                             n, n, numel(angles), P.detectors);
     P.source = 'A. C. Kak and M. Slaney, Principles of Computerized Tomographic Imaging (IEEE, 1988); R. L. Siddon, Med. Phys. 12 (1985) 252-255; L. A. Shepp and B. F. Logan, IEEE Trans. Nucl. Sci. 21 (1974) 21-43; P. Toft, The Radon Transform (PhD thesis, DTU, 1996)';
 end
+end
+
+function P = sparseProblem(P, name, n, o)
+% The problems with edges, spikes and stars: the true x and its operator.
+if strcmp(name, 'phantom')
+    X = phantomImage(n);
+    P.x_true = X(:);
+    P.imagesize = [n n];
+    if strcmp(o.operator, 'blur')
+        P.A = zeroBlurHandle(n, o.sigma);
+        P.b_exact = P.A(P.x_true, 'notransp');
+        what = sprintf('Gaussian blur, sigma = %g pixels, zero boundary', o.sigma);
+        P.source = 'L. I. Rudin, S. Osher and E. Fatemi, Physica D 60 (1992) 259-268; P. C. Hansen, J. G. Nagy and D. P. O''Leary, Deblurring Images (SIAM, 2006)';
+    else
+        angles = double(o.angles(:)');
+        P.A = bandqr_rayLengths(n, angles, double(o.detectors));
+        P.b_exact = P.A * P.x_true;
+        P.angles = angles;
+        P.detectors = double(o.detectors);
+        what = sprintf('parallel-beam tomography, %d angles, %d detectors', numel(angles), P.detectors);
+        P.source = 'L. I. Rudin, S. Osher and E. Fatemi, Physica D 60 (1992) 259-268; A. C. Kak and M. Slaney, Principles of Computerized Tomographic Imaging (IEEE, 1988); R. L. Siddon, Med. Phys. 12 (1985) 252-255';
+    end
+    P.description = sprintf('A piecewise-constant %d-by-%d phantom under %s', n, n, what);
+    return;
+end
+state = bandqr_mrg32k3a(double(o.seed));
+planar = strcmp(name, 'stars') && o.dimension == 2;
+unknowns = n;
+if planar
+    unknowns = n * n;
+end
+count = o.count;
+if isempty(count)
+    count = ceil(unknowns / 10);
+    if planar
+        count = ceil(unknowns / 100);
+    elseif strcmp(name, 'spikes')
+        count = ceil(n / 20);
+    end
+end
+count = min(double(count), unknowns);
+[u, state] = bandqr_mrg32k3a(unknowns, state);
+[~, order] = sort(u);                        % a random permutation of the samples
+where = order(1:count);
+[v, state] = bandqr_mrg32k3a(count, state);
+x = zeros(unknowns, 1);
+if strcmp(name, 'spikes')
+    s = bandqr_mrg32k3a(count, state);
+    x(where) = (0.5 + v) .* (2 * (s > 0.5) - 1);
+    P.description = sprintf('A train of %d spikes of %d samples under a Gaussian blur, sigma = %g samples', ...
+                            count, n, o.sigma);
+    P.source = 'H. L. Taylor, S. C. Banks and J. F. McCoy, Geophysics 44 (1979) 39-52; P. L''Ecuyer, Oper. Res. 47 (1999) 159-164';
+else
+    x(where) = 1 + 9 * v .^ 2;
+    P.description = sprintf('A field of %d stars, %s, under a Gaussian blur, sigma = %g', count, ...
+                            sprintf('%d samples', n), o.sigma);
+    if planar
+        P.description = sprintf('A field of %d stars, %d-by-%d pixels, under a Gaussian blur, sigma = %g pixels', ...
+                                count, n, n, o.sigma);
+    end
+    P.source = 'J. G. Nagy and Z. Strakos, Proc. SPIE 4121 (2000) 182-191; P. C. Hansen, J. G. Nagy and D. P. O''Leary, Deblurring Images (SIAM, 2006); P. L''Ecuyer, Oper. Res. 47 (1999) 159-164';
+end
+P.x_true = x;
+if planar
+    P.imagesize = [n n];
+    P.A = zeroBlurHandle(n, o.sigma);
+    P.b_exact = P.A(x, 'notransp');
+else
+    m = double(o.rows);
+    s = ((1:m)' - 0.5) / m;
+    t = ((1:n)' - 0.5) / n;
+    width = o.sigma / n;
+    P.A = exp(-(s - t') .^ 2 / (2 * width ^ 2)) / (sqrt(2 * pi) * width) / n;
+    P.b_exact = P.A * x;
+    P.t = t;
+end
+end
+
+function A = zeroBlurHandle(n, sigma)
+% The 2-D Gaussian blur of 'blur' with zero outside, as a handle.
+r = min(ceil(6 * sigma), n - 1);
+g = exp(-(-r:r) .^ 2 / (2 * sigma ^ 2));
+g = g / sum(g);
+G = spdiags(repmat(g, n, 1), -r:r, n, n);
+A = @(x, flag) zeroBlur(x, flag, G, n);
+end
+
+function X = phantomImage(n)
+% Pixel centres of [0, 1]^2 (row 1 at the top): a disk of 0.5 holding a
+% rectangle of 1, two small squares of 1 and 0.25, a thin bar of 0.75.
+c = ((1:n) - 0.5) / n;
+[x, y] = meshgrid(c, 1 - c);
+X = 0.5 * ((x - 0.45) .^ 2 + (y - 0.5) .^ 2 <= 0.33 ^ 2);
+X(x >= 0.3 & x <= 0.55 & y >= 0.35 & y <= 0.6) = 1;
+X(abs(x - 0.85) <= 0.06 & abs(y - 0.82) <= 0.06) = 1;
+X(abs(x - 0.85) <= 0.05 & abs(y - 0.2) <= 0.05) = 0.25;
+X(x >= 0.6 & x <= 0.68 & y >= 0.25 & y <= 0.72) = 0.75;
 end
 
 function y = periodicBlur(x, flag, S, n)

@@ -18,6 +18,8 @@ every result bit for bit theirs.
                                         by a rule: (mu, info)
     hybrid                              Golub-Kahan with mu chosen at every step and
                                         a stopping rule: (x, mu, info)
+    sparse                              total variation, l1 and x >= 0 by reweighted
+                                        hybrid runs: (x, lambda_, info)
     plot_lcurve, plot_gcv               plots of tikhonov's results (matplotlib)
     plot                                plots of regparam's and hybrid's info
     ChoiceWarning, FlatWarning,         a choice that means little (flat) or lies
@@ -35,11 +37,12 @@ from ._kernels import (factor_lower, factor_upper, rotate_lower, rotate_lower_t,
                        rotate_upper, rotate_upper_t, subst_lower, subst_upper)
 from ._plot import plot, plot_gcv, plot_lcurve
 from ._regparam import regparam
-from ._results import Factorization, GkbResult, HybridResult, Info, RegparamResult, TikhonovResult
+from ._results import Factorization, GkbResult, HybridResult, Info, RegparamResult, SparseResult, TikhonovResult
+from ._sparse import sparse
 from ._tikhonov import tikhonov
 
 __all__ = ["__version__", "factor_upper", "factor_lower", "rotate_upper", "rotate_upper_t",
            "rotate_lower", "rotate_lower_t", "subst_upper", "subst_lower", "tikhonov", "gkb",
-           "regparam", "hybrid", "plot_lcurve", "plot_gcv", "plot", "ChoiceWarning", "FlatWarning",
+           "regparam", "hybrid", "sparse", "plot_lcurve", "plot_gcv", "plot", "ChoiceWarning", "FlatWarning",
            "EdgeWarning", "Info", "Factorization", "TikhonovResult", "GkbResult", "RegparamResult",
-           "HybridResult"]
+           "HybridResult", "SparseResult"]

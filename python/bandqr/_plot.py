@@ -106,7 +106,7 @@ def _positive(*columns):
 
 
 def plot(info, kind, ax=None):
-    """Draw the info of regparam or hybrid: 'lcurve', 'gcv' or 'steps'.
+    """Draw the info of regparam, hybrid or sparse: 'lcurve', 'gcv', 'steps' or 'outer'.
 
     'lcurve'  the L-curve, rho against eta on log-log axes over the grid of
               mu, the chosen mu marked (and rho = tau*noise dashed where a
@@ -115,6 +115,8 @@ def plot(info, kind, ax=None):
     'gcv'     the GCV function G(mu) on the grid, the chosen mu marked;
     'steps'   the history of a hybrid run against the step: mu_j, G_j and,
               with xtrue, the error of x_j, the returned step marked.
+    'outer'   a sparse run against the outer step k: lambda_k, R(x_k), the
+              residual, the inner steps and, with xtrue, the error.
     For a hybrid info, 'lcurve' and 'gcv' draw the returned step's choice
     (info.regparam).  Either can be drawn whatever rule chose mu.  The
     legend names the rule and mu, and says where the choice is flat (the
@@ -130,10 +132,14 @@ def plot(info, kind, ax=None):
     >>> ax = bandqr.plot(info, "lcurve")                 # doctest: +SKIP
     >>> ax.figure.savefig("lcurve.png")                  # doctest: +SKIP
     """
-    kinds = ("lcurve", "gcv", "steps")
+    kinds = ("lcurve", "gcv", "steps", "outer")
     if not isinstance(kind, str) or kind.lower() not in kinds:
-        raise ValueError(f"kind must be 'lcurve', 'gcv' or 'steps', not {kind!r}")
+        raise ValueError(f"kind must be 'lcurve', 'gcv', 'steps' or 'outer', not {kind!r}")
     kind = kind.lower()
+    if kind == "outer":
+        if not isinstance(info, dict) or not all(k in info for k in ("outer", "lambda", "R", "residual", "inner")):
+            raise TypeError("info must be the info of sparse for 'outer'")
+        return _draw_outer(_axes(ax), info)
     if not isinstance(info, dict) or "method" not in info or "mu" not in info:
         raise TypeError("info must be the info of regparam or hybrid")
     run = "steps" in info
@@ -194,6 +200,24 @@ def _draw_steps(ax, info):
     ax.set_yscale("log")
     ax.set_xlabel("step j")
     ax.set_title(f"the hybrid run step by step, {_RULES.get(info['method'], info['method'])}")
+    if ax.get_lines():
+        ax.legend()
+    return ax
+
+
+def _draw_outer(ax, info):
+    k = np.arange(1, info["outer"] + 1)
+    for name, label in (("lambda", "lambda_k"), ("R", "R(x_k)"), ("residual", "||A x_k - b||"),
+                        ("inner", "inner steps"), ("error", "error")):
+        if name not in info:
+            continue
+        values = np.asarray(info[name], dtype=np.float64)
+        keep = _positive(values)
+        if keep.any():
+            ax.semilogy(k[keep], values[keep], ".-", label=label)
+    ax.set_yscale("log")
+    ax.set_xlabel("outer step k")
+    ax.set_title(f"sparse, {info['penalty']}: {info['outer']} outer steps, stop '{info['stop']}'")
     if ax.get_lines():
         ax.legend()
     return ax

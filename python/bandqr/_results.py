@@ -3,7 +3,8 @@
 order, and Info, the toolbox's info struct."""
 from collections import namedtuple
 
-__all__ = ["Info", "Factorization", "TikhonovResult", "GkbResult", "RegparamResult", "HybridResult"]
+__all__ = ["Info", "Factorization", "TikhonovResult", "GkbResult", "RegparamResult", "HybridResult",
+           "SparseResult"]
 
 
 class Info(dict):
@@ -50,3 +51,9 @@ HybridResult.__doc__ = """The regularised solution x of the step returned, its m
 run's history step by step (mu, rho, eta, G, weight, ...), the step
 returned (best, 0-based), why the run stopped, and that step's choice as
 regparam's info (see hybrid)."""
+
+SparseResult = namedtuple("SparseResult", ["x", "lambda_", "info"])
+SparseResult.__doc__ = """The solution x, lambda of the last outer step (lambda_: lambda is a
+Python keyword), and info: each outer step's mu, lambda, R, residual, inner
+steps, change (and error with xtrue), and the KKT residual of x (see
+sparse)."""

@@ -37,7 +37,8 @@ def test_version_and_metadata():
     assert "BSD" in licence.read_text() or "Redistribution" in licence.read_text()
 
 
-@pytest.mark.parametrize("module", ["_kernels", "_tikhonov", "_gkb", "_plot", "_regparam", "_hybrid"])
+@pytest.mark.parametrize("module", ["_kernels", "_tikhonov", "_gkb", "_plot", "_regparam", "_hybrid",
+                                    "_sparse"])
 def test_every_example_in_the_help_runs(module):
     module = importlib.import_module(f"bandqr.{module}")
     for name in module.__all__:
@@ -110,7 +111,7 @@ def test_plot_draws_a_choice_and_a_run_and_says_where_they_are_flagged():
     ax = bandqr.plot(run, "gcv")       # the returned step's choice
     assert np.array_equal(ax.get_lines()[0].get_xdata(), run.regparam.mu[np.isfinite(run.regparam.gcv)])
     assert ax.get_title().endswith(f"hybrid, step {run.best + 1}")
-    with pytest.raises(ValueError, match=r"^kind must be 'lcurve', 'gcv' or 'steps', not 'corner'$"):
+    with pytest.raises(ValueError, match=r"^kind must be 'lcurve', 'gcv', 'steps' or 'outer', not 'corner'$"):
         bandqr.plot(info, "corner")
     with pytest.raises(ValueError, match=r"^info must be the info of hybrid for 'steps'$"):
         bandqr.plot(info, "steps")

@@ -15,7 +15,8 @@ warning('off', 'bandqr:regparam:flat');
 [~, infoR] = bandqr_regparam(gamma, delta, [beta1; zeros(20, 1)], 'lower', 'gcv');
 inOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 if inOctave || usejava('jvm')
-    cases = {infoH, 'lcurve'; infoR, 'gcv'; infoS, 'steps'};
+    [~, ~, infoO] = bandqr_sparse(A, b, 'tv', 'xtrue', ones(40, 1), 'outer', 4);
+    cases = {infoH, 'lcurve'; infoR, 'gcv'; infoS, 'steps'; infoO, 'outer'};
     [device, restoreDevice] = bandqr_pngDevice(); %#ok<ASGLU>
     for c = 1:size(cases, 1)
         file = [tempname() '.png'];
@@ -33,13 +34,15 @@ end
 cases = {
     'bandqr_plot', 1, {infoR},                       'bandqr:plot:nargin', 'bandqr_plot requires two input arguments (info, kind), then name-value options.'
     'bandqr_plot', 1, {struct('a', 1), 'gcv'},       'bandqr:plot:info', 'bandqr_plot: info must be the info output of bandqr_regparam or bandqr_hybrid.'
-    'bandqr_plot', 1, {infoR, 'picard'},             'bandqr:plot:kind', 'bandqr_plot: kind must be ''lcurve'', ''gcv'', ''steps'' or ''solution''.'
+    'bandqr_plot', 1, {infoR, 'picard'},             'bandqr:plot:kind', 'bandqr_plot: kind must be ''lcurve'', ''gcv'', ''steps'', ''solution'' or ''outer''.'
+    'bandqr_plot', 1, {infoR, 'outer'},              'bandqr:plot:info', 'bandqr_plot: for ''outer'', info must be the info output of bandqr_sparse.'
     'bandqr_plot', 1, {infoR, 'gcv', 'visible', 2},  'bandqr:plot:visible', 'bandqr_plot: visible must be ''on'' or ''off'' (or true or false).'
 };
 t = bandqr_checkRaises(t, cases, 'bandqr_plot error');
 % Every new function's help: the H1 line, an example, See also; the
 % examples run (their figures unseen).
-names = {'bandqr_gkb', 'bandqr_regparam', 'bandqr_hybrid', 'bandqr_plot', 'bandqr_problem', 'bandqr_noise'};
+names = {'bandqr_gkb', 'bandqr_regparam', 'bandqr_hybrid', 'bandqr_plot', 'bandqr_problem', 'bandqr_noise', ...
+         'bandqr_sparse'};
 contents = fileread(fullfile(toolbox, 'Contents.m'));
 if inOctave
     saved = get(0, 'defaultfigurevisible');

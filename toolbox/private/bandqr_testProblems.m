@@ -270,7 +270,7 @@ end
 
 function t = testProblemErrors(t)
 % The checks of name, n and the options, each problem taking its own.
-names = '''shaw'', ''deriv2'', ''heat'', ''phillips'', ''baart'', ''foxgood'', ''gravity'', ''i_laplace'', ''blur'', ''tomography''';
+names = '''shaw'', ''deriv2'', ''heat'', ''phillips'', ''baart'', ''foxgood'', ''gravity'', ''i_laplace'', ''blur'', ''tomography'', ''phantom'', ''spikes'', ''stars''';
 nMessage = 'bandqr_problem: n must be a positive integer (the unknowns; the image side for ''blur'' and ''tomography'').';
 cases = {
     'bandqr_problem', 1, {'shaw'}, 'bandqr:problem:nargin', 'bandqr_problem requires two input arguments (name, n), then name-value options.'
