@@ -57,7 +57,6 @@ if isHandle
 else
     op.n = size(A, 2);
     op.times = @(x) A * x;
-    % A'*x inside an anonymous function would transpose A at every call.
-    op.timesT = @(x) (x' * A)';
+    op.timesT = @(x) bandqr_transposedProduct(A, x);
 end
 end
