@@ -68,8 +68,9 @@ if(BANDQR_OCTAVE_CLI AND BANDQR_MKOCTFILE)
               "addpath('${BANDQR_TOOLBOX_DIR}'); bandqr_test('${BANDQR_OCTAVE_DIR}')")
     set_tests_properties(octave_bandqr_test PROPERTIES TIMEOUT 300)
     # The sweep modules choose their SIMD path once per process, from
-    # BANDQR_SIMD where it is set: the same suite on the baseline paths.
-    foreach(path sse2 scalar)
+    # BANDQR_SIMD where it is set: the same suite on the other paths (a path
+    # this processor does not run is ignored, and the default runs again).
+    foreach(path avx2 sse2 scalar)
       add_test(NAME octave_bandqr_test_${path}
         COMMAND ${octave} --eval
                 "addpath('${BANDQR_TOOLBOX_DIR}'); bandqr_test('${BANDQR_OCTAVE_DIR}')")

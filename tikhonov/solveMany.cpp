@@ -18,8 +18,9 @@
 //            or -1 (a mu may be asked for in several columns; the others are
 //            copied once every batch is done);
 //   then per thread, at a 64-byte boundary, the batch buffer of
-//   3*n*maxBatchLanes doubles, the lanes values of the two batches that
-//   share it, and the scratch of a mu run again (finishDerivative).
+//   3*n*widestLanes() doubles (a batch of any path this processor runs), the
+//   lanes values of the two batches that share it, and the scratch of a mu
+//   run again (finishDerivative).
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
@@ -38,13 +39,17 @@ namespace {
 // Threads start only for work that pays for them: about this many
 // column-mu pairs each (some tenths of a millisecond).
 constexpr double workPerThread = 262144.0;
-// The work buffers of all threads together stay within this budget, whatever
-// the count asked for: beyond it more threads mostly wait on memory, and a
-// thread count is a request for parallelism, not for memory.  One thread
-// runs whatever its buffer takes.  It is also the size up to which a module
-// keeps its buffer for the next call, so that the buffers of a sweep are
-// reused.
-constexpr double bufferBudget = 268435456.0;  // bytes, all threads
+// The work buffers of all threads together stay within a budget, whatever
+// the count asked for: a thread count is a request for parallelism, not for
+// memory.  The budget is the largest of 256 MiB, the size of the outputs
+// the caller asked for (a sweep that writes gigabytes of solutions may use
+// as much again to write them faster) and a quarter of what the machine can
+// still give (availableMemory), and never beyond the room the caller passes
+// (what the machine can give less the outputs).  One thread runs whatever
+// its buffer takes, within that room.  The gateways keep their buffer for
+// the next call up to the same budget.
+constexpr double leastBudget = 268435456.0;  // bytes, all threads
+constexpr double freeShare = 0.25;
 constexpr int maxThreads = 256;
 
 // Per lane of a batch: mu, and the five sums; two batches at a time.
@@ -52,14 +57,15 @@ constexpr std::ptrdiff_t laneValues = 2 * 6;
 
 std::ptrdiff_t batchesOf(std::ptrdiff_t k)
 {
-    return (k + maxBatchLanes - 1) / maxBatchLanes;
+    const std::ptrdiff_t lanes = sweepPath().lanes;
+    return (k + lanes - 1) / lanes;
 }
 
 // Doubles of one thread's part: the batch buffer and the lanes values, with
 // room to align it.
 std::size_t threadPart(std::ptrdiff_t n)
 {
-    return static_cast<std::size_t>(3 * n * maxBatchLanes + laneValues * maxBatchLanes + 8) +
+    return static_cast<std::size_t>(3 * n * widestLanes() + laneValues * maxBatchLanes + 8) +
            scratchSize(n);
 }
 
@@ -112,7 +118,7 @@ struct Sweep {
 void runBatches(const Sweep& sweep, std::ptrdiff_t first, std::ptrdiff_t last, double* part)
 {
     const std::ptrdiff_t lanes = sweep.path->lanes;
-    double* values = part + 3 * sweep.n * maxBatchLanes;
+    double* values = part + 3 * sweep.n * widestLanes();
     double* scratch = values + laneValues * maxBatchLanes;
     double* solution[2][maxBatchLanes];
     double* laneMu[2];
@@ -180,21 +186,36 @@ int solveManyThreads(std::ptrdiff_t n, std::ptrdiff_t k, int requested)
     return solveManyThreadsWithin(n, k, requested, SIZE_MAX);
 }
 
-int solveManyThreadsWithin(std::ptrdiff_t n, std::ptrdiff_t k, int requested, std::size_t bytes)
+std::size_t solveManyBudget(double outputBytes, std::size_t available)
+{
+    const double share = available == SIZE_MAX ? 0.0 : freeShare * static_cast<double>(available);
+    const double budget = std::max({leastBudget, outputBytes, share});
+    return budget >= 0x1p63 ? SIZE_MAX : static_cast<std::size_t>(budget);
+}
+
+int solveManyThreadsWithin(std::ptrdiff_t n, std::ptrdiff_t k, int requested, std::size_t bytes,
+                           std::size_t budget)
 {
     const double perThread = static_cast<double>(threadPart(n)) * sizeof(double);
     const double buffer = static_cast<double>(k) * sizeof(double);
-    const double room = std::min(bufferBudget, static_cast<double>(bytes) - buffer);
     if (static_cast<double>(bytes) < buffer + perThread) {
         return 0;
     }
-    const double fitting = std::max(1.0, std::floor(room / perThread));
     double threads = requested;
     if (requested <= 0) {
         const double work = static_cast<double>(n) * static_cast<double>(k);
         threads = std::min(static_cast<double>(usableCores()), std::max(1.0, std::floor(work / workPerThread)));
     }
-    threads = std::min({threads, fitting, static_cast<double>(batchesOf(k)), static_cast<double>(maxThreads)});
+    threads = std::min({threads, static_cast<double>(batchesOf(k)), static_cast<double>(maxThreads)});
+    // Without a budget given, the machine is asked only where the least
+    // budget would hold the threads back (asking costs some microseconds).
+    double allowed = budget > 0 ? static_cast<double>(budget) : leastBudget;
+    if (budget == 0 && threads > 1.0 && buffer + threads * perThread > allowed) {
+        allowed = static_cast<double>(solveManyBudget(0.0, availableMemory()));
+    }
+    const double room = std::min(allowed, static_cast<double>(bytes)) - buffer;
+    const double fitting = std::max(1.0, std::floor(room / perThread));
+    threads = std::min(threads, fitting);
     return static_cast<int>(std::max(threads, 1.0));
 }
 
