@@ -86,11 +86,20 @@ std::vector<std::ptrdiff_t> all(std::size_t k)
     return which;
 }
 
+// Every path this processor runs, widest last, each preceded by its
+// narrower form (fewer registers in flight) where it has one.
 std::vector<const SweepPath*> paths()
 {
     const SweepPath* p[8];
     const int count = availablePaths(p, 8);
-    return std::vector<const SweepPath*>(p, p + count);
+    std::vector<const SweepPath*> all;
+    for (int i = 0; i < count; ++i) {
+        if (p[i]->narrower != nullptr) {
+            all.push_back(p[i]->narrower);
+        }
+        all.push_back(p[i]);
+    }
+    return all;
 }
 
 // y of the three single-mu kernels in sequence.
@@ -657,24 +666,25 @@ TEST(SweepThreads, WorkBuffersStayWithinTheBudgetWhateverTheCountAskedFor)
         EXPECT_LE(threads, asked == 0 ? 3 : std::min(asked, 3)) << asked;
         EXPECT_LE(bytes(200000, 2048, threads), double(budget)) << asked;
     }
-    EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 2, SIZE_MAX, budget), 2);
+    EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 2, SIZE_MAX, budget), std::min(2, usableCores()));
     // One thread whose buffer alone exceeds the budget still runs.
     const std::size_t least = 256u << 20;
     EXPECT_EQ(solveManyThreadsWithin(2000000, 64, 8, SIZE_MAX, least), 1);
     EXPECT_GT(bytes(2000000, 64, 1), double(least));
     // Within a smaller room: fewer threads, and none where one's buffer
     // does not fit.
-    EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 64, 2 * one + one / 2), 2);
+    EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 64, 2 * one + one / 2), std::min(2, usableCores()));
     EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 64, one), 1);
     EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 0, one - 1), 0);
     EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 64, SIZE_MAX), solveManyThreads(200000, 2048, 64));
     // The default budget: whatever the count asked for, all buffers within
-    // 256 MiB or a quarter of what the machine can give (with room for
-    // other processes' change of it while this runs).
+    // 256 MiB or, for a thread a core, a third of what the machine can give
+    // (with room for other processes' change of it while this runs).
     for (int asked : {0, 64, 1000000}) {
         const int threads = solveManyThreads(200000, 2048, asked);
-        const double share = 0.25 * double(availableMemory());
+        const double share = double(availableMemory()) / 3;
         EXPECT_LE(bytes(200000, 2048, threads), std::max(double(least), 1.25 * share) + double(one)) << asked;
+        EXPECT_TRUE(threads <= usableCores() || bytes(200000, 2048, threads) <= double(least)) << asked;
     }
     // The machine's figure is there on Linux and leaves room for a small
     // sweep.
@@ -694,17 +704,19 @@ TEST(SweepThreads, BudgetIsTheLargestOfTheLeastTheOutputsAndAShareOfTheMachine)
     };
     for (const Row& r : {Row{0, SIZE_MAX, least},                 // the machine does not say
                          Row{0, std::size_t(0.5 * gib), least},   // a small machine: the least
-                         Row{0, std::size_t(16 * gib), 4 * gib},  // a quarter of what it can give
-                         Row{1.6e9, std::size_t(4 * gib), 1.6e9}, // the outputs, above a quarter
+                         Row{0, std::size_t(12 * gib), 4 * gib},  // a third of what it can give
+                         Row{1.6e9, std::size_t(3 * gib), 1.6e9}, // the outputs, above a third
                          Row{1.6e9, SIZE_MAX, 1.6e9},
-                         Row{1e6, std::size_t(gib), least}}) {
+                         Row{1e6, std::size_t(0.5 * gib), least}}) {
         EXPECT_EQ(double(solveManyBudget(r.outputs, r.available)), r.budget)
             << r.outputs << " " << r.available;
     }
-    // The count follows it: buffers of 2*10^5 columns need the room of
-    // the budget for each thread, and never more threads than batches.
+    // The count follows it, a thread a core at most: buffers of 2*10^5
+    // columns need the room of the budget for each thread, and never more
+    // threads than batches.
     const std::size_t one = solveManyWorkSize(200000, 2048, 1) * sizeof(double);
-    EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 64, SIZE_MAX, solveManyBudget(5.0 * double(one), SIZE_MAX)), 5);
+    EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 64, SIZE_MAX, solveManyBudget(5.0 * double(one), SIZE_MAX)),
+              std::min(5, usableCores()));
     EXPECT_EQ(solveManyThreadsWithin(200000, 2, 64, SIZE_MAX, solveManyBudget(5.0 * double(one), SIZE_MAX)), 1);
 }
 

@@ -44,9 +44,7 @@
 #define BANDQR_HAS_AVX512 1
 #endif
 
-// The most lanes any path carries in one batch (the AVX-512 path's 32).  A
-// thread's buffer holds a batch of the widest path this processor runs
-// (widestLanes), so that any path runs in the work of solveManyWorkSize.
+// The most lanes any path carries in one batch (the AVX-512 path's 32).
 constexpr std::ptrdiff_t maxBatchLanes = 32;
 
 struct BatchTask {
@@ -79,6 +77,9 @@ struct SweepPath {
     // its own (so the time is their throughput); returns a lane's value,
     // for the caller to keep.  Null for the scalar paths.
     double (*dividerProbe)(int rounds);
+    // The same lanes in fewer registers in flight, or null: for sweeps with
+    // too few mu to give every thread a batch of `lanes` (solveMany.cpp).
+    const SweepPath* narrower;
 };
 
 extern const SweepPath scalarPath;
@@ -105,9 +106,5 @@ const SweepPath& measuredPath();
 
 // Every path this processor can run, widest last; for tests and benchmarks.
 int availablePaths(const SweepPath* paths[], int capacity);
-
-// The most lanes of the paths this processor runs: the batch a thread's
-// buffer holds.
-std::ptrdiff_t widestLanes();
 
 #endif

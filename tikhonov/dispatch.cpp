@@ -159,17 +159,6 @@ const SweepPath& choosePath()
     return measuredPath();
 }
 
-std::ptrdiff_t widest()
-{
-    const SweepPath* paths[4];
-    const int count = availablePaths(paths, 4);
-    std::ptrdiff_t lanes = 1;
-    for (int k = 0; k < count; ++k) {
-        lanes = paths[k]->lanes > lanes ? paths[k]->lanes : lanes;
-    }
-    return lanes;
-}
-
 }  // namespace
 
 int availablePaths(const SweepPath* paths[], int capacity)
@@ -205,10 +194,4 @@ const SweepPath& sweepPath()
 {
     static const SweepPath& chosen = choosePath();
     return chosen;
-}
-
-std::ptrdiff_t widestLanes()
-{
-    static const std::ptrdiff_t lanes = widest();
-    return lanes;
 }

@@ -28,5 +28,5 @@ BANDQR_TARGET_AVX2 double probeAvx2(int rounds)
 
 }  // namespace
 
-const SweepPath avx2Path = {"avx2", Avx2Lanes::width * groups, runAvx2, probeAvx2};
+const SweepPath avx2Path = {"avx2", Avx2Lanes::width * groups, runAvx2, probeAvx2, nullptr};
 #endif

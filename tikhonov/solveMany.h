@@ -74,10 +74,12 @@ struct SweepOutputs {
 // asks for that many, 0 for the automatic choice: the cores this process may
 // run on, as far as the work pays for them (about 2^18 column-mu pairs a
 // thread).  Either way the work buffers of all threads together stay within
-// the budget of solveManyBudget (fewer threads than asked where they would
-// not; one thread takes what its buffer needs, about 3*n doubles for each
-// lane of the widest path, 99*n with AVX-512, 51*n without), and there are
-// never more threads than batches of mu to share out, nor more than 256.
+// 256 MiB, or, for at most a thread a core, within the budget of
+// solveManyBudget (fewer threads than asked where they would not; one
+// thread takes what its buffer needs, 3*n doubles for each lane of a batch
+// and some 3*n more), and there are never more threads than batches of mu
+// to share out (of 32 mu with AVX-512, 16 with AVX2; 16 with AVX-512 where
+// that gives every thread a batch and more threads run), nor more than 256.
 int solveManyThreads(std::ptrdiff_t n, std::ptrdiff_t k, int requested);
 
 // The same, with the work buffer also within `bytes` (fewer threads where it
@@ -101,10 +103,10 @@ std::size_t solveManyBudget(double outputBytes, std::size_t available);
 // memory is overcommitted, in the out-of-memory killer.
 std::size_t availableMemory();
 
-// Doubles of work buffer that a sweep needs on that many threads: per
-// thread 3*n doubles for each lane of the widest path this processor runs
-// (16 lanes, or 32 with AVX-512), and a mu's scratch, about 51*n or 99*n in
-// all; and k.
+// Doubles of work buffer that a sweep needs on that many threads, on any
+// path this processor runs: 3*n for each lane of the batches that run at
+// once (min(threads, batches) of them), some 3*n a thread for a mu's
+// scratch, and k.
 std::size_t solveManyWorkSize(std::ptrdiff_t n, std::ptrdiff_t k, int threads);
 
 // Upper bidiagonal B, n-by-n: B(i,i) = gamma[i], B(i,i+1) = delta[i].
