@@ -36,9 +36,11 @@
 
 namespace {
 
+#if defined(BANDQR_HAS_AVX512)
 constexpr double widerPays = 0.75;
 constexpr int probeRounds = 256;
 constexpr int probeTries = 7;
+#endif
 
 struct Features {
     bool avx2 = false;
@@ -97,6 +99,7 @@ const char* requestedPath()
     return std::getenv("BANDQR_SIMD");
 }
 
+#if defined(BANDQR_HAS_AVX512)
 // The least time of a probe of `rounds` over the tries, in seconds per lane
 // and step.
 double laneCost(const SweepPath& path, double& keep)
@@ -130,6 +133,7 @@ bool widerPathPays(const SweepPath& wide, const SweepPath& narrow)
     // the cost per lane compares the registers' widths.
     return keep == keep && wideCost <= widerPays * narrowCost;
 }
+#endif
 
 const SweepPath& measure()
 {
