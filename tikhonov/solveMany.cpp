@@ -174,13 +174,21 @@ void runBatches(const Sweep& sweep, std::ptrdiff_t first, std::ptrdiff_t last, d
                              solution[t], part, sums, sums + lanes, sums + 2 * lanes,
                              sums + 3 * lanes, sums + 4 * lanes};
     }
+    // The last batch of all runs on the path's narrower form where its mu
+    // fit in it (fewer lanes repeating the last mu).
+    auto pathOf = [&](std::ptrdiff_t batch) -> const SweepPath* {
+        const SweepPath* narrower = sweep.path->narrower;
+        return narrower != nullptr && sweep.k - batch * lanes <= narrower->lanes ? narrower : sweep.path;
+    };
     BatchTask* done = nullptr;
+    const SweepPath* donePath = nullptr;
     for (std::ptrdiff_t batch = first; batch <= last; ++batch) {
         BatchTask* task = batch < last ? &tasks[batch % 2] : nullptr;
+        const SweepPath* taskPath = task != nullptr ? pathOf(batch) : nullptr;
         const std::ptrdiff_t j0 = batch * lanes;
         const std::ptrdiff_t count = std::min(lanes, sweep.k - j0);
         if (task != nullptr) {
-            for (std::ptrdiff_t l = 0; l < lanes; ++l) {
+            for (std::ptrdiff_t l = 0; l < taskPath->lanes; ++l) {
                 // Lanes beyond the last mu repeat it; their results are
                 // dropped.
                 const std::ptrdiff_t j = j0 + std::min(l, count - 1);
@@ -191,7 +199,16 @@ void runBatches(const Sweep& sweep, std::ptrdiff_t first, std::ptrdiff_t last, d
                                              : nullptr;
             }
         }
-        sweep.path->sweep(done, task, nullptr);
+        // The w pass of the batch before and the forward pass of this one
+        // share a loop where they share a path.
+        if (done != nullptr && task != nullptr && donePath != taskPath) {
+            donePath->sweep(done, nullptr, nullptr);
+            taskPath->sweep(nullptr, task, nullptr);
+        } else if (task != nullptr) {
+            taskPath->sweep(done, task, nullptr);
+        } else if (done != nullptr) {
+            donePath->sweep(done, nullptr, nullptr);
+        }
         if (done != nullptr) {
             const std::ptrdiff_t previous = j0 - lanes;
             for (std::ptrdiff_t l = 0; l < std::min(lanes, sweep.k - previous); ++l) {
@@ -199,12 +216,13 @@ void runBatches(const Sweep& sweep, std::ptrdiff_t first, std::ptrdiff_t last, d
             }
         }
         if (task != nullptr) {
-            sweep.path->sweep(nullptr, nullptr, task);
+            taskPath->sweep(nullptr, nullptr, task);
             for (std::ptrdiff_t l = 0; l < count; ++l) {
-                finishSolution(*task, lanes, l, j0 + l, sweep.out, scratch);
+                finishSolution(*task, taskPath->lanes, l, j0 + l, sweep.out, scratch);
             }
         }
         done = task;
+        donePath = taskPath;
     }
 }
 
