@@ -591,7 +591,17 @@ void largeSweepRatios(int repetitions)
     SweepRun many(n, k, 0, true, true);
     SweepRun single(n, k, 1, true, false);
     const double triad = streamTriad(usableCores(), 5);
-    const std::ptrdiff_t batchLanes = (k + path.lanes - 1) / path.lanes * path.lanes;
+    // The lanes the batches run: the narrower batches where every thread
+    // has one, else the path's, the last of them narrower where it fits.
+    std::ptrdiff_t batchLanes = 0;
+    const SweepPath* narrower = path.narrower;
+    const std::ptrdiff_t narrowBatches = narrower != nullptr ? (k + narrower->lanes - 1) / narrower->lanes : 0;
+    if (narrower != nullptr && many.threads >= narrowBatches && narrowBatches > (k + path.lanes - 1) / path.lanes) {
+        batchLanes = narrowBatches * narrower->lanes;
+    } else {
+        const std::ptrdiff_t rest = k % path.lanes;
+        batchLanes = k - rest + (rest == 0 ? 0 : narrower != nullptr && rest <= narrower->lanes ? narrower->lanes : path.lanes);
+    }
     const double bytes = 88.0 * double(n) * double(batchLanes) + 8.0 * double(n) * double(k);
     Vec seconds, speedup;
     many.run(path);
