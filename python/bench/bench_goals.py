@@ -123,8 +123,8 @@ def sweep_bytes(n, k, lanes):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--baseline", help="root of another checkout built with the default preset")
-    parser.add_argument("--sides", type=int, nargs="*", default=[64, 128],
-                        help="image sides of the tomography problems (default 64 128)")
+    parser.add_argument("--sides", type=int, nargs="*", default=[64, 96, 128],
+                        help="image sides of the tomography problems (default 64 96 128)")
     args = parser.parse_args()
 
     triad, cores = stream_bandwidth()

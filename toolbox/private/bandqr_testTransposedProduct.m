@@ -1,8 +1,9 @@
 function t = bandqr_testTransposedProduct(t)
 % The transposed products that the bidiagonalisation and the penalty use,
-% A'*x, give the bits of (x'*A)' for sparse and full A: a tomography
-% matrix, sparse matrices with empty and dense columns, full matrices with
-% entries over many binades, a vector and a block of vectors.
+% A'*x, give the bits of (x'*A)' for sparse and full A, and the operator's
+% A*x the bits of A*x (in Octave formed from A' for a sparse A): a
+% tomography matrix, sparse matrices with empty and dense columns, full
+% matrices with entries over many binades, a vector and a block of vectors.
 
 % SPDX-License-Identifier: BSD-3-Clause
 
@@ -23,6 +24,9 @@ for c = 1:size(cases, 1)
     op = bandqr_operator('bandqr_gkb', A, x, 1);
     ok = bandqr_sameDoubles(full(op.timesT(x)), full((x' * A)'));
     t = bandqr_check(t, ok, ['A''*x has the bits of (x''*A)'': ' cases{c, 1}]);
+    v = wide(1:size(A, 2));
+    ok = bandqr_sameDoubles(full(op.times(v)), full(A * v));
+    t = bandqr_check(t, ok, ['the operator''s A*x has the bits of A*x: ' cases{c, 1}]);
     X = reshape(wide(1:3 * size(A, 1)), [], 3);
     ok = bandqr_sameDoubles(full(bandqr_transposedProduct(A, X)), full((X' * A)'));
     t = bandqr_check(t, ok, ['A''*X has the bits of (X''*A)'', three columns: ' cases{c, 1}]);
