@@ -67,14 +67,15 @@ std::ptrdiff_t batchesOf(std::ptrdiff_t k, std::ptrdiff_t lanes)
 }
 
 // The path whose batches a sweep on `path` with that many threads runs:
-// its narrower one where every thread then has a batch of it and there are
-// more of those than of the path's own.
+// its narrower one where all the mu fit in one batch of it, or where every
+// thread then has a batch of it and there are more of those than of the
+// path's own.
 const SweepPath& batchPath(const SweepPath& path, std::ptrdiff_t k, int threads)
 {
     const SweepPath* narrower = path.narrower;
     if (narrower != nullptr) {
         const std::ptrdiff_t batches = batchesOf(k, narrower->lanes);
-        if (threads >= batches && batches > batchesOf(k, path.lanes)) {
+        if (batches == 1 || (threads >= batches && batches > batchesOf(k, path.lanes))) {
             return *narrower;
         }
     }
@@ -90,7 +91,10 @@ std::size_t threadPart(std::ptrdiff_t n, std::ptrdiff_t lanes)
 
 // The most lanes that the batches of all threads together hold, on any path
 // this processor runs (or its narrower) with that many threads: each runs
-// min(threads, batches) batches at once.  It grows with k and with threads.
+// min(threads, batches) batches at once, of its own lanes, or of its
+// narrower's where one batch of those holds every mu.  The largest over
+// the paths grows with k and with threads (a caller that sizes its work for
+// its largest sweep may run smaller ones in it).
 std::ptrdiff_t lanesInFlight(std::ptrdiff_t k, int threads)
 {
     const SweepPath* paths[8];
@@ -99,7 +103,9 @@ std::ptrdiff_t lanesInFlight(std::ptrdiff_t k, int threads)
     for (int p = 0; p < count; ++p) {
         for (const SweepPath* path = paths[p]; path != nullptr; path = path->narrower) {
             const std::ptrdiff_t running = std::min<std::ptrdiff_t>(threads, batchesOf(k, path->lanes));
-            most = std::max(most, running * path->lanes);
+            const SweepPath* narrower = path->narrower;
+            const bool oneNarrower = narrower != nullptr && k <= narrower->lanes;
+            most = std::max(most, oneNarrower ? narrower->lanes : running * path->lanes);
         }
     }
     return most;
