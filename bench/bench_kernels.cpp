@@ -4,7 +4,8 @@
 // from a Golub-Kahan run, and the latency bound of the factor sweeps; time
 // per column and mu of the many-mu sweep on every SIMD path and thread
 // count, against the three kernels in sequence and the sweep's throughput
-// bound.
+// bound; AVX-512 against AVX2; and the sweep at n = 10^6 on the threads the
+// gateways choose, against the stream bandwidth measured in the same run.
 //
 // Each factor sweep is one chain of dependent operations: every column's
 // rotations need the previous column's.  The probe runs that chain alone, in
@@ -19,7 +20,13 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#include <unistd.h>
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -166,14 +173,24 @@ struct SweepRun {
     std::vector<std::ptrdiff_t> which;
     int threads;
 
-    SweepRun(std::ptrdiff_t size, std::ptrdiff_t count, int t)
+    // withY false: no solution asked for.  gatewayBudget: the threads as
+    // the gateways choose them for a call of these outputs (the budget of
+    // solveManyBudget for them and the free memory), else solveManyThreads.
+    SweepRun(std::ptrdiff_t size, std::ptrdiff_t count, int t, bool withY = true, bool gatewayBudget = false)
         : p(&problem(false, size)), n(size), k(count), mu(std::size_t(count)), rho(mu), eta(mu),
-          trace(mu), dEta2(mu), residualTrace(mu), Y(std::size_t(size * count)),
-          which(std::size_t(count)), threads(solveManyThreads(size, count, t))
+          trace(mu), dEta2(mu), residualTrace(mu), Y(withY ? std::size_t(size * count) : 1),
+          which(withY ? std::size_t(count) : 0), threads(solveManyThreads(size, count, t))
     {
         for (std::ptrdiff_t j = 0; j < k; ++j) {
             mu[std::size_t(j)] = std::pow(10.0, -3.0 + 4.0 * double(j) / double(k));
-            which[std::size_t(j)] = j;
+        }
+        for (std::size_t c = 0; c < which.size(); ++c) {
+            which[c] = std::ptrdiff_t(c);
+        }
+        if (gatewayBudget) {
+            const double outputs = double(Y.size() + 5 * mu.size()) * sizeof(double);
+            const std::size_t available = availableMemory();
+            threads = solveManyThreadsWithin(n, k, t, available, solveManyBudget(outputs, available));
         }
         work.assign(solveManyWorkSize(n, k, threads), 0.0);
     }
@@ -181,8 +198,8 @@ struct SweepRun {
     {
         const SweepOutputs out{rho.data(), eta.data(), trace.data(), dEta2.data(),
                                residualTrace.data(), Y.data()};
-        sweepOnPath(path, true, n, p->gamma.data(), p->delta.data(), p->x.data(), k, mu.data(), k,
-                    which.data(), out, threads, work.data());
+        sweepOnPath(path, true, n, p->gamma.data(), p->delta.data(), p->x.data(), k, mu.data(),
+                    std::ptrdiff_t(which.size()), which.data(), out, threads, work.data());
         benchmark::ClobberMemory();
     }
 };
@@ -481,6 +498,25 @@ void sweepRatios(std::ptrdiff_t n, int repetitions)
     std::printf("sweep %.1fx faster than the three kernels\n", median(speedup));
 }
 
+// The thread lines run on every core the machine has online, whatever
+// affinity the benchmark was started with (a build tool or a CI runner may
+// pin it), as far as the system lets it widen its mask; they print the
+// count they got.
+void unpin()
+{
+#if defined(__linux__)
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    for (long cpu = 0; cpu < online && cpu < CPU_SETSIZE; ++cpu) {
+        CPU_SET(int(cpu), &all);
+    }
+    if (sched_setaffinity(0, sizeof all, &all) != 0) {
+        std::printf("\n(could not widen the affinity mask: %d cores)\n", usableCores());
+    }
+#endif
+}
+
 // Speed-up of the sweep on t threads over one thread, paired likewise.
 void threadRatios(int repetitions)
 {
@@ -488,7 +524,9 @@ void threadRatios(int repetitions)
     std::printf("\nn = %td, k = %td, %s, median of %d paired runs (usable cores: %d):\n", threadSize,
                 threadMu, path.name, repetitions, usableCores());
     SweepRun single(threadSize, threadMu, 1);
-    for (int threads : threadCounts) {
+    std::vector<int> counts(std::begin(threadCounts), std::end(threadCounts));
+    counts.push_back(0);
+    for (int threads : counts) {
         if (threads == 1) {
             continue;
         }
@@ -498,7 +536,125 @@ void threadRatios(int repetitions)
             const double one = secondsOf([&] { single.run(path); });
             speedup.push_back(one / secondsOf([&] { many.run(path); }));
         }
-        std::printf("sweep on %d threads %.2fx faster than on one\n", many.threads, median(speedup));
+        std::printf("sweep on %d threads%s %.2fx faster than on one\n", many.threads,
+                    threads == 0 ? " (the automatic count)" : "", median(speedup));
+    }
+}
+
+// STREAM's triad a = b + s*c on arrays of 2^26 doubles (512 MiB each), each
+// thread on a contiguous share of the index range; bytes
+// counted as STREAM counts them (24 per index, no write-allocate).  The
+// best of `repetitions`, in bytes per second.
+double streamTriad(int threads, int repetitions)
+{
+    const std::size_t size = std::size_t(1) << 26;
+    std::vector<double> a(size), b(size, 1.0), c(size, 2.0);
+    auto part = [&](int t, double s) {
+        const std::size_t from = size * std::size_t(t) / std::size_t(threads);
+        const std::size_t to = size * std::size_t(t + 1) / std::size_t(threads);
+        for (std::size_t i = from; i < to; ++i) {
+            a[i] = b[i] + s * c[i];
+        }
+    };
+    double best = 0.0;
+    for (int r = 0; r < repetitions + 1; ++r) {
+        const double seconds = secondsOf([&] {
+            std::vector<std::thread> workers;
+            for (int t = 1; t < threads; ++t) {
+                workers.emplace_back(part, t, 3.0);
+            }
+            part(0, 3.0);
+            for (std::thread& w : workers) {
+                w.join();
+            }
+        });
+        benchmark::DoNotOptimize(a.data());
+        if (r > 0) {  // the first touches the pages
+            best = std::max(best, 24.0 * double(size) / seconds);
+        }
+    }
+    return best;
+}
+
+// The large sweep: n = 10^6, 200 mu, every solution, on the threads the
+// gateways choose (their budget for these outputs and this machine's free
+// memory) against one thread, and the bytes it moves against the machine's
+// stream bandwidth measured in the same run.  A batch's buffer is written
+// by the forward pass (3 doubles a lane and column), read and partly
+// written by the backward pass (3 and 2) and read by the w pass (3), and Y
+// is written once: 88 bytes a column and lane of the batches (lanes beyond
+// the last mu included) and 8 a column and mu.
+void largeSweepRatios(int repetitions)
+{
+    const SweepPath& path = sweepPath();
+    const std::ptrdiff_t n = 1000000, k = 200;
+    SweepRun many(n, k, 0, true, true);
+    SweepRun single(n, k, 1, true, false);
+    const double triad = streamTriad(usableCores(), 5);
+    // The lanes the batches run: the narrower batches where every thread
+    // has one, else the path's, the last of them narrower where it fits.
+    std::ptrdiff_t batchLanes = 0;
+    const SweepPath* narrower = path.narrower;
+    const std::ptrdiff_t narrowBatches = narrower != nullptr ? (k + narrower->lanes - 1) / narrower->lanes : 0;
+    if (narrower != nullptr && many.threads >= narrowBatches && narrowBatches > (k + path.lanes - 1) / path.lanes) {
+        batchLanes = narrowBatches * narrower->lanes;
+    } else {
+        const std::ptrdiff_t rest = k % path.lanes;
+        batchLanes = k - rest + (rest == 0 ? 0 : narrower != nullptr && rest <= narrower->lanes ? narrower->lanes : path.lanes);
+    }
+    const double bytes = 88.0 * double(n) * double(batchLanes) + 8.0 * double(n) * double(k);
+    Vec seconds, speedup;
+    many.run(path);
+    single.run(path);
+    for (int r = 0; r < repetitions; ++r) {
+        const double one = secondsOf([&] { single.run(path); });
+        const double t = secondsOf([&] { many.run(path); });
+        seconds.push_back(t);
+        speedup.push_back(one / t);
+    }
+    const double t = median(seconds);
+    std::printf("\nn = %td, k = %td, every solution, %s, median of %d paired runs (usable cores: %d; "
+                "stream triad %.1f GB/s on %d threads):\n",
+                n, k, path.name, repetitions, usableCores(), triad * 1e-9, usableCores());
+    std::printf("sweep on %d threads (the gateways' budget) %.3f s, %.2fx faster than on one\n",
+                many.threads, t, median(speedup));
+    std::printf("sweep moves %.1f GB: %.1f GB/s, %.0f%% of the stream bandwidth\n", bytes * 1e-9,
+                bytes / t * 1e-9, 100.0 * bytes / t / triad);
+}
+
+// AVX-512 against AVX2 at one size, on one thread, with every solution and
+// with none, paired.
+void widthRatios(std::ptrdiff_t n, int repetitions)
+{
+    const SweepPath* paths[8];
+    const int count = availablePaths(paths, 8);
+    const SweepPath* wide = nullptr;
+    const SweepPath* narrow = nullptr;
+    for (int p = 0; p < count; ++p) {
+        const std::string name = paths[p]->name;
+        wide = name == "avx512" ? paths[p] : wide;
+        narrow = name == "avx2" ? paths[p] : narrow;
+    }
+    if (wide == nullptr || narrow == nullptr) {
+        std::printf("\nn = %td: no AVX-512 path on this processor\n", n);
+        return;
+    }
+    std::printf("\nn = %td, k = %td, one thread, median of %d paired runs (the path of this "
+                "process: %s):\n",
+                n, sweepMu, repetitions, sweepPath().name);
+    for (bool withY : {true, false}) {
+        SweepRun run(n, sweepMu, 1, withY);
+        Vec ratio;
+        run.run(*wide);
+        for (int r = 0; r < repetitions; ++r) {
+            run.run(*narrow);
+            const double a = secondsOf([&] { run.run(*narrow); });
+            run.run(*wide);
+            const double b = secondsOf([&] { run.run(*wide); });
+            ratio.push_back(a / b);
+        }
+        std::printf("avx512 %.2fx faster than avx2, %s\n", median(ratio),
+                    withY ? "every solution" : "no solution");
     }
 }
 
@@ -517,7 +673,10 @@ int main(int argc, char** argv)
     pairedRatios(largest, 7);
     sweepRatios(1000, 15);
     sweepRatios(100000, 7);
+    widthRatios(100000, 7);
+    unpin();
     threadRatios(7);
+    largeSweepRatios(5);
     benchmark::Shutdown();
     return 0;
 }

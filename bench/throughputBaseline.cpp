@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 //
-// throughputBound for the paths of the baseline target; the AVX2 one is in
-// throughputAvx2.cpp.
+// throughputBound for the paths of the baseline target; the AVX2 and AVX-512
+// ones are in throughputAvx2.cpp and throughputAvx512.cpp.
 #include <cstring>
 
 #include "lanes.h"
@@ -9,6 +9,7 @@
 #include "throughputBound.h"
 
 double throughputAvx2(std::ptrdiff_t columns, double p, double q, double g);
+double throughputAvx512(std::ptrdiff_t columns, double p, double q, double g);
 
 namespace {
 // Operands hidden from the compiler: the ratios' operands and the diagonal.
@@ -30,6 +31,12 @@ double throughputBound(const char* path, std::ptrdiff_t columns, std::ptrdiff_t*
     if (std::strcmp(path, "avx2") == 0) {
         *lanes = probeRegisters * Avx2Lanes::width;
         return throughputAvx2(columns, p, q, g);
+    }
+#endif
+#if defined(BANDQR_HAS_AVX512)
+    if (std::strcmp(path, "avx512") == 0) {
+        *lanes = probeRegisters * Avx512Lanes::width;
+        return throughputAvx512(columns, p, q, g);
     }
 #endif
     return -1.0;

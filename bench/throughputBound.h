@@ -9,7 +9,7 @@
 
 // Seconds for `columns` columns of the divisions and square roots that the
 // sweep performs per column and mu on the named SIMD path ("scalar",
-// "sse2", "avx2"), on lanes*columns independent lanes, nothing else: per
+// "sse2", "avx2", "avx512"), on lanes*columns independent lanes, nothing else: per
 // column and mu,
 //   the two rotations: the ratio t, then 1/sqrt(t*t + 1), twice
 //                      (4 divisions, 2 square roots);

@@ -43,7 +43,8 @@ constexpr std::ptrdiff_t beyondSteps = 208;  // steps of 100 beyond the grid, in
 // never on the threads, so that no answer does: threads only share it out.
 std::ptrdiff_t refineBatch(std::ptrdiff_t n)
 {
-    return n < 16384 ? maxBatchLanes : n < 32768 ? 2 * maxBatchLanes : 4 * maxBatchLanes;
+    constexpr std::ptrdiff_t lane = 16;
+    return n < 16384 ? lane : n < 32768 ? 2 * lane : 4 * lane;
 }
 
 struct Layout {

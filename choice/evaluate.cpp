@@ -13,6 +13,7 @@
 #include "evaluate.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "solveMany.h"
@@ -44,12 +45,21 @@ double squaredDistance(std::ptrdiff_t n, const double* y, const double* c)
     return std::ldexp(sum, 2 * exponent);
 }
 
+// Within the sweep's least budget, not one that follows the free memory:
+// a choice sizes its work once for its largest sweep and then runs many, so
+// the count must be a function of n and count alone (its batches of at
+// most 64 mu find their threads within 256 MiB up to n of about 10^5).
+int threadsWithinLeastBudget(std::ptrdiff_t n, std::ptrdiff_t count, int threads)
+{
+    return solveManyThreadsWithin(n, count, threads, SIZE_MAX, solveManyBudget(0.0, SIZE_MAX));
+}
+
 int choiceThreads(std::ptrdiff_t n, std::ptrdiff_t count, int threads)
 {
     if (threads >= 0) {
-        return solveManyThreads(n, count, threads);
+        return threadsWithinLeastBudget(n, count, threads);
     }
-    const int automatic = solveManyThreads(n, count, 0);
+    const int automatic = threadsWithinLeastBudget(n, count, 0);
     return automatic < -threads ? automatic : -threads;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -11,6 +12,7 @@
 #include "choose.h"
 #include "gateway.h"
 #include "hybridStep.h"
+#include "solveMany.h"
 #include "keptWork.h"
 #include "solveMany.h"
 
@@ -387,8 +389,12 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
     // and the history of each step in turn, (i-1)-by-12.
     const std::size_t gridSize = step ? 2 * static_cast<std::size_t>(n) * historyColumns
                                       : 8 * static_cast<std::size_t>(P);
+    // The block is kept up to the sweep's budget (solveManyBudget).
+    std::size_t keepLimit = solveManyBudget(0.0, SIZE_MAX);
     if (static_cast<double>(workSize + gridSize) * sizeof(double) >= checkedFrom) {
-        const double available = static_cast<double>(availableMemory());
+        const std::size_t free = availableMemory();
+        keepLimit = solveManyBudget(0.0, free);
+        const double available = static_cast<double>(free);
         int fewer = s.threads < 0 ? -s.threads : 256;
         while (s.threads <= 0 && fewer > 1 &&
                static_cast<double>(workSize + gridSize) * sizeof(double) > available) {
@@ -403,7 +409,7 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
     }
     bool fresh = false;
     std::size_t blockSize = workSize + gridSize;
-    double* work = takeWork(blockSize, fresh);
+    double* work = takeWork(blockSize, fresh, keepLimit);
     if (work == nullptr) {
         raiseError("Out of memory.");
         return;
@@ -446,5 +452,5 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
             std::memcpy(out + c * made, g + c * n + done, static_cast<std::size_t>(made) * sizeof(double));
         }
     }
-    keepWork(work, blockSize, fresh);
+    keepWork(work, blockSize, fresh, keepLimit);
 }

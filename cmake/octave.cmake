@@ -68,8 +68,18 @@ if(BANDQR_OCTAVE_CLI AND BANDQR_MKOCTFILE)
               "addpath('${BANDQR_TOOLBOX_DIR}'); bandqr_test('${BANDQR_OCTAVE_DIR}')")
     set_tests_properties(octave_bandqr_test PROPERTIES TIMEOUT 300)
     # The sweep modules choose their SIMD path once per process, from
-    # BANDQR_SIMD where it is set: the same suite on the baseline paths.
-    foreach(path sse2 scalar)
+    # BANDQR_SIMD where it is set: the same suite on the other paths (a path
+    # this processor does not run is ignored, and the default runs again),
+    # AVX-512 where this machine has it whatever the dispatch's timing
+    # chooses by default.
+    set(octave_paths avx2 sse2 scalar)
+    if(EXISTS /proc/cpuinfo)
+      file(STRINGS /proc/cpuinfo avx512_flags REGEX "^flags.* avx512f" LIMIT_COUNT 1)
+      if(avx512_flags)
+        list(PREPEND octave_paths avx512)
+      endif()
+    endif()
+    foreach(path IN LISTS octave_paths)
       add_test(NAME octave_bandqr_test_${path}
         COMMAND ${octave} --eval
                 "addpath('${BANDQR_TOOLBOX_DIR}'); bandqr_test('${BANDQR_OCTAVE_DIR}')")

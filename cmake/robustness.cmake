@@ -109,10 +109,10 @@ if(BANDQR_FUZZ)
   set_tests_properties(fuzz_short PROPERTIES TIMEOUT 600)
 else()
   add_test(NAME fuzz_replay COMMAND bandqr_fuzz_replay -random=30000 ${fuzz_seeds})
-  # The sweeps' narrower SIMD paths too (by default they run the widest this
-  # processor has); module and kernel take the path from the environment
-  # alike.
-  foreach(path scalar sse2)
+  # The sweeps' other SIMD paths too (by default they run the one the
+  # dispatch chooses, AVX-512 where it pays); module and kernel take the
+  # path from the environment alike.
+  foreach(path scalar sse2 avx2)
     add_test(NAME fuzz_replay_${path} COMMAND bandqr_fuzz_replay -random=10000 -seed=2 ${fuzz_seeds})
     set_tests_properties(fuzz_replay_${path} PROPERTIES ENVIRONMENT BANDQR_SIMD=${path})
   endforeach()

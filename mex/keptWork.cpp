@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr std::size_t keptLimit = (std::size_t(256) << 20) / sizeof(double);
 double* kept = nullptr;
 std::size_t keptSize = 0;
 bool atExit = false;
@@ -21,7 +20,12 @@ void releaseKept()
 
 }  // namespace
 
-double* takeWork(std::size_t& doubles, bool& fresh)
+std::size_t keptWorkBytes()
+{
+    return keptSize * sizeof(double);
+}
+
+double* takeWork(std::size_t& doubles, bool& fresh, std::size_t limitBytes)
 {
     fresh = kept == nullptr || keptSize < doubles;
     if (!fresh) {
@@ -30,18 +34,22 @@ double* takeWork(std::size_t& doubles, bool& fresh)
     }
     // Calls that grow a little each time (a hybrid run's steps) take half as
     // much again, so that the next ones find it big enough.
-    if (kept != nullptr && doubles < keptSize + keptSize / 2 && keptSize + keptSize / 2 <= keptLimit) {
+    const std::size_t limit = limitBytes / sizeof(double);
+    if (kept != nullptr && doubles < keptSize + keptSize / 2 && keptSize + keptSize / 2 <= limit) {
         doubles = keptSize + keptSize / 2;
     }
+    // The kept block is too small: it goes first, so that the two are never
+    // held at once (a caller counts the kept block as memory it can have).
+    releaseKept();
     return static_cast<double*>(mxMalloc(static_cast<mwSize>((doubles > 0 ? doubles : 1) * sizeof(double))));
 }
 
-void keepWork(double* work, std::size_t doubles, bool fresh)
+void keepWork(double* work, std::size_t doubles, bool fresh, std::size_t limitBytes)
 {
     if (!fresh) {
         return;
     }
-    if (doubles > keptLimit) {
+    if (doubles > limitBytes / sizeof(double)) {
         mxFree(work);
         return;
     }

@@ -86,11 +86,20 @@ std::vector<std::ptrdiff_t> all(std::size_t k)
     return which;
 }
 
+// Every path this processor runs, widest last, each preceded by its
+// narrower form (fewer registers in flight) where it has one.
 std::vector<const SweepPath*> paths()
 {
     const SweepPath* p[8];
     const int count = availablePaths(p, 8);
-    return std::vector<const SweepPath*>(p, p + count);
+    std::vector<const SweepPath*> all;
+    for (int i = 0; i < count; ++i) {
+        if (p[i]->narrower != nullptr) {
+            all.push_back(p[i]->narrower);
+        }
+        all.push_back(p[i]);
+    }
+    return all;
 }
 
 // y of the three single-mu kernels in sequence.
@@ -626,9 +635,15 @@ TEST(SweepThreads, AutomaticCountFollowsTheAffinityMask)
     ASSERT_EQ(0, sched_setaffinity(0, sizeof saved, &saved));
     EXPECT_EQ(confined, 1);
     EXPECT_EQ(asked, 3);
-    // Unconfined, the buffers' budget (256 MiB, 41 MB a thread at n = 10^5)
-    // allows six.
-    EXPECT_EQ(solveManyThreads(100000, 4096, 0), std::min(CPU_COUNT(&saved), 6));
+    // Unconfined, every core but as far as the buffers' budget allows: at
+    // least what 256 MiB holds (41 MB a thread at n = 10^5 with 16 lanes,
+    // 77 MB with 32), at most a core each.
+    const int cores = CPU_COUNT(&saved);
+    const double perThread = double(solveManyWorkSize(100000, 4096, 2) - solveManyWorkSize(100000, 4096, 1)) * 8;
+    const int automatic = solveManyThreads(100000, 4096, 0);
+    EXPECT_LE(automatic, cores);
+    const int leastFit = std::max(1, int((256.0 * 1024 * 1024 - 4096 * 8) / perThread));
+    EXPECT_GE(automatic, std::min(cores, leastFit));
     // Little work: one thread.
     EXPECT_EQ(solveManyThreads(100, 64, 0), 1);
 }
@@ -636,29 +651,41 @@ TEST(SweepThreads, AutomaticCountFollowsTheAffinityMask)
 
 TEST(SweepThreads, WorkBuffersStayWithinTheBudgetWhateverTheCountAskedFor)
 {
-    const double budget = 256.0 * 1024 * 1024;
     auto bytes = [](std::ptrdiff_t n, std::ptrdiff_t k, int threads) {
         return double(solveManyWorkSize(n, k, threads)) * sizeof(double);
     };
-    // n = 2*10^5 and 2048 mu: 82 MB a thread, so three, however many are
-    // asked for (64, or 10^6 as the gateway passes any larger count).
+    // n = 2*10^5 and 2048 mu (82 MB a thread with 16 lanes, 154 MB with 32)
+    // within a budget of three and a half threads' buffers: three, however
+    // many are asked for (64, or 10^6 as the gateway passes any larger
+    // count).
+    const std::size_t one = solveManyWorkSize(200000, 2048, 1) * sizeof(double);
+    const std::size_t budget = 3 * one + one / 2;
     for (int asked : {0, 3, 64, 256, 1000000}) {
-        const int threads = solveManyThreads(200000, 2048, asked);
+        const int threads = solveManyThreadsWithin(200000, 2048, asked, SIZE_MAX, budget);
         EXPECT_GE(threads, 1);
         EXPECT_LE(threads, asked == 0 ? 3 : std::min(asked, 3)) << asked;
-        EXPECT_LE(bytes(200000, 2048, threads), budget) << asked;
+        EXPECT_LE(bytes(200000, 2048, threads), double(budget)) << asked;
     }
-    EXPECT_EQ(solveManyThreads(200000, 2048, 2), 2);
+    EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 2, SIZE_MAX, budget), std::min(2, usableCores()));
     // One thread whose buffer alone exceeds the budget still runs.
-    EXPECT_EQ(solveManyThreads(2000000, 64, 8), 1);
-    EXPECT_GT(bytes(2000000, 64, 1), budget);
+    const std::size_t least = 256u << 20;
+    EXPECT_EQ(solveManyThreadsWithin(2000000, 64, 8, SIZE_MAX, least), 1);
+    EXPECT_GT(bytes(2000000, 64, 1), double(least));
     // Within a smaller room: fewer threads, and none where one's buffer
     // does not fit.
-    const std::size_t one = solveManyWorkSize(200000, 2048, 1) * sizeof(double);
-    EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 64, 2 * one + one / 2), 2);
+    EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 64, 2 * one + one / 2), std::min(2, usableCores()));
     EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 64, one), 1);
     EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 0, one - 1), 0);
     EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 64, SIZE_MAX), solveManyThreads(200000, 2048, 64));
+    // The default budget: whatever the count asked for, all buffers within
+    // 256 MiB or, for a thread a core, a third of what the machine can give
+    // (with room for other processes' change of it while this runs).
+    for (int asked : {0, 64, 1000000}) {
+        const int threads = solveManyThreads(200000, 2048, asked);
+        const double share = double(availableMemory()) / 3;
+        EXPECT_LE(bytes(200000, 2048, threads), std::max(double(least), 1.25 * share) + double(one)) << asked;
+        EXPECT_TRUE(threads <= usableCores() || bytes(200000, 2048, threads) <= double(least)) << asked;
+    }
     // The machine's figure is there on Linux and leaves room for a small
     // sweep.
 #if defined(__linux__)
@@ -667,11 +694,43 @@ TEST(SweepThreads, WorkBuffersStayWithinTheBudgetWhateverTheCountAskedFor)
     EXPECT_GT(availableMemory(), one);
 }
 
+TEST(SweepThreads, BudgetIsTheLargestOfTheLeastTheOutputsAndAShareOfTheMachine)
+{
+    const double least = 256.0 * 1024 * 1024, gib = 1024.0 * 1024 * 1024;
+    struct Row {
+        double outputs;
+        std::size_t available;
+        double budget;
+    };
+    for (const Row& r : {Row{0, SIZE_MAX, least},                 // the machine does not say
+                         Row{0, std::size_t(0.5 * gib), least},   // a small machine: the least
+                         Row{0, std::size_t(12 * gib), 4 * gib},  // a third of what it can give
+                         Row{1.6e9, std::size_t(3 * gib), 1.6e9}, // the outputs, above a third
+                         Row{1.6e9, SIZE_MAX, 1.6e9},
+                         Row{1e6, std::size_t(0.5 * gib), least}}) {
+        EXPECT_EQ(double(solveManyBudget(r.outputs, r.available)), r.budget)
+            << r.outputs << " " << r.available;
+    }
+    // The count follows it, a thread a core at most: buffers of 2*10^5
+    // columns need the room of the budget for each thread, and never more
+    // threads than batches.
+    const std::size_t one = solveManyWorkSize(200000, 2048, 1) * sizeof(double);
+    EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 64, SIZE_MAX, solveManyBudget(5.0 * double(one), SIZE_MAX)),
+              std::min(5, usableCores()));
+    EXPECT_EQ(solveManyThreadsWithin(200000, 2, 64, SIZE_MAX, solveManyBudget(5.0 * double(one), SIZE_MAX)), 1);
+}
+
 TEST(SweepPath, IsTheOneTheEnvironmentAsksForIfThisProcessorRunsIt)
 {
     const std::vector<const SweepPath*> available = paths();
     const char* requested = std::getenv("BANDQR_SIMD");
-    const SweepPath* expected = available.back();
+    // Unasked, the widest path, or AVX2 where the measurement finds that
+    // AVX-512's eight lanes do not pay.
+    const SweepPath* expected = &measuredPath();
+    const bool widestOrAvx2 = expected == available.back() ||
+                              (std::string(available.back()->name) == "avx512" &&
+                               std::string(expected->name) == "avx2");
+    EXPECT_TRUE(widestOrAvx2) << expected->name;
     for (const SweepPath* path : available) {
         if (requested != nullptr && std::string(requested) == path->name) {
             expected = path;

@@ -54,9 +54,11 @@ namespace {
 
 using Vec = std::vector<double>;
 
+// Four batches of mu on the widest path (32 lanes), so that four threads
+// have a batch each.
 struct Problem {
-    std::ptrdiff_t n = 500, k = 64;
-    Vec gamma = Vec(500, 2.0), delta = Vec(500, 0.5), b = Vec(501, 1.0), mu = Vec(64, 0.1);
+    std::ptrdiff_t n = 500, k = 128;
+    Vec gamma = Vec(500, 2.0), delta = Vec(500, 0.5), b = Vec(501, 1.0), mu = Vec(128, 0.1);
 };
 
 TEST(ThreadFailure, KernelRunsTheirShareAndLeavesNoThreadRunning)
@@ -66,11 +68,11 @@ TEST(ThreadFailure, KernelRunsTheirShareAndLeavesNoThreadRunning)
         p.mu[i] = 0.01 * double(i + 1);
     }
     auto run = [&](int threads, bool refuse, int allowed, int expectedStatus) {
-        std::vector<Vec> r(5, Vec(64));
-        r[4].resize(std::size_t(p.n) * 64);
-        std::vector<std::ptrdiff_t> which(64);
-        for (std::ptrdiff_t j = 0; j < 64; ++j) {
-            which[std::size_t(j)] = 63 - j;
+        std::vector<Vec> r(5, Vec(std::size_t(p.k)));
+        r[4].resize(std::size_t(p.n * p.k));
+        std::vector<std::ptrdiff_t> which(std::size_t(p.k));
+        for (std::ptrdiff_t j = 0; j < p.k; ++j) {
+            which[std::size_t(j)] = p.k - 1 - j;
         }
         const SweepOutputs out{r[0].data(), r[1].data(), r[2].data(), r[3].data(), nullptr, r[4].data()};
         Vec work(solveManyWorkSize(p.n, p.k, threads));
@@ -78,7 +80,7 @@ TEST(ThreadFailure, KernelRunsTheirShareAndLeavesNoThreadRunning)
         refuseThreads = refuse;
         allowedThreads = allowed;
         const int status = solveManyLower(p.n, p.gamma.data(), p.delta.data(), p.b.data(), p.k,
-                                          p.mu.data(), 64, which.data(), out, threads, work.data());
+                                          p.mu.data(), p.k, which.data(), out, threads, work.data());
         refuseThreads = false;
         EXPECT_EQ(status, expectedStatus) << threads << " threads, " << allowed << " start";
         EXPECT_EQ(runningThreads(), before);

@@ -35,9 +35,17 @@
 
 #include <cstddef>
 
-// The most lanes any path carries in one batch: the buffer's size per
-// thread is fixed by it.
-constexpr std::ptrdiff_t maxBatchLanes = 16;
+// Whether this compiler builds the AVX-512F path: gcc 5, clang 4, Visual
+// Studio 2017 15.3 and later, on x86-64; elsewhere the other paths serve.
+#if (defined(__x86_64__) || defined(_M_X64)) &&                                    \
+    ((defined(_MSC_VER) && !defined(__clang__) && _MSC_VER >= 1911) ||              \
+     (defined(__clang__) && __clang_major__ >= 4) ||                                \
+     (defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 5))
+#define BANDQR_HAS_AVX512 1
+#endif
+
+// The most lanes any path carries in one batch (the AVX-512 path's 32).
+constexpr std::ptrdiff_t maxBatchLanes = 32;
 
 struct BatchTask {
     bool lower;               // B lower (n+1)-by-n, else upper n-by-n
@@ -61,9 +69,17 @@ struct BatchTask {
 // the w pass of `w`, the forward pass of `f` and the backward pass of `b`,
 // any of them null; `w` and `f` share a buffer.
 struct SweepPath {
-    const char* name;  // "scalar", "sse2", "avx2"
+    const char* name;  // "scalar", "sse2", "avx2", "avx512"
     std::ptrdiff_t lanes;
     void (*sweep)(const BatchTask* w, const BatchTask* f, const BatchTask* b);
+    // The vector paths' measure of the divider: `rounds` square roots and
+    // divisions on each lane of eight registers, each register a chain of
+    // its own (so the time is their throughput); returns a lane's value,
+    // for the caller to keep.  Null for the scalar paths.
+    double (*dividerProbe)(int rounds);
+    // The same lanes in fewer registers in flight, or null: for sweeps with
+    // too few mu to give every thread a batch of `lanes` (solveMany.cpp).
+    const SweepPath* narrower;
 };
 
 extern const SweepPath scalarPath;
@@ -74,13 +90,21 @@ extern const SweepPath oneLanePath;
 extern const SweepPath sse2Path;
 extern const SweepPath avx2Path;
 #endif
+#if defined(BANDQR_HAS_AVX512)
+extern const SweepPath avx512Path;
+#endif
 
-// The path of this process: the best this processor runs, unless the
-// environment variable BANDQR_SIMD names another it can run ("scalar",
-// "sse2", "avx2").  Decided on the first call, once.
+// The path of this process: measuredPath(), unless the environment variable
+// BANDQR_SIMD names another this processor runs ("scalar", "sse2", "avx2",
+// "avx512").  Decided on the first call, once.
 const SweepPath& sweepPath();
 
-// Every path this processor can run, best last; for tests and benchmarks.
+// The widest path this processor runs, but AVX-512 only where its divider
+// takes eight lanes at well under twice the cost of four (measured once, at
+// the first call: see dispatch.cpp); AVX2 where it does not.
+const SweepPath& measuredPath();
+
+// Every path this processor can run, widest last; for tests and benchmarks.
 int availablePaths(const SweepPath* paths[], int capacity);
 
 #endif

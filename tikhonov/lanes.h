@@ -13,10 +13,15 @@
 //   Sse2Lanes    two doubles, SSE2: every x86-64 processor.
 //   Avx2Lanes    four doubles, AVX2: compiled for that target only, called
 //                only where the processor has it (see dispatch.cpp).
+//   Avx512Lanes  eight doubles, AVX-512F: the same; its masks are mask
+//                registers, one bit a lane.
 #ifndef BANDQR_LANES_H
 #define BANDQR_LANES_H
 
 #include <cmath>
+#include <cstdint>
+
+#include "batch.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
 #define BANDQR_X86_64 1
@@ -30,6 +35,17 @@
 #define BANDQR_TARGET_AVX2
 #else
 #define BANDQR_TARGET_AVX2 __attribute__((target("avx2")))
+#endif
+
+// The AVX-512F functions, where the compiler builds them (batch.h).  Only
+// AVX-512F is used: its integer logic gives the sign operations that
+// AVX-512DQ would.
+#if defined(BANDQR_HAS_AVX512)
+#if defined(_MSC_VER) && !defined(__clang__)
+#define BANDQR_TARGET_AVX512
+#else
+#define BANDQR_TARGET_AVX512 __attribute__((target("avx512f")))
+#endif
 #endif
 
 struct ScalarLanes {
@@ -122,6 +138,46 @@ struct Avx2Lanes {
         const V signsAlike = _mm256_andnot_pd(_mm256_xor_pd(p, q), _mm256_set1_pd(-0.0));
         return _mm256_xor_pd(_mm256_div_pd(_mm256_min_pd(ap, aq), _mm256_max_pd(ap, aq)), signsAlike);
     }
+};
+#endif
+
+#if defined(BANDQR_HAS_AVX512)
+struct Avx512Lanes {
+    using V = __m512d;
+    using Mask = __mmask8;
+    static constexpr int width = 8;
+
+    BANDQR_TARGET_AVX512 static V broadcast(double x) { return _mm512_set1_pd(x); }
+    BANDQR_TARGET_AVX512 static V load(const double* p) { return _mm512_loadu_pd(p); }
+    BANDQR_TARGET_AVX512 static void store(double* p, V v) { _mm512_storeu_pd(p, v); }
+    BANDQR_TARGET_AVX512 static V add(V a, V b) { return _mm512_add_pd(a, b); }
+    BANDQR_TARGET_AVX512 static V sub(V a, V b) { return _mm512_sub_pd(a, b); }
+    BANDQR_TARGET_AVX512 static V mul(V a, V b) { return _mm512_mul_pd(a, b); }
+    BANDQR_TARGET_AVX512 static V div(V a, V b) { return _mm512_div_pd(a, b); }
+    BANDQR_TARGET_AVX512 static V sqrt(V a) { return _mm512_sqrt_pd(a); }
+    BANDQR_TARGET_AVX512 static V abs(V a)
+    {
+        return _mm512_castsi512_pd(_mm512_andnot_si512(signBit(), _mm512_castpd_si512(a)));
+    }
+    BANDQR_TARGET_AVX512 static V min(V a, V b) { return _mm512_min_pd(a, b); }
+    BANDQR_TARGET_AVX512 static V max(V a, V b) { return _mm512_max_pd(a, b); }
+    BANDQR_TARGET_AVX512 static Mask zeroOrNaN(V magnitude)
+    {
+        return _mm512_cmp_pd_mask(magnitude, _mm512_setzero_pd(), _CMP_NGT_UQ);
+    }
+    BANDQR_TARGET_AVX512 static Mask greaterOrEqual(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_GE_OQ); }
+    BANDQR_TARGET_AVX512 static V select(Mask m, V ifSet, V ifClear)
+    {
+        return _mm512_mask_blend_pd(m, ifClear, ifSet);
+    }
+    BANDQR_TARGET_AVX512 static V negatedRatio(V p, V q, V ap, V aq)
+    {
+        const __m512i signsAlike = _mm512_andnot_si512(
+            _mm512_xor_si512(_mm512_castpd_si512(p), _mm512_castpd_si512(q)), signBit());
+        const V quotient = _mm512_div_pd(_mm512_min_pd(ap, aq), _mm512_max_pd(ap, aq));
+        return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(quotient), signsAlike));
+    }
+    BANDQR_TARGET_AVX512 static __m512i signBit() { return _mm512_set1_epi64(INT64_MIN); }
 };
 #endif
 

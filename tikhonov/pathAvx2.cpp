@@ -10,6 +10,7 @@
 #if defined(BANDQR_X86_64)
 #define BANDQR_LANES_TARGET BANDQR_TARGET_AVX2
 #include "sweepBody.h"
+#include "dividerProbe.h"
 
 namespace {
 
@@ -20,7 +21,12 @@ BANDQR_TARGET_AVX2 void runAvx2(const BatchTask* w, const BatchTask* f, const Ba
     Batch<Avx2Lanes, groups>::sweep(w, f, b);
 }
 
+BANDQR_TARGET_AVX2 double probeAvx2(int rounds)
+{
+    return dividerProbe<Avx2Lanes>(rounds);
+}
+
 }  // namespace
 
-const SweepPath avx2Path = {"avx2", Avx2Lanes::width * groups, runAvx2};
+const SweepPath avx2Path = {"avx2", Avx2Lanes::width * groups, runAvx2, probeAvx2, nullptr};
 #endif

@@ -18,5 +18,5 @@ void runSse2(const BatchTask* w, const BatchTask* f, const BatchTask* b)
 
 }  // namespace
 
-const SweepPath sse2Path = {"sse2", Sse2Lanes::width * groups, runSse2};
+const SweepPath sse2Path = {"sse2", Sse2Lanes::width * groups, runSse2, nullptr, nullptr};
 #endif

@@ -13,13 +13,19 @@
 // either.  Workers touch no host API: they read the inputs and write their
 // slots, nothing else is shared.
 //
+// A path may run its batches on fewer lanes (SweepPath::narrower): where
+// the mu are too few to give every thread a batch of the path's lanes but a
+// batch of the narrower one each, the narrower batches run, all at once.
+//
 // Work buffer, in doubles:
 //   [0, k)   for each mu, the column of Y that receives its solution first,
 //            or -1 (a mu may be asked for in several columns; the others are
 //            copied once every batch is done);
-//   then per thread, at a 64-byte boundary, the batch buffer of
-//   3*n*maxBatchLanes doubles, the lanes values of the two batches that
-//   share it, and the scratch of a mu run again (finishDerivative).
+//   then per thread that has a batch, at a 64-byte boundary, the batch
+//   buffer of 3*n*lanes doubles (the lanes of the batches run), the lanes
+//   values of the two batches that share it, and the scratch of a mu run
+//   again (finishDerivative).  solveManyWorkSize holds that for any path
+//   this processor runs, with any count of threads.
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
@@ -38,29 +44,79 @@ namespace {
 // Threads start only for work that pays for them: about this many
 // column-mu pairs each (some tenths of a millisecond).
 constexpr double workPerThread = 262144.0;
-// The work buffers of all threads together stay within this budget, whatever
-// the count asked for: beyond it more threads mostly wait on memory, and a
-// thread count is a request for parallelism, not for memory.  One thread
-// runs whatever its buffer takes.  It is also the size up to which a module
-// keeps its buffer for the next call, so that the buffers of a sweep are
-// reused.
-constexpr double bufferBudget = 268435456.0;  // bytes, all threads
+// The work buffers of all threads together stay within a budget, whatever
+// the count asked for: a thread count is a request for parallelism, not for
+// memory.  Any count stays within 256 MiB; beyond that, as many threads as
+// there are cores stay within the largest of 256 MiB, the size of the
+// outputs the caller asked for (a sweep that writes gigabytes of solutions
+// may use as much again to write them faster) and a third of what the
+// machine can still give (availableMemory); never beyond the room the caller
+// passes (what the machine can give less the outputs).  One thread runs
+// whatever its buffer takes, within that room.  The gateways keep their
+// buffer for the next call up to the same budget.
+constexpr double leastBudget = 268435456.0;  // bytes, all threads
+constexpr double freeShareDivisor = 3.0;  // a third
 constexpr int maxThreads = 256;
 
 // Per lane of a batch: mu, and the five sums; two batches at a time.
 constexpr std::ptrdiff_t laneValues = 2 * 6;
 
-std::ptrdiff_t batchesOf(std::ptrdiff_t k)
+std::ptrdiff_t batchesOf(std::ptrdiff_t k, std::ptrdiff_t lanes)
 {
-    return (k + maxBatchLanes - 1) / maxBatchLanes;
+    return (k + lanes - 1) / lanes;
 }
 
-// Doubles of one thread's part: the batch buffer and the lanes values, with
-// room to align it.
-std::size_t threadPart(std::ptrdiff_t n)
+// The path whose batches a sweep on `path` with that many threads runs:
+// its narrower one where all the mu fit in one batch of it, or where every
+// thread then has a batch of it and there are more of those than of the
+// path's own.
+const SweepPath& batchPath(const SweepPath& path, std::ptrdiff_t k, int threads)
 {
-    return static_cast<std::size_t>(3 * n * maxBatchLanes + laneValues * maxBatchLanes + 8) +
-           scratchSize(n);
+    const SweepPath* narrower = path.narrower;
+    if (narrower != nullptr) {
+        const std::ptrdiff_t batches = batchesOf(k, narrower->lanes);
+        if (batches == 1 || (threads >= batches && batches > batchesOf(k, path.lanes))) {
+            return *narrower;
+        }
+    }
+    return path;
+}
+
+// Doubles of one thread's part for batches of `lanes`: the batch buffer and
+// the lanes values, with room to align it.
+std::size_t threadPart(std::ptrdiff_t n, std::ptrdiff_t lanes)
+{
+    return static_cast<std::size_t>(3 * n * lanes + laneValues * maxBatchLanes + 8) + scratchSize(n);
+}
+
+// The most lanes that the batches of all threads together hold, on any path
+// this processor runs (or its narrower) with that many threads: each runs
+// min(threads, batches) batches at once, of its own lanes, or of its
+// narrower's where one batch of those holds every mu.  The largest over
+// the paths grows with k and with threads (a caller that sizes its work for
+// its largest sweep may run smaller ones in it).
+std::ptrdiff_t lanesInFlight(std::ptrdiff_t k, int threads)
+{
+    const SweepPath* paths[8];
+    const int count = availablePaths(paths, 8);
+    std::ptrdiff_t most = 0;
+    for (int p = 0; p < count; ++p) {
+        for (const SweepPath* path = paths[p]; path != nullptr; path = path->narrower) {
+            const std::ptrdiff_t running = std::min<std::ptrdiff_t>(threads, batchesOf(k, path->lanes));
+            const SweepPath* narrower = path->narrower;
+            const bool oneNarrower = narrower != nullptr && k <= narrower->lanes;
+            most = std::max(most, oneNarrower ? narrower->lanes : running * path->lanes);
+        }
+    }
+    return most;
+}
+
+// solveManyWorkSize in doubles, as a double (no overflow).
+double workDoubles(std::ptrdiff_t n, std::ptrdiff_t k, int threads)
+{
+    const double fixed = static_cast<double>(threadPart(n, 0));
+    return static_cast<double>(k) + 3.0 * static_cast<double>(n) * static_cast<double>(lanesInFlight(k, threads)) +
+           static_cast<double>(threads) * fixed;
 }
 
 struct FloatEnvironment {
@@ -112,7 +168,7 @@ struct Sweep {
 void runBatches(const Sweep& sweep, std::ptrdiff_t first, std::ptrdiff_t last, double* part)
 {
     const std::ptrdiff_t lanes = sweep.path->lanes;
-    double* values = part + 3 * sweep.n * maxBatchLanes;
+    double* values = part + 3 * sweep.n * lanes;
     double* scratch = values + laneValues * maxBatchLanes;
     double* solution[2][maxBatchLanes];
     double* laneMu[2];
@@ -124,13 +180,21 @@ void runBatches(const Sweep& sweep, std::ptrdiff_t first, std::ptrdiff_t last, d
                              solution[t], part, sums, sums + lanes, sums + 2 * lanes,
                              sums + 3 * lanes, sums + 4 * lanes};
     }
+    // The last batch of all runs on the path's narrower form where its mu
+    // fit in it (fewer lanes repeating the last mu).
+    auto pathOf = [&](std::ptrdiff_t batch) -> const SweepPath* {
+        const SweepPath* narrower = sweep.path->narrower;
+        return narrower != nullptr && sweep.k - batch * lanes <= narrower->lanes ? narrower : sweep.path;
+    };
     BatchTask* done = nullptr;
+    const SweepPath* donePath = nullptr;
     for (std::ptrdiff_t batch = first; batch <= last; ++batch) {
         BatchTask* task = batch < last ? &tasks[batch % 2] : nullptr;
+        const SweepPath* taskPath = task != nullptr ? pathOf(batch) : nullptr;
         const std::ptrdiff_t j0 = batch * lanes;
         const std::ptrdiff_t count = std::min(lanes, sweep.k - j0);
         if (task != nullptr) {
-            for (std::ptrdiff_t l = 0; l < lanes; ++l) {
+            for (std::ptrdiff_t l = 0; l < taskPath->lanes; ++l) {
                 // Lanes beyond the last mu repeat it; their results are
                 // dropped.
                 const std::ptrdiff_t j = j0 + std::min(l, count - 1);
@@ -141,7 +205,16 @@ void runBatches(const Sweep& sweep, std::ptrdiff_t first, std::ptrdiff_t last, d
                                              : nullptr;
             }
         }
-        sweep.path->sweep(done, task, nullptr);
+        // The w pass of the batch before and the forward pass of this one
+        // share a loop where they share a path.
+        if (done != nullptr && task != nullptr && donePath != taskPath) {
+            donePath->sweep(done, nullptr, nullptr);
+            taskPath->sweep(nullptr, task, nullptr);
+        } else if (task != nullptr) {
+            taskPath->sweep(done, task, nullptr);
+        } else if (done != nullptr) {
+            donePath->sweep(done, nullptr, nullptr);
+        }
         if (done != nullptr) {
             const std::ptrdiff_t previous = j0 - lanes;
             for (std::ptrdiff_t l = 0; l < std::min(lanes, sweep.k - previous); ++l) {
@@ -149,18 +222,19 @@ void runBatches(const Sweep& sweep, std::ptrdiff_t first, std::ptrdiff_t last, d
             }
         }
         if (task != nullptr) {
-            sweep.path->sweep(nullptr, nullptr, task);
+            taskPath->sweep(nullptr, nullptr, task);
             for (std::ptrdiff_t l = 0; l < count; ++l) {
-                finishSolution(*task, lanes, l, j0 + l, sweep.out, scratch);
+                finishSolution(*task, taskPath->lanes, l, j0 + l, sweep.out, scratch);
             }
         }
         done = task;
+        donePath = taskPath;
     }
 }
 
-double* partOf(double* work, std::ptrdiff_t k, std::ptrdiff_t n, int thread)
+double* partOf(double* work, std::ptrdiff_t k, std::ptrdiff_t n, std::ptrdiff_t lanes, int thread)
 {
-    double* start = work + k + static_cast<std::size_t>(thread) * threadPart(n);
+    double* start = work + k + static_cast<std::size_t>(thread) * threadPart(n, lanes);
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(start);
     const std::uintptr_t aligned = (address + 63) & ~static_cast<std::uintptr_t>(63);
     return start + (aligned - address) / sizeof(double);
@@ -180,32 +254,63 @@ int solveManyThreads(std::ptrdiff_t n, std::ptrdiff_t k, int requested)
     return solveManyThreadsWithin(n, k, requested, SIZE_MAX);
 }
 
-int solveManyThreadsWithin(std::ptrdiff_t n, std::ptrdiff_t k, int requested, std::size_t bytes)
+std::size_t solveManyBudget(double outputBytes, std::size_t available)
 {
-    const double perThread = static_cast<double>(threadPart(n)) * sizeof(double);
-    const double buffer = static_cast<double>(k) * sizeof(double);
-    const double room = std::min(bufferBudget, static_cast<double>(bytes) - buffer);
-    if (static_cast<double>(bytes) < buffer + perThread) {
+    const double share = available == SIZE_MAX ? 0.0 : static_cast<double>(available) / freeShareDivisor;
+    const double budget = std::max({leastBudget, outputBytes, share});
+    return budget >= 0x1p63 ? SIZE_MAX : static_cast<std::size_t>(budget);
+}
+
+int solveManyThreadsWithin(std::ptrdiff_t n, std::ptrdiff_t k, int requested, std::size_t bytes,
+                           std::size_t budget)
+{
+    auto bytesOf = [&](int threads) { return workDoubles(n, k, threads) * sizeof(double); };
+    if (static_cast<double>(bytes) < bytesOf(1)) {
         return 0;
     }
-    const double fitting = std::max(1.0, std::floor(room / perThread));
-    double threads = requested;
+    double wanted = requested;
     if (requested <= 0) {
         const double work = static_cast<double>(n) * static_cast<double>(k);
-        threads = std::min(static_cast<double>(usableCores()), std::max(1.0, std::floor(work / workPerThread)));
+        wanted = std::min(static_cast<double>(usableCores()), std::max(1.0, std::floor(work / workPerThread)));
     }
-    threads = std::min({threads, fitting, static_cast<double>(batchesOf(k)), static_cast<double>(maxThreads)});
-    return static_cast<int>(std::max(threads, 1.0));
+    wanted = std::min(wanted, static_cast<double>(maxThreads));
+    // As many threads as there are batches, or as the narrower batches
+    // where all of those can run at once.
+    const SweepPath& path = sweepPath();
+    int target = static_cast<int>(std::min(wanted, static_cast<double>(batchesOf(k, path.lanes))));
+    if (path.narrower != nullptr) {
+        const std::ptrdiff_t narrower = batchesOf(k, path.narrower->lanes);
+        if (wanted >= static_cast<double>(narrower) && narrower > target) {
+            target = static_cast<int>(narrower);
+        }
+    }
+    // The most threads up to `most` whose buffers fit in `room` (one at
+    // least: it runs whatever its buffer takes, within `bytes`).
+    auto fitting = [&](int most, double room) {
+        int threads = most;
+        while (threads > 1 && bytesOf(threads) > std::min(room, static_cast<double>(bytes))) {
+            --threads;
+        }
+        return threads;
+    };
+    // Within the least budget any count; beyond it, for at most a thread a
+    // core (more would only wait), the budget given or, without one, that
+    // of solveManyBudget for this machine (asked only where the least would
+    // hold the threads back: asking costs some microseconds).
+    int threads = fitting(target, leastBudget);
+    if (threads < target) {
+        const int cores = std::min(target, usableCores());
+        const double allowed = budget > 0 ? static_cast<double>(budget)
+                                          : static_cast<double>(solveManyBudget(0.0, availableMemory()));
+        threads = std::max(threads, fitting(cores, allowed));
+    }
+    return threads;
 }
 
 std::size_t solveManyWorkSize(std::ptrdiff_t n, std::ptrdiff_t k, int threads)
 {
-    const std::size_t part = threadPart(n);
-    const std::size_t count = static_cast<std::size_t>(threads);
-    if (part > (SIZE_MAX - static_cast<std::size_t>(k)) / count) {
-        return SIZE_MAX;
-    }
-    return static_cast<std::size_t>(k) + count * part;
+    const double doubles = workDoubles(n, k, std::max(threads, 1));
+    return doubles >= 0x1p63 ? SIZE_MAX : static_cast<std::size_t>(doubles);
 }
 
 int sweepOnPath(const SweepPath& path, bool lower, std::ptrdiff_t n, const double* gamma,
@@ -221,29 +326,31 @@ int sweepOnPath(const SweepPath& path, bool lower, std::ptrdiff_t n, const doubl
         firstColumn[which[c]] = static_cast<double>(c);
     }
 
-    const std::ptrdiff_t batches = (k + path.lanes - 1) / path.lanes;
-    const int count = static_cast<int>(std::min<std::ptrdiff_t>(std::max(threads, 1), batches));
-    const Sweep sweep{&path, lower, n, gamma, delta, b, k, mu, firstColumn, out};
+    const SweepPath& batches = batchPath(path, k, threads);
+    const std::ptrdiff_t lanes = batches.lanes;
+    const std::ptrdiff_t batchCount = batchesOf(k, lanes);
+    const int count = static_cast<int>(std::min<std::ptrdiff_t>(std::max(threads, 1), batchCount));
+    const Sweep sweep{&batches, lower, n, gamma, delta, b, k, mu, firstColumn, out};
     const FloatEnvironment environment = currentEnvironment();
 
     // Thread t takes batches [t*batches/count, (t+1)*batches/count); the
     // calling thread takes range 0 once the workers are started, then the
     // ranges of any that could not start (the results land in the same
     // places, so they are the same bits).
-    auto firstBatch = [&](int t) { return t * batches / count; };
+    auto firstBatch = [&](int t) { return t * batchCount / count; };
     std::thread workers[maxThreads];
     int started = 1;
     for (; started < count; ++started) {
         try {
             workers[started] = std::thread(worker, &sweep, &environment, firstBatch(started),
-                                           firstBatch(started + 1), partOf(work, k, n, started));
+                                           firstBatch(started + 1), partOf(work, k, n, lanes, started));
         } catch (...) {
             break;
         }
     }
-    runBatches(sweep, 0, firstBatch(1), partOf(work, k, n, 0));
+    runBatches(sweep, 0, firstBatch(1), partOf(work, k, n, lanes, 0));
     for (int t = started; t < count; ++t) {
-        runBatches(sweep, firstBatch(t), firstBatch(t + 1), partOf(work, k, n, 0));
+        runBatches(sweep, firstBatch(t), firstBatch(t + 1), partOf(work, k, n, lanes, 0));
     }
     for (int t = 1; t < started; ++t) {
         workers[t].join();

@@ -74,15 +74,27 @@ struct SweepOutputs {
 // asks for that many, 0 for the automatic choice: the cores this process may
 // run on, as far as the work pays for them (about 2^18 column-mu pairs a
 // thread).  Either way the work buffers of all threads together stay within
-// 256 MiB (fewer threads than asked where they would not; one thread takes
-// what its buffer needs, about 51*n doubles), and there are never more
-// threads than blocks of mu to share out, nor more than 256.
+// 256 MiB, or, for at most a thread a core, within the budget of
+// solveManyBudget (fewer threads than asked where they would not; one
+// thread takes what its buffer needs, 3*n doubles for each lane of a batch
+// and some 3*n more), and there are never more threads than batches of mu
+// to share out (of 32 mu with AVX-512, 16 with AVX2; 16 with AVX-512 where
+// that gives every thread a batch and more threads run), nor more than 256.
 int solveManyThreads(std::ptrdiff_t n, std::ptrdiff_t k, int requested);
 
 // The same, with the work buffer also within `bytes` (fewer threads where it
 // demands); 0 if not even one thread's buffer fits.  A gateway passes what
-// the machine can still give (availableMemory) less its outputs.
-int solveManyThreadsWithin(std::ptrdiff_t n, std::ptrdiff_t k, int requested, std::size_t bytes);
+// the machine can still give (availableMemory) less its outputs, and the
+// budget of solveManyBudget for its outputs; budget 0 takes the budget of
+// solveManyThreads, for outputs of no size.
+int solveManyThreadsWithin(std::ptrdiff_t n, std::ptrdiff_t k, int requested, std::size_t bytes,
+                           std::size_t budget = 0);
+
+// The budget of all threads' work buffers, in bytes, for a sweep whose
+// outputs take outputBytes on a machine that can still give `available`:
+// the largest of 256 MiB, the outputs' size and a quarter of `available`.
+// A caller that keeps its buffer from call to call keeps it up to this size.
+std::size_t solveManyBudget(double outputBytes, std::size_t available);
 
 // The bytes this process can still have before the machine runs out of
 // memory and swap (Linux: MemAvailable and SwapFree, and the room left under
@@ -91,9 +103,10 @@ int solveManyThreadsWithin(std::ptrdiff_t n, std::ptrdiff_t k, int requested, st
 // memory is overcommitted, in the out-of-memory killer.
 std::size_t availableMemory();
 
-// Doubles of work buffer that a sweep needs on that many threads: about
-// 51*n per thread (3*n doubles for each of 16 lanes, and a mu's scratch),
-// and k.
+// Doubles of work buffer that a sweep needs on that many threads, on any
+// path this processor runs: 3*n for each lane of the batches that run at
+// once (min(threads, batches) of them), some 3*n a thread for a mu's
+// scratch, and k.
 std::size_t solveManyWorkSize(std::ptrdiff_t n, std::ptrdiff_t k, int threads);
 
 // Upper bidiagonal B, n-by-n: B(i,i) = gamma[i], B(i,i+1) = delta[i].

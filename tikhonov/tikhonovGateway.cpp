@@ -112,11 +112,9 @@ void tikhonovGateway(const char* module, const Family& family, SolveManyKernel k
     }
 
     const int asked = requested > 1e6 ? 1000000 : static_cast<int>(requested);
+    const double outputs = (static_cast<double>(n) * static_cast<double>(solutions) +
+                            static_cast<double>(k) * (nlhs - 1)) * sizeof(double);
     int threads = solveManyThreads(n, k, asked);
-    if (asked == 0 && threads > 1) {
-        const int limit = hostThreadLimit();
-        threads = limit > 0 && limit < threads ? limit : threads;
-    }
     std::size_t workSize = solveManyWorkSize(n, k, threads);
     if (workSize > static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(double)) {
         raiseError("Out of memory.");
@@ -125,23 +123,30 @@ void tikhonovGateway(const char* module, const Family& family, SolveManyKernel k
     // A request beyond what the machine can give fails here, before anything
     // is made, rather than in the out-of-memory killer once its pages are
     // touched; where its work buffer does not fit, fewer threads share it.
-    // (The buffer is counted as new, though a kept one may serve.)
-    const double outputs = (static_cast<double>(n) * static_cast<double>(solutions) +
-                            static_cast<double>(k) * (nlhs - 1)) * sizeof(double);
+    // The kept block counts as memory the call has (takeWork frees it before
+    // it makes a larger one).  The buffers' budget grows with the outputs
+    // and the free memory (solveManyBudget), and the block is kept up to it.
+    std::size_t keepLimit = solveManyBudget(0.0, SIZE_MAX);
     if (outputs + static_cast<double>(workSize) * sizeof(double) >= checkedFrom) {
-        const std::size_t available = availableMemory();
+        const std::size_t free = availableMemory();
+        const std::size_t available = free == SIZE_MAX ? SIZE_MAX : free + keptWorkBytes();
         if (outputs >= static_cast<double>(available)) {
             raiseError("Out of memory.");
             return;
         }
         const std::size_t room = available == SIZE_MAX ? SIZE_MAX : available - static_cast<std::size_t>(outputs);
-        threads = solveManyThreadsWithin(n, k, threads, room);
+        keepLimit = solveManyBudget(outputs, available);
+        threads = solveManyThreadsWithin(n, k, asked, room, keepLimit);
         if (threads == 0) {
             raiseError("Out of memory.");
             return;
         }
-        workSize = solveManyWorkSize(n, k, threads);
     }
+    if (asked == 0 && threads > 1) {
+        const int limit = hostThreadLimit();
+        threads = limit > 0 && limit < threads ? limit : threads;
+    }
+    workSize = solveManyWorkSize(n, k, threads);
     plhs[0] = createUnfilledMatrix(n, solutions);  // every column written
     for (int o = 1; o < nlhs; ++o) {
         plhs[o] = createMatrix(k, 1);
@@ -149,7 +154,7 @@ void tikhonovGateway(const char* module, const Family& family, SolveManyKernel k
     auto* which = static_cast<std::ptrdiff_t*>(
         mxMalloc(static_cast<mwSize>(solutions > 0 ? solutions : 1) * sizeof(std::ptrdiff_t)));
     bool fresh = false;
-    double* work = takeWork(workSize, fresh);
+    double* work = takeWork(workSize, fresh, keepLimit);
     if (which == nullptr || work == nullptr) {
         raiseError("Out of memory.");
         return;
@@ -172,5 +177,5 @@ void tikhonovGateway(const char* module, const Family& family, SolveManyKernel k
         raiseError(message);
         return;
     }
-    keepWork(work, workSize, fresh);
+    keepWork(work, workSize, fresh, keepLimit);
 }

@@ -71,6 +71,7 @@ t = bandqr_testHybridGeneralForm(t);
 t = bandqr_testPlots(t, toolbox);
 t = bandqr_testProblems(t);
 t = bandqr_testSparse(t);
+t = bandqr_testTransposedProduct(t);
 t = bandqr_testPlotting(t);
 t = bandqr_testText(t);
 t = bandqr_testModuleErrors(t);

@@ -50,7 +50,9 @@ function [X, rho, eta, info] = bandqr_tikhonov(gamma, delta, b, mu, shape, varar
 %                    into mu in any order; 'none' gives an n-by-0 X (the
 %                    norms and info are the same); 'all' (the default).
 %       'threads'    T: run on up to T threads (fewer where their work
-%                    buffers would pass 256 MiB); 0, the default, uses the
+%                    buffers would pass the budget of upperBandTikhonov:
+%                    256 MiB, or for a thread a core the outputs' size or
+%                    a third of the free memory); 0, the default, uses the
 %                    cores this process may run on when the work pays for
 %                    them (in MATLAB at most maxNumCompThreads).  The
 %                    results do not depend on T.

@@ -18,9 +18,11 @@ function varargout = lowerBandTikhonov(varargin)
 %       z = lowerBandRotateT(Q, [b; zeros(n, 1)]);
 %       y = upperBandSubst(g, d, z(1:n));
 %
-%   Several mu are carried side by side in SIMD registers (AVX2 where the
-%   processor has it, SSE2 otherwise on x86-64; BANDQR_SIMD=scalar, sse2 or
-%   avx2 in the environment chooses another path the processor runs) and
+%   Several mu are carried side by side in SIMD registers (AVX-512 where
+%   the processor has it and its divider takes 8 lanes at well under twice
+%   the cost of 4, timed once when the module first runs; AVX2 where it has
+%   that; SSE2 otherwise on x86-64; BANDQR_SIMD=scalar, sse2, avx2 or
+%   avx512 in the environment chooses another path the processor runs) and
 %   blocks of mu on threads.  No result depends on the path, the number of
 %   threads, the order of mu or the solutions asked for.
 %
@@ -60,10 +62,16 @@ function varargout = lowerBandTikhonov(varargin)
 %   infinity or a NaN, as IEEE arithmetic says; t(mu) is NaN where mu = 0
 %   and B is singular.
 %
-%   Memory and threads: the work buffers take about 51*n doubles a thread,
-%   and all threads' together stay within 256 MiB whatever threads asks for:
-%   a count is a request for parallelism, and fewer threads run where the
-%   budget demands (one thread runs whatever its buffer takes).  Before
+%   Memory and threads: a thread's work buffer takes 3*n doubles for each
+%   mu of its batch (16 or 32 with AVX-512, 16 with AVX2) and about 3*n
+%   more.  All threads' buffers together stay within a budget whatever
+%   threads asks for: 256 MiB for any count, and for up to one thread a
+%   core the largest of 256 MiB, the size of the outputs asked for and a
+%   third of the memory the machine can still give.  A count is a request
+%   for parallelism: fewer threads run where the budget demands (one thread
+%   runs whatever its buffer takes).  The module keeps its buffer for the
+%   next call up to the same budget, and frees it when it is cleared
+%   (clear, clear mex) or the host exits.  Before
 %   anything is made, a call that needs more memory than the machine can
 %   give (free memory and swap, under ulimit -v and the control group's
 %   limit on Linux) runs on fewer threads or, if one thread's buffer and

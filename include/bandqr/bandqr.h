@@ -118,17 +118,22 @@
 //       thread then ran their share, so the outputs are complete and the
 //       same bits (no thread is left running).
 //   solveManyThreads(n, k, requested)
-//       The threads to use: requested > 0 (at most one per 16 values of
-//       mu, and 256), or for 0 the cores this process may run on, as far as
-//       the work pays for them; either way the buffers of all threads stay
-//       within 256 MiB (one thread takes what it needs).
-//   solveManyThreadsWithin(n, k, requested, bytes)
-//       The same, the buffer also within bytes; 0 if one thread's is not.
+//       The threads to use: requested > 0 (at most one per batch of 16 or
+//       32 values of mu, and 256), or for 0 the cores this process may run
+//       on, as far as the work pays for them; either way the buffers of all
+//       threads stay within 256 MiB, or for a thread a core at most within
+//       a third of the free memory (one thread takes what it needs).
+//   solveManyThreadsWithin(n, k, requested, bytes, budget = 0)
+//       The same, the buffer also within bytes, and beyond 256 MiB within
+//       budget where one is given; 0 if one thread's is not.
+//   solveManyBudget(outputBytes, available)
+//       The largest of 256 MiB, outputBytes and a third of available.
 //   availableMemory()
 //       The bytes the machine can still give this process (Linux), or
 //       SIZE_MAX where the system does not say.
 //   solveManyWorkSize(n, k, threads)
-//       Doubles of the caller's work buffer: about 51*n per thread, and k.
+//       Doubles of the caller's work buffer: 3*n for each mu of the
+//       batches that run at once, about 3*n more per thread, and k.
 //
 // Aliasing: the outputs, Y and work must not overlap the inputs or each
 // other.  Threads: the kernel starts threads-1 worker threads for the call

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,7 @@
 #include "choiceNames.h"
 #include "choose.h"
 #include "hybridStep.h"
+#include "solveMany.h"
 #include "workPool.h"
 
 namespace {
@@ -161,7 +163,7 @@ py::dict choose(py::handle gamma, py::handle delta, py::handle b, bool lower, co
                            grid.value}) {
         std::fill(column, column + P, std::numeric_limits<double>::quiet_NaN());
     }
-    const WorkLease work(chooseWorkSize(lower, B.n, P, s.threads, s.rule));
+    const WorkLease work(chooseWorkSize(lower, B.n, P, s.threads, s.rule), solveManyBudget(0.0, SIZE_MAX));
     ChoiceResult r;
     int status;
     {
@@ -228,7 +230,8 @@ py::tuple hybridStepOf(py::handle gamma, py::handle delta, py::handle b, const s
     if (!past || past.ndim() != 2 || past.shape(0) != j - 1 || past.shape(1) != historyColumns) {
         raiseValue("history must be a (j-1)-by-" + std::to_string(historyColumns) + " array, a row per step done");
     }
-    const WorkLease work(hybridStepWorkSize(j, h.choice.points, h.choice.threads, h.choice.rule));
+    const WorkLease work(hybridStepWorkSize(j, h.choice.points, h.choice.threads, h.choice.rule),
+                         solveManyBudget(0.0, SIZE_MAX));
     Column row(historyColumns);
     double* rowData = row.mutable_data();
     HybridDecision decision{false, HybridStop::none, 0};

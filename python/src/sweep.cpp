@@ -134,10 +134,33 @@ py::tuple tikhonov(py::handle gamma, py::handle delta, py::handle b, py::handle 
     const std::ptrdiff_t requested = countArgument(threads, "threads");
 
     const auto count = static_cast<std::ptrdiff_t>(which.size());
-    const int threadCount = solveManyThreads(n, k, requested > 1000000 ? 1000000 : static_cast<int>(requested));
-    const std::size_t workSize = solveManyWorkSize(n, k, threadCount);
+    const int asked = requested > 1000000 ? 1000000 : static_cast<int>(requested);
+    int threadCount = solveManyThreads(n, k, asked);
+    std::size_t workSize = solveManyWorkSize(n, k, threadCount);
     if (workSize > static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(double)) {
         throw std::bad_alloc();
+    }
+    // Large calls: the buffers' budget follows the outputs and the memory the
+    // machine can give (the pool's buffers counted as the process's own), as
+    // in the MEX gateway; a call beyond it raises MemoryError before
+    // anything is made.
+    const double outputBytes = (static_cast<double>(n) * static_cast<double>(count) + 7.0 * static_cast<double>(k)) *
+                               sizeof(double);
+    std::size_t keepBytes = solveManyBudget(0.0, SIZE_MAX);
+    if (outputBytes + static_cast<double>(workSize) * sizeof(double) >= 67108864.0) {
+        const std::size_t free = availableMemory();
+        const std::size_t available = free == SIZE_MAX ? SIZE_MAX : free + pooledWorkBytes();
+        const double outputsHere = outputX.is_none() ? outputBytes : 7.0 * static_cast<double>(k) * sizeof(double);
+        if (outputsHere >= static_cast<double>(available)) {
+            throw std::bad_alloc();
+        }
+        keepBytes = solveManyBudget(outputBytes, available);
+        const std::size_t room = available == SIZE_MAX ? SIZE_MAX : available - static_cast<std::size_t>(outputsHere);
+        threadCount = solveManyThreadsWithin(n, k, asked, room, keepBytes);
+        if (threadCount == 0) {
+            throw std::bad_alloc();
+        }
+        workSize = solveManyWorkSize(n, k, threadCount);
     }
     // Every column written, into the caller's array or a new one.
     ColumnMajor X = outputX.is_none() ? ColumnMajor({n, count})
@@ -147,7 +170,7 @@ py::tuple tikhonov(py::handle gamma, py::handle delta, py::handle b, py::handle 
                            dEta2.mutable_data(), residualTrace.mutable_data(), X.mutable_data()};
     double* gcvData = gcv.mutable_data();
     double* curvatureData = curvature.mutable_data();
-    const WorkLease work(workSize);
+    const WorkLease work(workSize, keepBytes);
     int status;
     {
         py::gil_scoped_release unlocked;

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::size_t keptLimit = (std::size_t(256) << 20) / sizeof(double);
-
 struct Kept {
     std::unique_ptr<double[]> buffer;
     std::size_t capacity;
@@ -21,7 +19,7 @@ std::mutex& poolMutex()
     return m;
 }
 
-// Oldest first; their capacities add up to keptLimit at most.
+// Oldest first; their capacities add up to the last lease's limit at most.
 std::vector<Kept>& pool()
 {
     static std::vector<Kept> kept;
@@ -30,7 +28,18 @@ std::vector<Kept>& pool()
 
 }  // namespace
 
-WorkLease::WorkLease(std::size_t size) : capacity_(size)
+std::size_t pooledWorkBytes()
+{
+    const std::lock_guard<std::mutex> lock(poolMutex());
+    std::size_t total = 0;
+    for (const Kept& k : pool()) {
+        total += k.capacity;
+    }
+    return total * sizeof(double);
+}
+
+WorkLease::WorkLease(std::size_t size, std::size_t keepBytes)
+    : capacity_(size), keepLimit_(keepBytes / sizeof(double))
 {
     {
         const std::lock_guard<std::mutex> lock(poolMutex());
@@ -48,13 +57,24 @@ WorkLease::WorkLease(std::size_t size) : capacity_(size)
             kept.erase(best);
             return;
         }
+        // None is large enough: the kept ones that the new one and they
+        // would pass the limit with go first, so that memory counted as the
+        // pool's is not held twice.
+        std::size_t total = size;
+        for (const Kept& k : kept) {
+            total += k.capacity;
+        }
+        while (!kept.empty() && total > keepLimit_) {
+            total -= kept.front().capacity;
+            kept.erase(kept.begin());
+        }
     }
     buffer_.reset(new double[std::max<std::size_t>(size, 1)]);  // not zeroed
 }
 
 WorkLease::~WorkLease()
 {
-    if (!buffer_ || capacity_ > keptLimit) {
+    if (!buffer_ || capacity_ > keepLimit_) {
         return;
     }
     const std::lock_guard<std::mutex> lock(poolMutex());
@@ -64,7 +84,7 @@ WorkLease::~WorkLease()
     for (const Kept& k : kept) {
         total += k.capacity;
     }
-    while (total > keptLimit) {
+    while (total > keepLimit_) {
         total -= kept.front().capacity;
         kept.erase(kept.begin());
     }

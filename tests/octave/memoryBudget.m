@@ -1,6 +1,7 @@
 % A sweep asked for many threads at a large n, in a process limited to
 % 1.5 GB of address space (ulimit -v, set by the test that runs this): the
-% work buffers stay within their budget of 256 MiB whatever the count (64,
+% work buffers stay within their budget whatever the count (here, with
+% little room, within 256 MiB of the one-thread call's peak; 64,
 % 10^6, automatic; 64 threads once took 64 buffers of 82 MB), with the same
 % bits as on one thread, and a request the limit cannot meet fails with the
 % module's "Out of memory." before anything is made, the process living on.
@@ -42,8 +43,9 @@ for threads = [64 1e6 0]
   expect (grown <= (256 + 16) * 1024, sprintf ('threads %g: the buffers within 256 MiB', threads));
 end
 
-% One thread's buffer alone (51*n doubles, 1.6 GB at n = 4*10^6) is beyond
-% the limit: the module refuses the call before it makes anything.
+% One thread's buffer alone (51*n doubles, 1.6 GB at n = 4*10^6, with 16 mu
+% a batch; 99*n with 32) is beyond the limit: the module refuses the call
+% before it makes anything.
 n = 4e6;
 big = {ones(n, 1), 0.5 * ones(n, 1), ones(n + 1, 1), [0.1 1]};
 message = '';

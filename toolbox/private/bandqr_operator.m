@@ -9,8 +9,9 @@ function [op, b, k] = bandqr_operator(caller, A, b, k)
 %
 %   OP is a struct: OP.m, the rows (numel(B)); OP.n, the columns (NaN for a
 %   function handle until the first product tells it); OP.times(x) = A*x
-%   and OP.timesT(x) = A'*x; OP.handle, true for a function handle, whose
-%   products bandqr_bidiagonalise checks as they come.
+%   and OP.timesT(x) = A'*x (in Octave a sparse A's A*x is formed from a
+%   copy of A', with the same bits); OP.handle, true for a function
+%   handle, whose products bandqr_bidiagonalise checks as they come.
 
 % SPDX-License-Identifier: BSD-3-Clause
 
@@ -57,7 +58,14 @@ if isHandle
 else
     op.n = size(A, 2);
     op.times = @(x) A * x;
-    % A'*x inside an anonymous function would transpose A at every call.
-    op.timesT = @(x) (x' * A)';
+    op.timesT = @(x) bandqr_transposedProduct(A, x);
+    if issparse(A) && exist('OCTAVE_VERSION', 'builtin') ~= 0
+        % Octave forms a sparse A*x column by column, scattering into the
+        % result, and A'*x as one dot product per column, about four times
+        % faster; both sum each entry's products in the order of the
+        % columns of A, so A*x is formed as (A')'*x with the same bits.
+        At = A';
+        op.times = @(x) bandqr_transposedProduct(At, x);
+    end
 end
 end
