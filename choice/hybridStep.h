@@ -100,6 +100,16 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
                const HybridSettings& settings, const double* history, double* row, HybridDecision& decision,
                ChoiceResult& result, double* work);
 
+// Step j's own choice, as hybridStep makes it from the same arguments (the
+// same mu, flags and quantities, bit for bit), with the rule's values on the
+// whole grid in grid (settings.choice.points entries each; any pointer may
+// be null) for display: the choice of the step a run returns, shown as a
+// lone choice shows its grid.  Work: hybridStepWorkSize doubles.  Returns 0,
+// or -1 if the sweep's threads could not start.
+int hybridStepChoice(std::ptrdiff_t j, const double* gamma, const double* delta, const double* b,
+                     const HybridSettings& settings, const double* history, const ChoiceGrid& grid,
+                     ChoiceResult& result, double* work);
+
 // Steps done + 1 to j in turn, step i on B_i (the leading i columns of
 // gamma and delta), the leading i + 1 entries of b and of a projection's c,
 // after the done rows of history (column-major, leading dimension done): as

@@ -318,7 +318,7 @@ else
         bandqr_moduleError('bandqr_hybrid', err);
     end
     x = form.back(V(:, 1:best) * y);
-    regparam = bestChoice(method, gamma(1:best), delta(1:best), beta1, carry.o, history(best, :), carry.c);
+    regparam = bestChoice(method, gamma(1:best), delta(1:best), beta1, carry.o, history, carry.c);
     if isfield(regparam, 'error') && ~isempty(regparam.error)
         regparam.error = regparam.error * errorScale;          % relative to ||xtrue||, as info.error
         regparam.errorChosen = regparam.errorChosen * errorScale;
@@ -473,41 +473,30 @@ switch stop
 end
 end
 
-function r = bestChoice(method, gamma, delta, beta1, o, row, c)
-% The best step's choice as bandqr_regparam's INFO, on its whole grid, with
-% the weight and rows that step used.
+function r = bestChoice(method, gamma, delta, beta1, o, history, c)
+% The returned step's own choice as bandqr_regparam's INFO: the step made
+% again by the choice module from the history before it (the same mu and
+% flags, bit for bit), with the rule's values on its whole grid.
 j = numel(gamma);
-settings = struct('points', o.points, 'tolerance', 1e-7);   % the steps' refinement
-fields = {'target', 'range', 'mu'};
-for f = 1:numel(fields)
-    if isfield(o, fields{f})
-        settings.(fields{f}) = o.(fields{f});
-    end
+if ~isempty(c)
+    o.xtrue = c(1:j);
 end
-if any(strcmp(method.rule, {'gcv', 'wgcv'}))
-    settings.weight = row(5);
-end
-if isfield(o, 'rows')
-    settings.rows = o.rows;
-elseif strcmp(method.name, 'modgcv')
-    settings.rows = o.dataRows;
-end
-if isfield(settings, 'rows')
-    % As the step counted: the null space's degrees of freedom off the rows
-    % of the data (the projected count has them off already).
-    settings.nullity = o.nullity;
-end
-if strcmp(method.rule, 'optimal')
-    settings.xtrue = c(1:j);
-    settings.outside = max(0, o.xtrueNorm ^ 2 - norm(c(1:j)) ^ 2);
-end
-settings.strict = 0;
+o.grid = 1;
 try
-    [~, info] = lowerBandRegparam(gamma, delta, [beta1; zeros(j, 1)], method.rule, settings);
+    [~, info, ~] = lowerBandRegparam(gamma, delta, [beta1; zeros(j, 1)], method.rule, o, history(1:j - 1, :));
 catch err
     bandqr_moduleError('bandqr_hybrid', err);
 end
-r = bandqr_choiceInfo(method, info, settings, j + 1);
+shown = struct();
+if isfield(o, 'target')
+    shown.target = o.target;
+end
+if isfield(o, 'rows')
+    shown.rows = o.rows;
+elseif strcmp(method.name, 'modgcv')
+    shown.rows = o.dataRows;
+end
+r = bandqr_choiceInfo(method, info, shown, j + 1);
 end
 
 function line = finalLine(info)

@@ -273,8 +273,8 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
         steps = best + 1
         y = _core.tikhonov(gamma[:steps], delta[:steps], run.rhs[:steps + 1], mu, "lower", [0], 0, None)[0]
         x = form.back(V[:, :steps] @ y[:, 0])
-        regparam = _best_choice(method, gamma[:steps], delta[:steps], run.rhs[:steps + 1], settings,
-                                history[best], run.projection[:steps])
+        regparam = _best_choice(method, gamma[:steps], delta[:steps], run.rhs[:steps + 1], settings, history,
+                                run.projection[:steps])
         if regparam.error is not None:
             # relative to ||x_true||, as info.error (see _Run)
             regparam.update(error=regparam.error * run.error_scale, errorChosen=regparam.errorChosen * run.error_scale)
@@ -372,28 +372,19 @@ def _stop_message(rule, j, best, settings):
     return f"{j} steps: the relative change of x fell below {settings['stoptol']:g}."
 
 
-def _best_choice(method, gamma, delta, rhs, settings, row, c):
-    """The returned step's choice as regparam's info, on its whole grid, with
-    the weight and rows that step used."""
+def _best_choice(method, gamma, delta, rhs, settings, history, c):
+    """The returned step's own choice as regparam's info: the step made again
+    by the compiled core from the history before it (the same mu and flags,
+    bit for bit), with the rule's values on its whole grid."""
     j = gamma.size
-    choice = {name: settings[name] for name in ("points", "target", "range", "mu") if name in settings}
-    if method.rule in ("gcv", "wgcv"):
-        choice["weight"] = float(row[_COLUMN["weight"]])
-    if "rows" in settings:
-        choice["rows"] = settings["rows"]
-    elif method.name == "modgcv":
-        choice["rows"] = settings["dataRows"]
-    if "rows" in choice:
-        # As the step counted: the null space's degrees of freedom off the
-        # rows of the data (the projected count has them off already).
-        choice["nullity"] = settings["nullity"]
-    if method.rule == "optimal":
-        choice["xtrue"] = c
-        choice["outside"] = max(0.0, settings["xtrueNorm"] ** 2 - float(np.linalg.norm(c)) ** 2)
-    choice["strict"] = 0
-    choice["tolerance"] = 1e-7   # the steps' refinement
-    r = _core.choose(gamma, delta, rhs, True, method.rule, choice)
-    return choice_info(method, r, choice, j + 1)
+    step = dict(settings, grid=True)
+    if c.size:
+        step["xtrue"] = c
+    r = _core.hybrid_step(gamma, delta, rhs, method.rule, step, history[:j - 1])[4]
+    shown = {name: settings[name] for name in ("target", "rows") if name in settings}
+    if "rows" not in shown and method.name == "modgcv":
+        shown["rows"] = settings["dataRows"]
+    return choice_info(method, r, shown, j + 1)
 
 
 def _final_line(info):

@@ -4,6 +4,8 @@ step's choice, weight, G and error against dense SVDs of every B_j, the
 stopping rules on problems of their own, the solution returned, the
 toolbox in Octave on the same problem, every kind of A, progress lines,
 warnings, and every argument error."""
+import warnings
+
 import numpy as np
 import pytest
 
@@ -165,6 +167,28 @@ def test_optimal_and_lcurve_run_every_step(problem):
     assert (info.stop, info.steps, info.best) == ("k", 25, 24) and np.isfinite(info.error).all()
     assert info.regparam.method == "optimal" and info.regparam.errorChosen == info.error[-1]
     assert bandqr.hybrid(p["A"], p["b"], 12, "lcurve").info.steps == 12
+
+
+def test_regparam_is_the_returned_steps_own_choice_and_its_edge_warns():
+    # Consistent data (b = A x): G of every step's projected problem falls
+    # to rounding as mu -> 0, and a search of the grid that sees only
+    # rounding could choose elsewhere than the step did.  info.regparam is
+    # the step's own choice: its mu, its flags, its warning.
+    rng = np.random.default_rng(36)
+    edges = 0
+    for m, n in [(30, 20), (20, 20), (50, 10)] * 3:
+        A = rng.standard_normal((m, n))
+        b = A @ rng.standard_normal(n)
+        for rule in ("modgcv", "gcv", "wgcv"):
+            with warnings.catch_warnings(record=True) as seen:
+                warnings.simplefilter("always")
+                x, mu, info = bandqr.hybrid(A, b, None, rule, stop="none")
+            r, best = info.regparam, info.best
+            assert (r.chosen, r.edge, r.flat) == (mu, info.edge[best], info.flat[best]), (m, n, rule)
+            assert r.weight == info.weight[best] and r.mu.size == 100 and np.isfinite(r.gcv).sum() > 50
+            assert any(isinstance(w.message, bandqr.EdgeWarning) for w in seen) == bool(info.edge[best])
+            edges += bool(info.edge[best])
+    assert edges > 0
 
 
 def test_breakdowns_zero_data_and_large_k(problem):

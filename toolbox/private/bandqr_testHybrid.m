@@ -196,7 +196,48 @@ end
 t = bandqr_check(t, same, 'bandqr_hybrid without a stop: the choices in one call are those step by step, bit for bit');
 
 t = testCountAsKGrows(t);
+t = testOwnChoice(t);
 t = testErrors(t, A, b, e);
+end
+
+function t = testOwnChoice(t)
+% Consistent data (b = A*x): G of every step's projected problem falls to
+% rounding as mu -> 0, where a search of the whole grid that sees only
+% rounding could choose elsewhere than the step did.  info.regparam is the
+% returned step's own choice: its mu, its flags, its edge warning.
+ok = true;
+edges = 0;
+for seed = 1:6
+    for shape = [30 20; 20 20; 50 10]'
+        [~, ~, A] = bandqr_noise(ones(shape'), 1, seed);
+        b = A * (1:shape(2))';
+        for rule = {'modgcv', 'gcv', 'wgcv'}
+            [text, id, x, mu, info] = warned(@() bandqr_hybrid(A, b, [], rule{1}, 'stop', 'none'));
+            r = info.regparam;
+            j = info.best;
+            ok = ok && r.chosen == mu && r.edge == info.edge(j) && r.flat == info.flat(j) && ...
+                 r.weight == info.weight(j) && numel(r.mu) == 100 && ...
+                 ~isempty(strfind(text, 'lies on the edge of the grid')) == info.edge(j);
+            edges = edges + info.edge(j);
+        end
+    end
+end
+t = bandqr_check(t, ok && edges > 0, ...
+                 sprintf('bandqr_hybrid, info.regparam is the returned step''s own choice (%d on the edge)', edges));
+end
+
+function [text, id, x, mu, info] = warned(f)
+% What f() printed with the hybrid's warnings on, and the last warning's id.
+saved = warning();
+restore = onCleanup(@() warning(saved));
+ids = {'bandqr:hybrid:flat', 'bandqr:hybrid:edge', 'bandqr:hybrid:unattained', 'bandqr:hybrid:maxsteps', ...
+       'bandqr:hybrid:collapse', 'bandqr:hybrid:fitted'};
+for i = 1:numel(ids)
+    warning('on', ids{i});
+end
+lastwarn('');
+text = evalc('[x, mu, info] = f();');
+[~, id] = lastwarn();
 end
 
 function [stop, smallest] = ruleStops(G, damping, first, Gr, tolerance, window)
