@@ -190,6 +190,85 @@ TEST(HybridStep, StoppingRulesStopWhereTheirDefinitionsSay)
     EXPECT_TRUE(std::isnan(rc.rows.front()[historyChange]));
 }
 
+// The history of steps 1..j-1 of a run, column-major, (j-1)-by-columns.
+Vec historyBefore(const Steps& r, std::ptrdiff_t j)
+{
+    Vec h(std::size_t((j - 1) * historyColumns));
+    for (std::ptrdiff_t i = 0; i < j - 1; ++i) {
+        for (int col = 0; col < historyColumns; ++col) {
+            h[std::size_t(i + col * (j - 1))] = r.rows[std::size_t(i)][std::size_t(col)];
+        }
+    }
+    return h;
+}
+
+TEST(HybridStep, StepChoiceIsTheStepsOwnWithItsWholeGrid)
+{
+    // The returned step's choice made again from the history before it:
+    // the step's mu, flags and value bit for bit, and on the grid the
+    // values chooseMu gives for the whole grid with the step's settings.
+    const std::ptrdiff_t k = 20;
+    Vec gamma, delta;
+    noisyBidiagonal(k, gamma, delta);
+    const double beta1 = 2.0;
+    Vec c(static_cast<std::size_t>(k));
+    for (std::ptrdiff_t i = 0; i < k; ++i) {
+        c[std::size_t(i)] = std::sin(double(i) + 1.0) / double(i + 1);
+    }
+    for (ChoiceRule rule : {ChoiceRule::wgcv, ChoiceRule::gcv, ChoiceRule::lcurve, ChoiceRule::optimal}) {
+        HybridSettings s = settingsFor(rule, HybridStop::none, 400);
+        s.xtrueNorm = 2.0;
+        const Steps r = runSteps(s, gamma, delta, beta1, k, &c);
+        for (std::ptrdiff_t j : {1, 7, 20}) {
+            SCOPED_TRACE(::testing::Message() << "rule " << int(rule) << " step " << j);
+            const Vec& row = r.rows[std::size_t(j - 1)];
+            const Vec h = historyBefore(r, j);
+            Vec b(std::size_t(j + 1), 0.0);
+            b[0] = beta1;
+            HybridSettings step = s;
+            step.projection = c.data();
+            const std::ptrdiff_t P = s.choice.points;
+            Vec values(std::size_t(8 * P), -1.0);
+            const ChoiceGrid grid{&values[0],     &values[P],     &values[2 * P], &values[3 * P],
+                                  &values[4 * P], &values[5 * P], &values[6 * P], &values[7 * P]};
+            ChoiceResult own;
+            Vec work(hybridStepWorkSize(j, P, 0));
+            ASSERT_EQ(0, hybridStepChoice(j, gamma.data(), delta.data(), b.data(), step, h.data(), grid, own,
+                                          work.data()));
+            EXPECT_TRUE(sameDouble(own.chosen.mu, row[historyMu]));
+            EXPECT_TRUE(sameDouble(own.chosen.rho, row[historyRho]));
+            EXPECT_TRUE(sameDouble(own.weight, row[historyWeight]));
+            EXPECT_EQ(own.edge, row[historyEdge] == 1.0);
+            EXPECT_EQ(own.flat, row[historyFlat] == 1.0);
+            if (rule == ChoiceRule::optimal) {
+                EXPECT_TRUE(sameDouble(own.chosen.value, row[historyError]));
+            }
+            // The grid: chooseMu's whole grid with the weight the step used
+            // and, for 'optimal', ||x_true||^2 - ||c||^2 outside.
+            ChoiceSettings whole = s.choice;
+            whole.weight = rule == ChoiceRule::wgcv ? row[historyWeight] : whole.weight;
+            whole.tolerance = s.stepTolerance;
+            whole.strict = false;
+            whole.xtrue = c.data();
+            double c2 = 0.0;
+            for (std::ptrdiff_t i = 0; i < j; ++i) {
+                c2 += c[std::size_t(i)] * c[std::size_t(i)];
+            }
+            whole.outside = 4.0 - c2;
+            Vec expected(std::size_t(8 * P), -1.0);
+            const ChoiceGrid reference{&expected[0],     &expected[P],     &expected[2 * P], &expected[3 * P],
+                                       &expected[4 * P], &expected[5 * P], &expected[6 * P], &expected[7 * P]};
+            ChoiceResult result;
+            Vec work2(chooseWorkSize(true, j, P, 0));
+            ASSERT_EQ(0, chooseMu(true, j, gamma.data(), delta.data(), b.data(), whole, reference, result,
+                                  work2.data()));
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                ASSERT_TRUE(sameDouble(values[i], expected[i])) << "grid entry " << i;
+            }
+        }
+    }
+}
+
 TEST(HybridStep, BScaledByPowersOfTwoChangesNoStep)
 {
     const std::ptrdiff_t k = 25;
