@@ -127,6 +127,20 @@ int stepChoice(std::ptrdiff_t j, const double* gamma, const double* delta, const
     return 0;
 }
 
+// Whether step j's choice has collapsed (hybridStep.h): its damping below a
+// hundredth of the largest of the steps before, that largest at least 1.
+bool collapsedStep(ChoiceRule rule, const double* history, std::ptrdiff_t past, double residualTrace)
+{
+    if (rule != ChoiceRule::gcv && rule != ChoiceRule::wgcv && rule != ChoiceRule::lcurve) {
+        return false;
+    }
+    double largest = 0.0;
+    for (std::ptrdiff_t i = 0; i < past; ++i) {
+        largest = std::fmax(largest, at(history, past, i, historyResidualTrace) - 1.0);
+    }
+    return largest >= 1.0 && residualTrace - 1.0 < largest / 100.0;
+}
+
 }  // namespace
 
 int hybridStepChoice(std::ptrdiff_t j, const double* gamma, const double* delta, const double* b,
@@ -207,6 +221,7 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
     row[historyFlat] = result.flat ? 1.0 : 0.0;
     row[historyUnattained] = result.unattained ? 1.0 : 0.0;
     row[historyResidualTrace] = p.residualTrace;
+    row[historyCollapsed] = collapsedStep(choice.rule, history, past, p.residualTrace) ? 1.0 : 0.0;
 
     auto scaledGAt = [&](std::ptrdiff_t i) {
         return i == past ? G

@@ -30,6 +30,16 @@
 // projected problem, ||y_j - c||^2 + ||x_true||^2 - ||c||^2, c = V_j'*x_true;
 // with the stop 'change', change_j = ||y_j - [y_(j-1); 0]||/||y_j||.
 //
+// Collapsed (every stop; 1 or 0): where the rule chooses mu from the data
+// alone (gcv, wgcv, lcurve), a step whose damping d_j = sum mu^2/(s_i^2 +
+// mu^2) = (mB - t_j) - 1 has fallen below a hundredth of the largest damping
+// of the steps before, that largest at least one whole filter factor: the
+// projected rule has fallen to its unregularised end, where the Krylov
+// space fits the noise.  (A damping that stays small from the first step,
+// as in general form where the first Krylov vectors carry only large
+// singular values, is no collapse; nor is a choice made with the noise or
+// the true solution, or a fixed mu.)
+//
 // Stopping rules:
 //   gcv          where the rule chooses mu, the steps are judged from the
 //                first whose mu damps at least half a filter factor,
@@ -75,10 +85,10 @@ struct HybridSettings {
     double stepTolerance = 1e-7;
 };
 
-// The history's columns: one row per step.
+// The history's columns: one row per step (collapsed: see above).
 enum HybridColumn : int {
     historyMu, historyRho, historyEta, historyG, historyWeight, historyOmega, historyError, historyChange,
-    historyEdge, historyFlat, historyUnattained, historyResidualTrace, historyColumns
+    historyEdge, historyFlat, historyUnattained, historyResidualTrace, historyCollapsed, historyColumns
 };
 
 struct HybridDecision {

@@ -322,7 +322,7 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
     const std::ptrdiff_t done = step ? rowCount(history) : 0;
     if (step) {
         if (!isRealDouble(history) || done >= n || (columnCount(history) != historyColumns && done > 0)) {
-            raiseError("history must be a real double r-by-12 matrix with r < j, a row per step done.");
+            raiseError("history must be a real double r-by-13 matrix with r < j, a row per step done.");
             return;
         }
     }

@@ -1129,7 +1129,7 @@ Verdict judgeChoice(const ModuleInfo& m, int nlhs, const std::vector<Arg>& args)
         const Arg& history = args[5];
         if (!isRealDouble(history) || history.m >= std::size_t(v.n) ||
             (history.n != std::size_t(historyColumns) && history.m > 0)) {
-            v.message = "history must be a real double r-by-12 matrix with r < j, a row per step done.";
+            v.message = "history must be a real double r-by-13 matrix with r < j, a row per step done.";
             return v;
         }
         v.read[5] = history.m > 0;
@@ -1488,7 +1488,7 @@ void decodeOptions(Bytes& in, Arg& a, std::ptrdiff_t n, bool step, const std::st
     }
 }
 
-// The history of a run to step j = n: a real double (j-1)-by-12 mostly
+// The history of a run to step j = n: a real double (j-1)-by-13 mostly
 // (one step), else of fewer rows (the steps after them in one call), its
 // values plausible (finite, >= 0) or any.
 void decodeHistory(Bytes& in, Arg& a, std::size_t n)

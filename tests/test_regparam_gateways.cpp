@@ -57,7 +57,7 @@ const char* const bUpper = "b must be an n-by-1 matrix.";
 const char* const bLower = "b must be an (n+1)-by-1 matrix.";
 const char* const ruleMessage = "rule must be 'gcv', 'wgcv', 'lcurve', 'discrepancy', 'optimal' or 'fixed'.";
 const char* const optionsMessage = "options must be a 1-by-1 struct.";
-const char* const historyMessage = "history must be a real double r-by-12 matrix with r < j, a row per step done.";
+const char* const historyMessage = "history must be a real double r-by-13 matrix with r < j, a row per step done.";
 
 std::vector<ErrorCase> errorCases()
 {
@@ -155,7 +155,7 @@ std::vector<ErrorCase> errorCases()
         {Lo, 3, with(stepArgs, {{3, "'optimal'"}, {4, "{dataRows=[10],xtrue=[1 2 3]}"}, {5, "2x11"}}),
          "options.xtrueNorm is needed with options.xtrue and a history."},
 
-        // history: the (j-1)-by-12 rows of the steps before, after the options.
+        // history: the (j-1)-by-13 rows of the steps before, after the options.
         {Lo, 3, with(stepArgs, {{5, "2x11"}}), historyMessage},
         {Lo, 3, with(stepArgs, {{5, "3x12"}}), historyMessage},
         {Lo, 3, with(stepArgs, {{5, "12x2"}}), historyMessage},
@@ -455,7 +455,7 @@ TEST(RegparamGateways, HybridStepsAreTheCoresWithTheirHistory)
     };
     for (const HybridRun& run : runs) {
         SCOPED_TRACE(run.what);
-        Vec history;  // (j-1)-by-12, column-major
+        Vec history;  // (j-1)-by-13, column-major
         regparamModel::InfoModel lastInfo;
         double lastMu = 0.0;
         bool stopped = false;

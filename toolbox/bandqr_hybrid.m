@@ -189,7 +189,8 @@ if nargin < 2
     error('bandqr:hybrid:nargin', ...
           'bandqr_hybrid requires two input arguments (A, b), then k, method and name-value options.');
 end
-if nargin < 3 || (isnumeric(k) && isempty(k) && ~issparse(k))
+kGiven = ~(nargin < 3 || (isnumeric(k) && isempty(k) && ~issparse(k)));
+if ~kGiven
     k = 100;
     if ~isa(A, 'function_handle')
         k = min([k, size(A)]);
@@ -219,15 +220,13 @@ o = bandqr_ruleSettings(opts, method);
 % bandqr_generalForm, whose residual and solution norms are the general
 % form's ||A*x - b|| and ||L*(x - x0)||.
 [op, b, form] = bandqr_generalForm(caller, op, b, opts.L, opts.x0, opts.nullspace, opts.imagesize);
-if ~isempty(opts.noise) && o.target >= norm(b)
-    if strcmp(form.kind, 'standard') && isempty(opts.x0)
-        error('bandqr:hybrid:noise', ...
-              'bandqr_hybrid: tau*noise = %.6g must be below norm(b) = %.6g; else x = 0 fits the data.', ...
-              o.target, norm(b));
-    end
+% A prior (x0, and the null space of L) whose residual meets tau*noise
+% already is the discrepancy principle's limit mu -> Inf: x = x0 + x_N.
+fitted = ~isempty(opts.noise) && o.target >= norm(b);
+if fitted && strcmp(form.kind, 'standard') && isempty(opts.x0)
     error('bandqr:hybrid:noise', ...
-          ['bandqr_hybrid: tau*noise = %.6g must be below the residual norm %.6g of x0 and the null space ' ...
-           'of L; else x = x0 + x_N fits the data.'], o.target, norm(b));
+          'bandqr_hybrid: tau*noise = %.6g must be below norm(b) = %.6g; else x = 0 fits the data.', ...
+          o.target, norm(b));
 end
 stop = stopRule(method.name, lower(opts.stop), opts.tol, ~isempty(opts.noise));
 if (strcmp(method.name, 'discrepancy') || strcmp(stop, 'discrepancy')) && isempty(opts.noise)
@@ -281,10 +280,16 @@ if ~isempty(projected)
     errorScale = o.xtrueNorm / norm(xtrue);
 end
 
-carry = struct('rule', method.rule, 'o', o, 'xtrue', projected, 'c', zeros(0, 1), 'history', zeros(0, 12), ...
+carry = struct('rule', method.rule, 'o', o, 'xtrue', projected, 'c', zeros(0, 1), 'history', zeros(0, 13), ...
                'best', 0, 'display', lower(opts.display), 'form', form, 'truth', xtrue, 'V', [], ...
                'errorScale', errorScale, 'plain', isempty(xtrue) && ~strcmp(lower(opts.display), 'iter'));
-if carry.plain && strcmp(stop, 'none')
+if fitted
+    message = sprintf(['no step: tau*noise = %.6g is not below the residual norm %.6g of x0 and the null ' ...
+                       'space of L, so x = x0 + x_N fits the data (mu = Inf).'], o.target, norm(b));
+    gkbInfo = struct('steps', 0, 'requested', k, 'stop', 'fitted', 'message', message, 'negligible', NaN, ...
+                     'threshold', 0, 'reorth', reorthName(opts.reorth), 'innerProducts', 0, ...
+                     'reorthogonalised', 0);
+elseif carry.plain && strcmp(stop, 'none')
     % Nothing in the run depends on its choices: every step's choice is
     % made after the bidiagonalisation, in one call of the choice module
     % (the same calls of the core in the same order as step by step).
@@ -305,7 +310,11 @@ if strcmp(stopped, 'rule')
     end
     message = stopMessage(stop, j, carry.best, o);
 end
-if j == 0
+if fitted
+    x = form.offset(:);
+    mu = Inf;
+    regparam = [];
+elseif j == 0
     x = form.back(zeros(form.rows, 1));
     mu = NaN;
     regparam = [];
@@ -328,8 +337,14 @@ info = struct('method', method.name, 'steps', j, 'stop', stopped, 'message', mes
               'best', carry.best, 'mu', history(:, 1), 'rho', history(:, 2), 'eta', history(:, 3), ...
               'G', history(:, 4), 'weight', history(:, 5), 'change', history(:, 8), ...
               'edge', history(:, 9) == 1, 'flat', history(:, 10) == 1, ...
-              'unattained', history(:, 11) == 1, 'refined', true(j, 1), ...
-              'regparam', [], 'gkb', gkbInfo, 'form', form);
+              'unattained', history(:, 11) == 1, 'collapsed', history(:, 13) == 1, 'refined', true(j, 1), ...
+              'maxsteps', false, 'regparam', [], 'gkb', gkbInfo, 'form', form);
+% Ended at its most steps with a stopping rule that had not stopped it,
+% where more steps exist.
+info.maxsteps = strcmp(stopped, 'k') && ~strcmp(stop, 'none') && j < min(op.m, size(V, 1));
+if strcmp(stopped, 'k') && ~kGiven
+    info.message = sprintf('%d steps, the most allowed.', j);
+end
 if ~isempty(xtrue)
     info.error = history(:, 7);
 end
@@ -339,6 +354,49 @@ if strcmp(carry.display, 'final')
 end
 if j > 0
     bandqr_choiceWarnings(caller, regparam, method.name);
+end
+runWarnings(info, o, stop, method.name);
+end
+
+function runWarnings(info, o, stop, name)
+% The warnings of a run that ended badly, each with its info field.
+if strcmp(info.stop, 'fitted')
+    warning('bandqr:hybrid:fitted', '%s', ['bandqr_hybrid: ' info.message]);
+    return;
+end
+if info.steps == 0
+    return;
+end
+best = info.best;
+if (strcmp(name, 'discrepancy') && info.unattained(best)) || ...
+        (strcmp(stop, 'discrepancy') && ~strcmp(info.stop, 'discrepancy') && info.rho(best) > o.target)
+    warning('bandqr:hybrid:unattained', ...
+            ['bandqr_hybrid: no step of the %d meets the discrepancy rho <= tau*noise = %.6g (rho = %.6g at ' ...
+             'step %d, the step returned): its x is not regularised by the principle; more steps or a ' ...
+             'larger noise may meet it (info.unattained).'], info.steps, o.target, info.rho(best), best);
+end
+if info.maxsteps
+    warning('bandqr:hybrid:maxsteps', ...
+            ['bandqr_hybrid: %s The stopping rule ''%s'' had not ended the run: more steps (k) may give ' ...
+             'a better x (info.maxsteps).'], info.message, stop);
+end
+if info.collapsed(best)
+    warning('bandqr:hybrid:collapse', ...
+            ['bandqr_hybrid: the %s choice mu = %.3g at step %d, the step returned, has collapsed to the ' ...
+             'projected problem''s unregularised end (its damping fell to below a hundredth of the earlier ' ...
+             'steps''): x may fit the noise; a stopping rule or fewer steps avoid it (info.collapsed).'], ...
+            name, info.mu(best), best);
+end
+end
+
+function kind = reorthName(reorth)
+% 'full', 'none' or 'partial' from the option 'reorth'.
+if ischar(reorth)
+    kind = lower(reorth);
+elseif reorth
+    kind = 'full';
+else
+    kind = 'none';
 end
 end
 
@@ -432,7 +490,7 @@ if ~isempty(carry.truth) && isempty(carry.xtrue)
     row(7) = norm(carry.form.back(carry.V * y) - carry.truth) / norm(carry.truth);
 end
 if j > size(carry.history, 1)
-    carry.history(2 * j, 12) = 0;          % room for as many steps again
+    carry.history(2 * j, 13) = 0;          % room for as many steps again
 end
 carry.history(j, :) = row;
 carry.best = r.best;

@@ -74,9 +74,9 @@ function varargout = lowerBandRegparam(varargin)
 %   why, and MU is NaN; this is no error of the module.
 %
 %   With HISTORY it is step j = n of a hybrid run (bandqr_hybrid): B = B_j,
-%   b = [beta1; 0], HISTORY the (j-1)-by-12 rows of the steps before (mu,
+%   b = [beta1; 0], HISTORY the (j-1)-by-13 rows of the steps before (mu,
 %   rho, eta, G, weight, omega, error, change, edge, flat, unattained,
-%   residualTrace), ROW the step's own.  A HISTORY of r < j - 1 rows (or
+%   residualTrace, collapsed), ROW the step's own.  A HISTORY of r < j - 1 rows (or
 %   [] for none) makes steps r+1 to j in turn, step i on the leading i
 %   columns of B and i + 1 entries of b (and of xtrue), each after the
 %   rows before it, to the step where the stop ends the run or whose
@@ -129,7 +129,7 @@ function varargout = lowerBandRegparam(varargin)
 %       options.dataRows is needed with a history.
 %       options.target is needed by the stop 'discrepancy'.
 %       options.xtrueNorm is needed with options.xtrue and a history.
-%       history must be a real double r-by-12 matrix with r < j, a row per step done.
+%       history must be a real double r-by-13 matrix with r < j, a row per step done.
 %       Out of memory.
 %       lowerBandRegparam could not start its threads.
 %

@@ -2,11 +2,13 @@
 """The hybrid solver: Golub-Kahan bidiagonalisation of A with mu chosen at
 every step, and a rule that stops the run."""
 import math
+import warnings
 
 import numpy as np
 
 from . import _core
-from ._choice import HYBRID_OPTIONS, choice_info, method_of, options_of, rule_settings, warn_choice
+from ._choice import (HYBRID_OPTIONS, CollapseWarning, FittedWarning, MaxStepsWarning, UnattainedWarning,
+                      choice_info, method_of, options_of, rule_settings, warn_choice)
 from ._general_form import standard_form_of, transform
 from ._gkb import _bidiagonalise, _rhs, _steps
 from ._operator import as_operator
@@ -210,6 +212,7 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     """
     op = as_operator(A)
     b = _rhs(op, b)
+    k_given = k is not None
     k = _steps(max(min(100, op.m, op.n), 1) if k is None else k)
     method = method_of(method)
     given = dict(noise=noise, tau=tau, weight=weight, rows=rows, range=range, points=points, xtrue=xtrue,
@@ -235,12 +238,12 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     # and solution norms are the general form's ||A x - b|| and ||L (x - x0)||.
     op, b, form = transform(op, b, prepared)
     norm_b = float(np.linalg.norm(b))
-    if opts.noise is not None and settings["target"] >= norm_b:
-        if prepared is None:
-            raise ValueError(f"tau*noise = {settings['target']:.6g} must be below norm(b) = {norm_b:.6g}; "
-                             "else x = 0 fits the data")
-        raise ValueError(f"tau*noise = {settings['target']:.6g} must be below the residual norm {norm_b:.6g} of "
-                         "x0 and the null space of L; else x = x0 + x_N fits the data")
+    # A prior (x0, and the null space of L) whose residual meets tau*noise
+    # already is the discrepancy principle's limit mu -> inf: x = x0 + x_N.
+    fitted = opts.noise is not None and settings["target"] >= norm_b
+    if fitted and prepared is None:
+        raise ValueError(f"tau*noise = {settings['target']:.6g} must be below norm(b) = {norm_b:.6g}; "
+                         "else x = 0 fits the data")
     settings.update(dataRows=op.m, stop=rule, window=opts.window, modgcv=method.name == "modgcv",
                     stoptol=opts.tol if opts.tol > 0 and opts.stop is None else opts.stoptol,
                     nullity=form.nullity)
@@ -258,14 +261,23 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
                 projected = None  # x_true = x0: the error of each step's x itself
 
     run = _Run(method, settings, projected, x_true, form, min(k, op.m, op.n), opts.display)
-    gamma, delta, beta1, V, _, gkb_info = _bidiagonalise(op, b, k, opts.reorth, run.after_step)
+    if fitted:
+        message = (f"no step: tau*noise = {settings['target']:.6g} is not below the residual norm {norm_b:.6g} of "
+                   "x0 and the null space of L, so x = x0 + x_N fits the data (mu = Inf).")
+        gkb_info = Info(steps=0, requested=k, stop="fitted", message=message, negligible=math.nan, threshold=0.0,
+                        reorth=opts.reorth, innerProducts=0, reorthogonalised=0)
+        V = np.zeros((form.rows, 0))
+    else:
+        gamma, delta, beta1, V, _, gkb_info = _bidiagonalise(op, b, k, opts.reorth, run.after_step)
     j = gkb_info.steps
     history = run.history[:j]
     stopped, message = gkb_info.stop, gkb_info.message
     if stopped == "rule":
         stopped = "tol" if rule == "change" and opts.tol > 0 and opts.stop is None else rule
         message = _stop_message(rule, j, run.best, settings)
-    if j == 0:
+    if fitted:
+        x, mu, best, regparam = form.back(np.zeros(form.rows)), math.inf, None, None
+    elif j == 0:
         x, mu, best, regparam = form.back(np.zeros(form.rows)), math.nan, None, None
     else:
         best = run.best
@@ -283,15 +295,46 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     info = Info(method=method.name, steps=j, stop=stopped, message=message, best=best, mu=column["mu"],
                 rho=column["rho"], eta=column["eta"], G=column["G"], weight=column["weight"],
                 change=column["change"], edge=column["edge"] == 1, flat=column["flat"] == 1,
-                unattained=column["unattained"] == 1, refined=np.ones(j, dtype=bool), regparam=regparam,
-                gkb=gkb_info, form=form)
+                unattained=column["unattained"] == 1, collapsed=column["collapsed"] == 1,
+                refined=np.ones(j, dtype=bool), maxsteps=False, regparam=regparam, gkb=gkb_info, form=form)
+    # Ended at its most steps with a stopping rule that had not stopped it,
+    # where more steps exist.
+    info["maxsteps"] = stopped == "k" and rule != "none" and j < min(op.m, V.shape[0])
+    if stopped == "k" and not k_given:
+        info["message"] = f"{j} steps, the most allowed."
     if x_true is not None:
         info["error"] = column["error"]
     if opts.display == "final":
         print(_final_line(info))
     if regparam is not None:
         warn_choice("hybrid", regparam, 2)
+    _warn_run(info, settings, rule, method.name)
     return HybridResult(x, mu, info)
+
+
+def _warn_run(info, settings, rule, name):
+    """The warnings of a run that ended badly, each with its info field, as
+    the toolbox's read; stacklevel: hybrid's caller."""
+    if info.stop == "fitted":
+        warnings.warn(f"hybrid: {info.message}", FittedWarning, stacklevel=3)
+        return
+    if info.steps == 0:
+        return
+    best = info.best
+    if ((name == "discrepancy" and info.unattained[best])
+            or (rule == "discrepancy" and info.stop != "discrepancy" and info.rho[best] > settings["target"])):
+        warnings.warn(f"hybrid: no step of the {info.steps} meets the discrepancy rho <= tau*noise = "
+                      f"{settings['target']:.6g} (rho = {info.rho[best]:.6g} at step {best + 1}, the step returned): "
+                      "its x is not regularised by the principle; more steps or a larger noise may meet it "
+                      "(info.unattained).", UnattainedWarning, stacklevel=3)
+    if info.maxsteps:
+        warnings.warn(f"hybrid: {info.message} The stopping rule '{rule}' had not ended the run: more steps (k) "
+                      "may give a better x (info.maxsteps).", MaxStepsWarning, stacklevel=3)
+    if info.collapsed[best]:
+        warnings.warn(f"hybrid: the {name} choice mu = {info.mu[best]:.3g} at step {best + 1}, the step returned, "
+                      "has collapsed to the projected problem's unregularised end (its damping fell to below a "
+                      "hundredth of the earlier steps'): x may fit the noise; a stopping rule or fewer steps avoid "
+                      "it (info.collapsed).", CollapseWarning, stacklevel=3)
 
 
 def _stop_rule(name, given, tol, has_noise):

@@ -309,7 +309,7 @@ void bindChoice(py::module_& m)
         {"mu", historyMu},       {"rho", historyRho},     {"eta", historyEta},     {"G", historyG},
         {"weight", historyWeight}, {"omega", historyOmega}, {"error", historyError}, {"change", historyChange},
         {"edge", historyEdge},   {"flat", historyFlat},   {"unattained", historyUnattained},
-        {"residualTrace", historyResidualTrace}};
+        {"residualTrace", historyResidualTrace}, {"collapsed", historyCollapsed}};
     py::dict named;
     for (const auto& c : columns) {
         named[c.first] = c.second;

@@ -191,6 +191,81 @@ def test_regparam_is_the_returned_steps_own_choice_and_its_edge_warns():
     assert edges > 0
 
 
+@pytest.fixture(scope="module")
+def mild():
+    """A mildly ill-posed problem (the Green's function of the second
+    derivative, n = 200) at 0.1% noise, whose projected GCV soon falls to
+    its unregularised end."""
+    n = 200
+    t = (np.arange(n) + 0.5) / n
+    S, T = np.meshgrid(t, t, indexing="ij")
+    A = np.where(S < T, S * (T - 1), T * (S - 1)) / n
+    x = t * (1 - t) * np.sin(3 * t)
+    e = np.random.default_rng(3).standard_normal(n)
+    e *= 1e-3 * np.linalg.norm(A @ x) / np.linalg.norm(e)
+    return dict(A=A, b=A @ x + e, x=x, noise=float(np.linalg.norm(e)))
+
+
+RUN_WARNINGS = (bandqr.UnattainedWarning, bandqr.MaxStepsWarning, bandqr.CollapseWarning, bandqr.FittedWarning)
+
+
+def run_warnings(*args, **options):
+    with warnings.catch_warnings(record=True) as seen:
+        warnings.simplefilter("always")
+        result = bandqr.hybrid(*args, **options)
+    return result, [w.message for w in seen if isinstance(w.message, RUN_WARNINGS)]
+
+
+@pytest.mark.parametrize("case", ["collapse", "unattained", "maxsteps", "fitted", "default", "fixed k"])
+def test_a_run_that_ends_badly_says_so(mild, case):
+    p = mild
+    A, b = p["A"], p["b"]
+    if case == "collapse":
+        # 'stop', 'none': the last step's GCV has fallen to mu ~ 1e-13, an
+        # error of 10 against 0.01 for the default run.
+        (x, mu, info), seen = run_warnings(A, b, 100, "gcv", stop="none")
+        assert info.collapsed[info.best] and not info.collapsed[:20].any() and not info.maxsteps
+        assert np.linalg.norm(x - p["x"]) > 10 * np.linalg.norm(p["x"])
+        assert [type(w) for w in seen] == [bandqr.CollapseWarning]
+        assert str(seen[0]) == (f"hybrid: the gcv choice mu = {mu:.3g} at step 100, the step returned, has collapsed "
+                                "to the projected problem's unregularised end (its damping fell to below a hundredth "
+                                "of the earlier steps'): x may fit the noise; a stopping rule or fewer steps avoid it "
+                                "(info.collapsed).")
+    elif case == "unattained":
+        target = 1e-3 * p["noise"]
+        (x, mu, info), seen = run_warnings(A, b, 5, "discrepancy", noise=target)
+        assert (info.stop, info.steps, mu) == ("k", 5, 0.0) and info.unattained.all() and info.maxsteps
+        assert [type(w) for w in seen] == [bandqr.UnattainedWarning, bandqr.MaxStepsWarning]
+        assert str(seen[0]) == (f"hybrid: no step of the 5 meets the discrepancy rho <= tau*noise = {target:.6g} "
+                                f"(rho = {info.rho[4]:.6g} at step 5, the step returned): its x is not regularised "
+                                "by the principle; more steps or a larger noise may meet it (info.unattained).")
+        assert str(seen[1]) == ("hybrid: 5 steps, as requested. The stopping rule 'discrepancy' had not ended the "
+                                "run: more steps (k) may give a better x (info.maxsteps).")
+    elif case == "maxsteps":
+        (x, mu, info), seen = run_warnings(A, b, 3)
+        assert (info.stop, info.message, info.maxsteps) == ("k", "3 steps, as requested.", True)
+        assert [type(w) for w in seen] == [bandqr.MaxStepsWarning] and seen[0].which == "maxsteps"
+    elif case == "fitted":
+        # x0 = x_true: its residual is the noise, below 1.01 times its norm.
+        noise = 1.01 * p["noise"]
+        (x, mu, info), seen = run_warnings(A, b, None, "discrepancy", noise=noise, x0=p["x"])
+        assert (mu, info.steps, info.stop, info.best, info.regparam) == (np.inf, 0, "fitted", None, None)
+        assert np.array_equal(x, p["x"]) and info.mu.shape == (0,) and not info.maxsteps
+        assert [type(w) for w in seen] == [bandqr.FittedWarning] and str(seen[0]) == f"hybrid: {info.message}"
+        assert info.message == (f"no step: tau*noise = {noise:.6g} is not below the residual norm "
+                                f"{np.linalg.norm(b - A @ p['x']):.6g} of x0 and the null space of L, so x = x0 + "
+                                "x_N fits the data (mu = Inf).")
+    elif case == "default":
+        (x, mu, info), seen = run_warnings(A, b)
+        assert info.stop == "gcv" and not info.collapsed[info.best] and not info.maxsteps and seen == []
+    else:
+        # A rule without a stopping rule runs its fixed default of steps.
+        (x, mu, info), seen = run_warnings(A, b, None, "lcurve")
+        assert (info.stop, info.steps, info.message, info.maxsteps) == ("k", 100, "100 steps, the most allowed.",
+                                                                        False)
+        assert seen == []
+
+
 def test_breakdowns_zero_data_and_large_k(problem):
     p = problem
     U = np.linalg.svd(p["A"])[0]
