@@ -269,6 +269,57 @@ TEST(HybridStep, StepChoiceIsTheStepsOwnWithItsWholeGrid)
     }
 }
 
+TEST(HybridStep, CollapsedWhereTheDampingFallsFarBelowTheStepsBefore)
+{
+    // Step 12 after histories whose largest damping d = (mB - t) - 1 is set
+    // by hand in one row: collapsed where the step's own damping (from the
+    // long-double SVD of B_12 at its mu) is below a hundredth of that
+    // largest and the largest is at least 1, for the rules that choose mu
+    // from the data alone; never for a choice made with the noise, the true
+    // solution or a fixed mu.
+    const std::ptrdiff_t j = 12;
+    Vec gamma, delta;
+    noisyBidiagonal(j, gamma, delta);
+    const double beta1 = 1.0;
+    Vec c(static_cast<std::size_t>(j), 0.1);
+    for (ChoiceRule rule : {ChoiceRule::gcv, ChoiceRule::wgcv, ChoiceRule::lcurve, ChoiceRule::optimal,
+                            ChoiceRule::fixed, ChoiceRule::discrepancy}) {
+        HybridSettings s = settingsFor(rule, HybridStop::none, 60);
+        s.choice.mu = 1e-3;
+        s.choice.target = 1e-3;
+        s.xtrueNorm = 1.0;
+        const Vec* projection = rule == ChoiceRule::optimal ? &c : nullptr;
+        const Steps r = runSteps(s, gamma, delta, beta1, j - 1, projection);
+        const bool judged = rule == ChoiceRule::gcv || rule == ChoiceRule::wgcv || rule == ChoiceRule::lcurve;
+        for (double largest : {0.0, 0.9, 1.0, 50.0, 1e6}) {
+            SCOPED_TRACE(::testing::Message() << "rule " << int(rule) << ", largest damping " << largest);
+            Vec h = historyBefore(Steps{r.rows, r.decisions}, j);
+            for (std::ptrdiff_t i = 0; i < j - 1; ++i) {
+                h[std::size_t(i + historyResidualTrace * (j - 1))] = 1.0 + (i == 4 ? largest : 0.0);
+            }
+            Vec b(std::size_t(j + 1), 0.0);
+            b[0] = beta1;
+            HybridSettings step = s;
+            step.projection = projection != nullptr ? c.data() : nullptr;
+            Vec row(historyColumns), work(hybridStepWorkSize(j, s.choice.points, 0));
+            HybridDecision d;
+            ChoiceResult result;
+            ASSERT_EQ(0, hybridStep(j, gamma.data(), delta.data(), b.data(), step, h.data(), row.data(), d, result,
+                                    work.data()));
+            const BidiagonalSvd svd = svdOf(gamma, delta, beta1, j);
+            const long double mu = row[historyMu];
+            long double damping = 0;
+            for (std::size_t i = 0; i < svd.n; ++i) {
+                damping += mu * mu / (svd.s[i] * svd.s[i] + mu * mu);
+            }
+            // (no case within rounding of the threshold)
+            ASSERT_GT(std::fabs(damping - largest / 100.0L), 1e-9L) << "damping " << double(damping);
+            const bool expected = judged && largest >= 1.0 && damping < largest / 100.0;
+            EXPECT_EQ(row[historyCollapsed], expected ? 1.0 : 0.0) << "damping " << double(damping);
+        }
+    }
+}
+
 TEST(HybridStep, BScaledByPowersOfTwoChangesNoStep)
 {
     const std::ptrdiff_t k = 25;
