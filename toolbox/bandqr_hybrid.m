@@ -229,6 +229,11 @@ if fitted && strcmp(form.kind, 'standard') && isempty(opts.x0)
           o.target, norm(b));
 end
 stop = stopRule(method.name, lower(opts.stop), opts.tol, ~isempty(opts.noise));
+if ~kGiven && ~strcmp(stop, 'none')
+    % As many steps as the stopping rule needs, within min(m, n) and the
+    % bases' budget (bandqr_bidiagonalise).
+    k = Inf;
+end
 if (strcmp(method.name, 'discrepancy') || strcmp(stop, 'discrepancy')) && isempty(opts.noise)
     error('bandqr:hybrid:noise', ...
           'bandqr_hybrid: method or stop ''discrepancy'' needs the option ''noise'', the norm of the noise in b.');
@@ -344,6 +349,8 @@ info = struct('method', method.name, 'steps', j, 'stop', stopped, 'message', mes
 info.maxsteps = strcmp(stopped, 'k') && ~strcmp(stop, 'none') && j < min(op.m, size(V, 1));
 if strcmp(stopped, 'k') && ~kGiven
     info.message = sprintf('%d steps, the most allowed.', j);
+elseif strcmp(stopped, 'size') && ~kGiven
+    info.message = sprintf('%d steps: no more exist for a %d-by-%d A.', j, op.m, size(V, 1));
 end
 if ~isempty(xtrue)
     info.error = history(:, 7);

@@ -323,7 +323,7 @@ def _completion(U):
 
 def _bidiagonalise(op, b, k, reorth, after_step=None):
     """The run of gkb on a checked Operator and b; reorth 'full', 'none' or
-    'partial'.  after_step(gamma, delta, beta1, j, v), if given, is called
+    'partial'; k = inf runs as many steps as steps_in_budget allows.  after_step(gamma, delta, beta1, j, v), if given, is called
     after each step j that is done (gamma and delta the first j entries,
     v = V[:, j-1]); True ends the run, with stop 'rule' unless it ended
     anyway (the hybrid solver's stopping rules).
@@ -349,10 +349,15 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
     u = b / beta1 if beta1 > 0 else np.zeros(m)
     w = product(op, 1, u, n, "at step 0")
     kmax = min(k, m, n)
+    if k == math.inf:
+        kmax = min(kmax, steps_in_budget(m, n))
+    requested = kmax if k == math.inf else k
     alpha = np.zeros(kmax)
     beta = np.zeros(kmax)
-    V = np.zeros((n, kmax), order="F")
-    U = np.zeros((m, kmax + 1), order="F")
+    # The bases grow as the run does, doubling their columns, so that a long
+    # most of steps allocates only what the run uses.
+    V = np.zeros((n, min(kmax, 64)), order="F")
+    U = np.zeros((m, min(kmax, 64) + 1), order="F")
     U[:, 0] = u
     factor = max(m, n) * eps
     normB = 0.0
@@ -393,6 +398,8 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
             stop, negligible = "alpha", a
             break
         alpha[j] = a
+        if j == V.shape[1]:
+            V, U = _grown(V, min(kmax, 2 * j)), _grown(U, min(kmax, 2 * j) + 1)
         V[:, j] = w / a
         p = product(op, 0, V[:, j], m, f"at step {j + 1}") - a * u
         if full:
@@ -427,7 +434,7 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
             stop = "rule"
         if done or stop == "beta":
             break
-    if stop == "k" and steps < k:
+    if stop == "k" and steps < k and steps == min(m, n):
         stop = "size"
     messages = {
         "k": f"{steps} steps, as requested.",
@@ -442,10 +449,24 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
     if stop == "alpha" and steps == 0:
         messages["alpha"] = (f"no step: A.T @ b is negligible (gamma[0] = {negligible:.3g}): b is orthogonal "
                              "to the range of A, so x = 0 is the least-squares solution.")
-    info = Info(steps=steps, requested=k, stop=stop, message=messages[stop],
+    info = Info(steps=steps, requested=requested, stop=stop, message=messages[stop],
                 negligible=negligible, threshold=factor * normB, reorth=reorth, innerProducts=inner,
                 reorthogonalised=reorthogonalised)
     if steps < alpha.size:
         alpha, beta = alpha[:steps].copy(), beta[:steps].copy()
+    if steps < V.shape[1]:
         V, U = V[:, :steps].copy(order="F"), U[:, :steps + 1].copy(order="F")
     return GkbResult(alpha, beta, beta1, V, U, info)
+
+
+def steps_in_budget(m, n):
+    """The most steps whose bases V (n-by-k) and U (m-by-(k+1)) take at most
+    2^27 doubles, 1 GiB: a run of k = inf stops there."""
+    return max(1, (2 ** 27 - m) // (m + n))
+
+
+def _grown(Q, columns):
+    """Q with its columns grown to columns, the new ones zero."""
+    grown = np.zeros((Q.shape[0], columns), order="F")
+    grown[:, :Q.shape[1]] = Q
+    return grown

@@ -10,7 +10,7 @@ from . import _core
 from ._choice import (HYBRID_OPTIONS, CollapseWarning, FittedWarning, MaxStepsWarning, UnattainedWarning,
                       choice_info, method_of, options_of, rule_settings, warn_choice)
 from ._general_form import standard_form_of, transform
-from ._gkb import _bidiagonalise, _rhs, _steps
+from ._gkb import _bidiagonalise, _rhs, _steps, steps_in_budget
 from ._operator import as_operator
 from ._results import HybridResult, Info
 
@@ -222,6 +222,10 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     settings = rule_settings(opts, method)
     prepared = standard_form_of(op, opts.L, opts.x0, opts.nullspace, opts.imagesize)
     rule = _stop_rule(method.name, opts.stop, opts.tol, opts.noise is not None)
+    if not k_given and rule != "none":
+        # As many steps as the stopping rule needs, within min(m, n) and the
+        # bases' budget (steps_in_budget).
+        k = math.inf
     if "discrepancy" in (method.name, rule) and opts.noise is None:
         raise ValueError("method or stop 'discrepancy' needs the option noise, the norm of the noise in b")
     if method.name == "optimal" and opts.xtrue is None:
@@ -260,7 +264,8 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
             else:
                 projected = None  # x_true = x0: the error of each step's x itself
 
-    run = _Run(method, settings, projected, x_true, form, min(k, op.m, op.n), opts.display)
+    run = _Run(method, settings, projected, x_true, form, min(k, op.m, op.n, steps_in_budget(op.m, op.n)),
+               opts.display)
     if fitted:
         message = (f"no step: tau*noise = {settings['target']:.6g} is not below the residual norm {norm_b:.6g} of "
                    "x0 and the null space of L, so x = x0 + x_N fits the data (mu = Inf).")
@@ -302,6 +307,8 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     info["maxsteps"] = stopped == "k" and rule != "none" and j < min(op.m, V.shape[0])
     if stopped == "k" and not k_given:
         info["message"] = f"{j} steps, the most allowed."
+    elif stopped == "size" and not k_given:
+        info["message"] = f"{j} steps: no more exist for a {op.m}-by-{V.shape[0]} A."
     if x_true is not None:
         info["error"] = column["error"]
     if opts.display == "final":

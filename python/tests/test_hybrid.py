@@ -266,6 +266,31 @@ def test_a_run_that_ends_badly_says_so(mild, case):
         assert seen == []
 
 
+def test_k_by_default_is_what_the_stopping_rule_needs():
+    # A barely ill-posed diagonal A (singular values from 1 to 1e-3) at
+    # 0.01% noise: the rules need more than 100 steps; without k the run
+    # is the run of k = n, which stops where its rule says.
+    n = 300
+    j = np.arange(n)
+    A = np.diag(10.0 ** (-3 * j / (n - 1)))
+    e = (j * 7919 % 1000) / 1000 - 0.4995
+    be = A @ np.cos(j)
+    b = be + e * (1e-4 * np.linalg.norm(be) / np.linalg.norm(e))
+    noise = 1e-4 * np.linalg.norm(be)
+    for rule, options in (("discrepancy", dict(noise=noise)), ("wgcv", {})):
+        x, mu, info = bandqr.hybrid(A, b, None, rule, **options)
+        given = bandqr.hybrid(A, b, n, rule, **options)
+        assert info.steps > 120 and info.stop == given.info.stop == rule.replace("wgcv", "gcv"), rule
+        assert (info.steps, info.best, mu) == (given.info.steps, given.info.best, given.mu) and not info.maxsteps
+        assert info.gkb.requested == n and np.array_equal(x, given.x)
+    # k given is the most; a rule without a stopping rule keeps 100.
+    assert bandqr.hybrid(A, b, 120, "discrepancy", noise=noise).info.steps == 120
+    assert bandqr.hybrid(A, b, None, "lcurve").info.steps == 100
+    assert bandqr.hybrid(A, b, None, "wgcv", stop="none").info.steps == 100
+    from bandqr._gkb import steps_in_budget
+    assert steps_in_budget(65536, 65536) == 1023 and steps_in_budget(10, 10) == 2 ** 27 // 20 - 1
+
+
 def test_breakdowns_zero_data_and_large_k(problem):
     p = problem
     U = np.linalg.svd(p["A"])[0]

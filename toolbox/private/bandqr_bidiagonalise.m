@@ -69,6 +69,10 @@ function [alpha, beta, beta1, V, U, info, carry] = bandqr_bidiagonalise(caller, 
 %   'rule').
 %   The last CARRY is returned.
 %
+%   K = Inf runs as many steps as the bases' budget holds: V and U take at
+%   most 2^27 doubles (1 GiB), K <= (2^27 - m)/(m + n); INFO.requested is
+%   then that most.
+%
 %   INFO: steps, requested (K), stop ('k', 'size', 'alpha', 'beta', 'b' or
 %   'rule'), message (naming the outputs gamma = ALPHA and delta = BETA),
 %   negligible (the alpha or beta that ended the run, else NaN), threshold (max(m, n)*eps*||B||_F at the end), reorth ('full',
@@ -99,11 +103,22 @@ notransp = 'afun(x, ''notransp'')';
 w = bandqr_product(op.timesT, u, op.n, transp, 0, caller, 'A');
 n = numel(w);
 kmax = min([k, m, n]);
+if isinf(k)
+    % As many steps as the bases' budget holds: V (n-by-k) and U (m-by-(k+1))
+    % take at most 2^27 doubles, 1 GiB.
+    kmax = min(kmax, max(1, floor((2 ^ 27 - m) / (m + n))));
+end
+requested = k;
+if isinf(k)
+    requested = kmax;
+end
 alpha = zeros(kmax, 1);
 beta = zeros(kmax, 1);
-V = zeros(n, kmax);
+% The bases grow as the run does, doubling their columns, so that a long
+% most of steps allocates only what the run uses.
+V = zeros(n, min(kmax, 64));
 if keepU
-    U = zeros(m, kmax + 1);
+    U = zeros(m, min(kmax, 64) + 1);
     U(:, 1) = u;
 else
     U = [];
@@ -156,6 +171,12 @@ for j = 1:kmax
         break;
     end
     alpha(j) = a;
+    if j > size(V, 2)
+        V(n, min(kmax, 2 * size(V, 2))) = 0;
+        if keepU
+            U(m, size(V, 2) + 1) = 0;
+        end
+    end
     V(:, j) = w / a;
     p = bandqr_product(op.times, V(:, j), m, notransp, j, caller, 'A') - a * u;
     if full
@@ -207,7 +228,7 @@ for j = 1:kmax
         break;
     end
 end
-if strcmp(stop, 'k') && steps < k
+if strcmp(stop, 'k') && steps < k && steps == min(m, n)
     stop = 'size';
 end
 alpha = alpha(1:steps);
@@ -229,7 +250,7 @@ if strcmp(stop, 'alpha') && steps == 0
     messages.alpha = sprintf(['no step: A''*b is negligible (gamma(1) = %.3g): b is orthogonal to the range ' ...
                               'of A, so x = 0 is the least-squares solution.'], negligible);
 end
-info = struct('steps', steps, 'requested', k, 'stop', stop, 'message', messages.(stop), ...
+info = struct('steps', steps, 'requested', requested, 'stop', stop, 'message', messages.(stop), ...
               'negligible', negligible, 'threshold', factor * normB, 'reorth', kind, ...
               'innerProducts', inner, 'reorthogonalised', reorthogonalised);
 end

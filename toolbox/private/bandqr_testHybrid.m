@@ -198,7 +198,38 @@ t = bandqr_check(t, same, 'bandqr_hybrid without a stop: the choices in one call
 t = testCountAsKGrows(t);
 t = testOwnChoice(t);
 t = testRunEnds(t);
+t = testDefaultSteps(t);
 t = testErrors(t, A, b, e);
+end
+
+function t = testDefaultSteps(t)
+% A barely ill-posed diagonal A (singular values from 1 to 1e-3) at 0.01%
+% noise: the rules need more than 100 steps; without k the run is the run
+% of k = n, which stops where its rule says.
+n = 300;
+j = (0:n - 1)';
+A = diag(10 .^ (-3 * j / (n - 1)));
+e = mod(j * 7919, 1000) / 1000 - 0.4995;
+bExact = A * cos(j);
+b = bExact + e * (1e-4 * norm(bExact) / norm(e));
+noise = 1e-4 * norm(bExact);
+ok = true;
+for rule = {'discrepancy', 'wgcv'}
+    options = {};
+    if strcmp(rule{1}, 'discrepancy')
+        options = {'noise', noise};
+    end
+    [x, mu, info] = bandqr_hybrid(A, b, [], rule{1}, options{:});
+    [xk, muk, infok] = bandqr_hybrid(A, b, n, rule{1}, options{:});
+    ok = ok && info.steps > 120 && strcmp(info.stop, infok.stop) && ~strcmp(info.stop, 'k') && ...
+         info.steps == infok.steps && info.best == infok.best && mu == muk && isequal(x, xk) && ...
+         ~info.maxsteps && info.gkb.requested == n;
+end
+[~, ~, given] = bandqr_hybrid(A, b, 120, 'discrepancy', 'noise', noise);
+[~, ~, lcurve] = bandqr_hybrid(A, b, [], 'lcurve');
+[~, ~, none] = bandqr_hybrid(A, b, [], 'wgcv', 'stop', 'none');
+t = bandqr_check(t, ok && given.steps == 120 && lcurve.steps == 100 && none.steps == 100, ...
+                 'bandqr_hybrid, k by default: the steps the stopping rule needs; 100 without one');
 end
 
 function t = testRunEnds(t)
