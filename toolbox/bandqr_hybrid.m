@@ -215,6 +215,13 @@ accepted = [bandqr_ruleOptions([]); bandqr_reorthOption(true); bandqr_generalFor
     'display', 'off', @(v) ischar(v) && any(strcmpi(v, {'off', 'iter', 'final'})), ...
         '''off'', ''iter'' or ''final'''}];
 opts = bandqr_options(caller, varargin, accepted);
+% Without 'reorth': full reorthogonalisation while it costs less than the
+% products, partial after.
+names = varargin(1:2:end);
+reorth = opts.reorth;
+if ~any(strcmpi('reorth', names(cellfun(@ischar, names))))
+    reorth = {'full+partial', fullReorthogonalisationSteps(A)};
+end
 o = bandqr_ruleSettings(opts, method);
 % General form: the run is on the standard-form problem of
 % bandqr_generalForm, whose residual and solution norms are the general
@@ -298,11 +305,11 @@ elseif carry.plain && strcmp(stop, 'none')
     % Nothing in the run depends on its choices: every step's choice is
     % made after the bidiagonalisation, in one call of the choice module
     % (the same calls of the core in the same order as step by step).
-    [gamma, delta, beta1, V, ~, gkbInfo] = bandqr_bidiagonalise(caller, op, b, k, opts.reorth, false);
+    [gamma, delta, beta1, V, ~, gkbInfo] = bandqr_bidiagonalise(caller, op, b, k, reorth, false);
     carry = allSteps(gamma, delta, beta1, gkbInfo.steps, carry);
 else
     [gamma, delta, beta1, V, ~, gkbInfo, carry] = bandqr_bidiagonalise(caller, op, b, k, ...
-        opts.reorth, false, @afterStep, carry);
+        reorth, false, @afterStep, carry);
 end
 j = gkbInfo.steps;
 history = carry.history(1:j, :);
@@ -393,6 +400,21 @@ if info.collapsed(best)
              'projected problem''s unregularised end (its damping fell to below a hundredth of the earlier ' ...
              'steps''): x may fit the noise; a stopping rule or fewer steps avoid it (info.collapsed).'], ...
             name, info.mu(best), best);
+end
+end
+
+function steps = fullReorthogonalisationSteps(A)
+% The steps a run without 'reorth' reorthogonalises fully before it turns
+% to partial reorthogonalisation: from step j on, a full pass (4*j*(m + n)
+% flops) costs more than the two products with A (4*nnz(A), m*n for a full
+% A); at least 100, and 100 for a function handle, whose cost is not known.
+steps = 100;
+if isnumeric(A)
+    cost = numel(A);
+    if issparse(A)
+        cost = nnz(A);
+    end
+    steps = max(100, ceil(cost / sum(size(A))));
 end
 end
 

@@ -184,7 +184,7 @@ REGPARAM_OPTIONS = {**RULE_OPTIONS,
                     "threads": (0, _integer("threads", "an integer >= 0", 0))}
 HYBRID_OPTIONS = {
     **RULE_OPTIONS,
-    "reorth": (True, reorth_kind),
+    "reorth": (None, reorth_kind),
     "L": (None, check_penalty),
     "x0": (None, check_guess),
     "nullspace": (None, check_nullspace),

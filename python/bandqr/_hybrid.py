@@ -11,7 +11,7 @@ from ._choice import (HYBRID_OPTIONS, CollapseWarning, FittedWarning, MaxStepsWa
                       choice_info, method_of, options_of, rule_settings, warn_choice)
 from ._general_form import standard_form_of, transform
 from ._gkb import _bidiagonalise, _rhs, _steps, steps_in_budget
-from ._operator import as_operator
+from ._operator import _is_dask_array, _is_sparse, as_operator
 from ._results import HybridResult, Info
 
 __all__ = ["hybrid"]
@@ -20,7 +20,7 @@ _COLUMN = _core.history_columns
 
 
 def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=None, range=None, points=100,
-           xtrue=None, reorth=True, L=None, x0=None, nullspace=None, imagesize=None, stop=None, stoptol=1e-6,
+           xtrue=None, reorth=None, L=None, x0=None, nullspace=None, imagesize=None, stop=None, stoptol=1e-6,
            window=3, tol=0, display="off", **options):
     """Tikhonov regularisation of A @ x = b by Golub-Kahan bidiagonalisation, mu chosen at every step.
 
@@ -211,6 +211,7 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     >>> ax = bandqr.plot(infoo, "steps")                         # doctest: +SKIP
     """
     op = as_operator(A)
+    switch = full_reorthogonalisation_steps(A, op.m, op.n)
     b = _rhs(op, b)
     k_given = k is not None
     k = _steps(max(min(100, op.m, op.n), 1) if k is None else k)
@@ -270,10 +271,11 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
         message = (f"no step: tau*noise = {settings['target']:.6g} is not below the residual norm {norm_b:.6g} of "
                    "x0 and the null space of L, so x = x0 + x_N fits the data (mu = Inf).")
         gkb_info = Info(steps=0, requested=k, stop="fitted", message=message, negligible=math.nan, threshold=0.0,
-                        reorth=opts.reorth, innerProducts=0, reorthogonalised=0)
+                        reorth=opts.reorth or "full", innerProducts=0, reorthogonalised=0)
         V = np.zeros((form.rows, 0))
     else:
-        gamma, delta, beta1, V, _, gkb_info = _bidiagonalise(op, b, k, opts.reorth, run.after_step)
+        reorth = ("full+partial", switch) if opts.reorth is None else opts.reorth
+        gamma, delta, beta1, V, _, gkb_info = _bidiagonalise(op, b, k, reorth, run.after_step)
     j = gkb_info.steps
     history = run.history[:j]
     stopped, message = gkb_info.stop, gkb_info.message
@@ -342,6 +344,21 @@ def _warn_run(info, settings, rule, name):
                       "has collapsed to the projected problem's unregularised end (its damping fell to below a "
                       "hundredth of the earlier steps'): x may fit the noise; a stopping rule or fewer steps avoid "
                       "it (info.collapsed).", CollapseWarning, stacklevel=3)
+
+
+def full_reorthogonalisation_steps(A, m, n):
+    """The steps a run with reorth not given reorthogonalises fully before
+    it turns to partial reorthogonalisation: from step j on, a full pass
+    (4 j (m + n) flops) costs more than the two products with A (4 nnz(A),
+    m n for a dense A); at least 100, and 100 for an operator, whose cost
+    is not known."""
+    if _is_sparse(A):
+        cost = A.nnz
+    elif _is_dask_array(A) or not (hasattr(A, "matvec") and hasattr(A, "shape")):
+        cost = m * n
+    else:
+        return 100
+    return max(100, -(-cost // (m + n)))
 
 
 def _stop_rule(name, given, tol, has_noise):
