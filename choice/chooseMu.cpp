@@ -739,8 +739,65 @@ const char* choiceHowText(ChoiceHow how)
     return "";
 }
 
+namespace {
+
+int chooseOnGrid(bool lower, std::ptrdiff_t n, const double* gamma, const double* delta, const double* b,
+                 const ChoiceSettings& settings, const ChoiceGrid& grid, ChoiceResult& result, double* work);
+
+}  // namespace
+
 int chooseMu(bool lower, std::ptrdiff_t n, const double* gamma, const double* delta, const double* b,
              const ChoiceSettings& settings, const ChoiceGrid& grid, ChoiceResult& result, double* work)
+{
+    // The L-curve on a range reaching beyond the data's, [eps*s, s] with s
+    // = max|gamma| + max|delta| >= ||B||: beyond s every filter factor is
+    // below 1/2 and the curve runs straight to (||b||, 0) (eta ~ mu^-2), below
+    // eps*s it stalls at the least-squares solution; neither end has a
+    // corner, and a coarse grid over both (100 points over 600 decades) may
+    // leave the corner between two points.  So the corner is sought on as
+    // many points over the part of the range within [eps*s, s], and the
+    // grid's values are the range's own; index: the range's point nearest
+    // the choice.
+    if (settings.rule == ChoiceRule::lcurve && settings.rangeLow > 0.0) {
+        double largestGamma = 0.0, largestDelta = 0.0;
+        for (std::ptrdiff_t i = 0; i < n; ++i) {
+            largestGamma = std::max(largestGamma, std::fabs(gamma[i]));
+        }
+        for (std::ptrdiff_t i = 0; i < n - 1 + (lower ? 1 : 0); ++i) {
+            largestDelta = std::max(largestDelta, std::fabs(delta[i]));
+        }
+        const double high = largestGamma + largestDelta, low = DBL_EPSILON * high;
+        ChoiceSettings within = settings;
+        within.rangeLow = std::max(settings.rangeLow, low);
+        within.rangeHigh = std::min(settings.rangeHigh, high);
+        if ((settings.rangeLow < low || settings.rangeHigh > high) && within.rangeLow < within.rangeHigh &&
+            std::isfinite(high)) {
+            if (chooseOnGrid(lower, n, gamma, delta, b, settings, grid, result, work) != 0) {
+                return -1;
+            }
+            if (result.failure != ChoiceFailure::none) {
+                return 0;
+            }
+            const ChoiceGrid none{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+            if (chooseOnGrid(lower, n, gamma, delta, b, within, none, result, work) != 0) {
+                return -1;
+            }
+            if (result.failure == ChoiceFailure::none) {
+                const double logLow = std::log(settings.rangeLow), logHigh = std::log(settings.rangeHigh);
+                const double at = (std::log(result.chosen.mu) - logLow) / (logHigh - logLow);
+                const double P = static_cast<double>(settings.points - 1);
+                result.index = static_cast<std::ptrdiff_t>(std::min(P, std::max(0.0, std::round(at * P))));
+            }
+            return 0;
+        }
+    }
+    return chooseOnGrid(lower, n, gamma, delta, b, settings, grid, result, work);
+}
+
+namespace {
+
+int chooseOnGrid(bool lower, std::ptrdiff_t n, const double* gamma, const double* delta, const double* b,
+                 const ChoiceSettings& settings, const ChoiceGrid& grid, ChoiceResult& result, double* work)
 {
     result = ChoiceResult{};
     result.chosen = missing;
@@ -917,3 +974,5 @@ int chooseMu(bool lower, std::ptrdiff_t n, const double* gamma, const double* de
     result.chosen = pointOf(c, chosen);
     return 0;
 }
+
+}  // namespace

@@ -291,6 +291,30 @@ def test_k_by_default_is_what_the_stopping_rule_needs():
     assert steps_in_budget(65536, 65536) == 1023 and steps_in_budget(10, 10) == 2 ** 27 // 20 - 1
 
 
+def test_the_l_curve_on_a_range_far_beyond_the_data_finds_the_corner():
+    # 100 points over 600 decades leave the corner between two points, and
+    # beyond ||B|| the curve runs straight with a curvature of rounding: the
+    # corner is sought over the part of the range within [eps*s, s], here
+    # all of the default grid, so the choice is the default's bit for bit.
+    n = 64
+    t = (np.arange(n) + 0.5) / n
+    A = np.exp(-(t[:, None] - t[None, :]) ** 2 / (2 * 0.03 ** 2)) / n
+    x = np.sin(np.pi * t) + (t > 0.5)
+    e = np.random.default_rng(1).standard_normal(n)
+    b = A @ x + 1e-2 * np.linalg.norm(A @ x) * e / np.linalg.norm(e)
+    wide = bandqr.hybrid(A, b, 20, "lcurve", range=(1e-300, 1e300))
+    default = bandqr.hybrid(A, b, 20, "lcurve")
+    assert_same(wide.info.mu, default.info.mu)
+    r = wide.info.regparam
+    assert (r.mu[0], r.mu[-1], r.chosen) == (1e-300, 1e300, wide.mu) and not r.edge
+    assert abs(np.log(r.mu[r.index] / r.chosen)) <= np.log(r.mu[1] / r.mu[0]) / 2
+    assert np.linalg.norm(wide.x - x) <= 0.1 * np.linalg.norm(x)
+    # A range within the data is searched as given.
+    narrow = bandqr.hybrid(A, b, 20, "lcurve", range=(1e-4, 1e-2))
+    g = narrow.info.regparam
+    assert (g.mu[0], g.mu[-1]) == (1e-4, 1e-2) and 1e-4 <= narrow.mu <= 1e-2
+
+
 def test_breakdowns_zero_data_and_large_k(problem):
     p = problem
     U = np.linalg.svd(p["A"])[0]

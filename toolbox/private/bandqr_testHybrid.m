@@ -199,7 +199,28 @@ t = testCountAsKGrows(t);
 t = testOwnChoice(t);
 t = testRunEnds(t);
 t = testDefaultSteps(t);
+t = testWideLcurve(t);
 t = testErrors(t, A, b, e);
+end
+
+function t = testWideLcurve(t)
+% The L-curve on a range far beyond the data (100 points over 600 decades,
+% the curve beyond ||B|| straight with a curvature of rounding): its corner
+% is sought over the part of the range within [eps*s, s], here all of the
+% default grid, so the choice is the default's bit for bit.
+n = 64;
+s = ((1:n)' - 0.5) / n;
+A = exp(-(s - s') .^ 2 / (2 * 0.03 ^ 2)) / n;
+xExact = sin(pi * s) + (s > 0.5);
+b = bandqr_noise(A * xExact, 1e-2, 1);
+restore = bandqr_quietChoice();
+[x, mu, wide] = bandqr_hybrid(A, b, 20, 'lcurve', 'range', [1e-300 1e300]);
+[~, ~, default] = bandqr_hybrid(A, b, 20, 'lcurve');
+r = wide.regparam;
+t = bandqr_check(t, isequal(wide.mu, default.mu) && r.mu(1) == 1e-300 && r.mu(end) == 1e300 && ...
+                    r.chosen == mu && ~r.edge && abs(log(r.mu(r.index) / mu)) <= log(r.mu(2) / r.mu(1)) / 2 && ...
+                    norm(x - xExact) <= 0.1 * norm(xExact), ...
+                 sprintf('bandqr_hybrid lcurve, a range of 1e-300 to 1e300 finds the default''s corner (%.3g)', mu));
 end
 
 function t = testDefaultSteps(t)
