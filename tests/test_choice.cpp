@@ -343,6 +343,12 @@ TEST(Choice, TheLCurveOnARangeFarBeyondTheDataFindsTheDefaultsCorner)
         s.rangeLow = base.mu.front();
         const Choice high = choose(p, s);
         EXPECT_TRUE(sameDouble(high.result.chosen.mu, base.result.chosen.mu));
+        // A range whose part within the data holds no corner (from s/4 up):
+        // the choice is flagged as on the edge, whichever end it takes.
+        s.rangeLow = base.mu.back() / 4;
+        const Choice none = choose(p, s);
+        EXPECT_EQ(none.result.failure, ChoiceFailure::none);
+        EXPECT_TRUE(none.result.edge) << none.result.chosen.mu;
     }
 }
 
