@@ -36,7 +36,7 @@ const double nan = std::numeric_limits<double>::quiet_NaN();
 // lower one, and step j = 3 of a hybrid run.
 const Args upperArgs = {"3x1", "2x1", "3x1", "'gcv'", "{}"};
 const Args lowerArgs = {"3x1", "3x1", "4x1", "'gcv'", "{}"};
-const Args stepArgs = {"3x1", "3x1", "4x1", "'gcv'", "{dataRows=[10]}", "2x12"};
+const Args stepArgs = {"3x1", "3x1", "4x1", "'gcv'", "{dataRows=[10]}", "2x13"};
 
 // The same with the inputs at the given places replaced.
 Args with(Args args, std::initializer_list<std::pair<std::size_t, std::string>> changes)
@@ -164,6 +164,10 @@ std::vector<ErrorCase> errorCases()
         {Lo, 3, with(stepArgs, {{5, "huge:4294967298x12"}}), historyMessage},
         {Lo, 3, {"[1]", "[1]", "2x1", "'gcv'", "{dataRows=[10]}", "1x12"}, historyMessage},
         {Lo, 3, {"[1]", "[1]", "2x1", "'gcv'", "{dataRows=[10]}", "cell:0x0"}, historyMessage},
+        {Lo, 3, with(stepArgs, {{4, "{dataRows=[10],grid=[2]}"}}), "options.grid must be 0 or 1."},
+        {Lo, 3, with(stepArgs, {{4, "{dataRows=[10],grid=[1]}"}, {5, "1x13"}}),
+         "history must have j - 1 rows with options.grid."},
+        {U, 2, with(upperArgs, {{4, "{grid=[1]}"}}), "options.grid is not an option of this call."},
 
         // The first failing argument wins.
         {Lo, 3, with(stepArgs, {{2, "5x1"}, {3, "'no'"}, {4, "1x1"}, {5, "1x1"}}), bLower},

@@ -13,8 +13,11 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %   Krylov space span(V).  With j = n steps (m > n) it is the Tikhonov
 %   solution of the whole problem.
 %
-%   X = BANDQR_HYBRID(A, B, K, METHOD) runs at most K steps (K = [] for
-%   min(m, n, 100)) and chooses mu by METHOD:
+%   X = BANDQR_HYBRID(A, B, K, METHOD) runs at most K steps and chooses mu
+%   by METHOD.  K = [] (or not given): with a stopping rule, as many steps
+%   as it needs, at most min(m, n) and what a budget of 1 GiB holds of the
+%   bases V and U (K <= (2^27 - m)/(m + n)); without one ('stop', 'none',
+%   the default of 'lcurve' and 'optimal') min(m, n, 100).  The methods:
 %     'wgcv'         (the default) weighted GCV on the projected problem,
 %                    G_w(mu) = rho^2/(m - w*t(mu))^2 with m = j + 1, the
 %                    rows of Bj ('rows' overrides), and the adaptive weight:
@@ -75,19 +78,23 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %                    unattainable.
 %     'none'         (default for 'lcurve' and 'optimal') run K steps.
 %   The run also ends at a breakdown (see bandqr_gkb) or after min(m, n)
-%   steps.
+%   steps.  Where tau*noise is not below the residual norm of x0 and the
+%   null space of L, x = x0 + x_N fits the data already: no step is made,
+%   MU is Inf (the discrepancy principle's limit) and INFO.stop 'fitted'.
 %
 %   [X, MU] = BANDQR_HYBRID(...) also returns mu of the step returned (NaN
-%   when no step was possible: B = 0 or A'*B = 0, where X = 0).
+%   when no step was possible: B = 0 or A'*B = 0, where X = 0; Inf where
+%   x0 + x_N fits the data).
 %   [X, MU, INFO] = BANDQR_HYBRID(...) also returns, as a struct (j the
 %   steps done):
 %       method       METHOD ('fixed' for a number).
 %       steps        j.
 %       stop         'gcv', 'discrepancy', 'change' (or 'tol' where 'tol'
 %                    set it), 'k' (K steps), 'size' (min(m, n) steps),
-%                    'alpha' or 'beta' (a breakdown, see bandqr_gkb) or
-%                    'b' (B = 0).
-%       message      the same in words.
+%                    'alpha' or 'beta' (a breakdown, see bandqr_gkb), 'b'
+%                    (B = 0) or 'fitted' (x0 + x_N fits the data).
+%       message      the same in words ('... steps, as requested.' where K
+%                    was given, '... steps, the most allowed.' where not).
 %       best         the step whose solution X is (MU = mu(best)).
 %       mu           j-by-1: mu_j, the choice at each step.
 %       rho, eta     j-by-1: ||Bj*y_j - [beta1; 0]|| (= ||A*x_j - b||
@@ -103,16 +110,30 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %                    edge; its rule's function was flat (bandqr_regparam).
 %       unattained   j-by-1 logical: 'discrepancy' only, rho_j(0) above
 %                    tau*noise, so mu_j = 0.
+%       collapsed    j-by-1 logical: where the rule chooses mu from the data
+%                    alone ('gcv', 'wgcv', 'modgcv', 'lcurve'), the step's
+%                    damping sum mu^2/(s_i^2 + mu^2) fell below a hundredth
+%                    of the largest of the steps before, that largest at
+%                    least 1: its choice collapsed to the projected
+%                    problem's unregularised end, where x fits the noise.
 %       refined      j-by-1 logical: every step's choice is refined.
-%       regparam     the best step's choice as bandqr_regparam's INFO (the
-%                    whole grid, rho, eta, gcv, curvature, ...), which
-%                    bandqr_plot draws ([] without a step).
+%       maxsteps     true where the run ended at its most steps before its
+%                    stopping rule ended it, and more steps exist.
+%       regparam     the returned step's own choice (the same mu and flags,
+%                    made again by the choice module) as bandqr_regparam's
+%                    INFO, with the rule on its whole grid (rho, eta, gcv,
+%                    curvature, ...), which bandqr_plot draws ([] without a
+%                    step).
 %       gkb          bandqr_gkb's INFO of the bidiagonalisation.
 %       form         the form that ran: kind ('standard', 'priorconditioned'
 %                    or 'transformed'), L, nullity (n - p), ...
 %   bandqr_plot(INFO, 'steps') draws mu_j, G_j and the error step by step.
 %   Where the best step's choice is flat or on its grid's edge, the warning
-%   bandqr:hybrid:flat or bandqr:hybrid:edge says so.
+%   bandqr:hybrid:flat or bandqr:hybrid:edge says so.  A run that ends
+%   badly warns too: bandqr:hybrid:unattained (no step meets the
+%   discrepancy rho <= tau*noise), bandqr:hybrid:maxsteps (INFO.maxsteps),
+%   bandqr:hybrid:collapse (INFO.collapsed at the step returned) and
+%   bandqr:hybrid:fitted (x0 + x_N fits the data).
 %
 %   General form.  With 'L' (and 'x0') the run solves
 %
@@ -154,7 +175,7 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %       'nullspace' a basis of null(L)            found, or known for the
 %                                                 built-in L
 %       'imagesize' [rows cols] of x as an image  needed by the 2-D L
-%       'reorth'   true or 'full', 'partial', false or 'none'  true
+%       'reorth'   true or 'full', 'partial', false or 'none'  see below
 %       'stop'     the stopping rule              by METHOD (above)
 %       'stoptol'  of 'gcv' and 'change'          1e-6
 %       'window'   steps of 'gcv' after a minimum 3
@@ -162,10 +183,17 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %       'display'  'off', 'iter' (a line per step: j, mu_j, rho_j, G_j and
 %                  the error with 'xtrue') or 'final' (a line at the end)
 %
+%   Without 'reorth' the run reorthogonalises fully (as 'full') while a
+%   full pass, 4*j*(m + n) flops at step j, costs less than the two
+%   products with A, 4*nnz(A) (m*n for a full A), for at least 100 steps
+%   (100 for a function handle, whose cost is not known), and partially
+%   after (as 'partial', its bounds kept from the first step):
+%   INFO.gkb.reorth is 'full+partial' where it turned.
+%
 %   An argument that does not fit raises bandqr:hybrid:<argument> (A, b,
 %   k, method, option for an unknown option's name, an option's own name
-%   for its value, noise when tau*noise is not below norm(B)) with a
-%   message naming it and what it must be.
+%   for its value, noise when tau*noise is not below norm(B) in standard
+%   form without x0) with a message naming it and what it must be.
 %
 %   Example:
 %       n = 300; t = ((1:n)' - 0.5)/n;

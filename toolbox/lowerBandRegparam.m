@@ -88,8 +88,11 @@ function varargout = lowerBandRegparam(varargin)
 %   window and xtrueNorm (||x_true||, with xtrue = V_j'*x_true).  INFO then
 %   holds only how, failure, message, evaluations, stop (1 where the run
 %   stops here), reason and best (the step whose solution the run
-%   returns): ROW holds the step's quantities.  See bandqr_hybrid for the
-%   rules.
+%   returns): ROW holds the step's quantities.  With options.grid 1 and a
+%   HISTORY of j - 1 rows, INFO is instead the step's own choice (the same
+%   mu and flags) with the rule on the whole grid, the fields of the first
+%   form: the returned step's choice as bandqr_hybrid shows it.  See
+%   bandqr_hybrid for the rules.
 %
 %   Errors, in the order the arguments are checked (Octave puts
 %   "lowerBandRegparam: " in front):
@@ -130,6 +133,7 @@ function varargout = lowerBandRegparam(varargin)
 %       options.target is needed by the stop 'discrepancy'.
 %       options.xtrueNorm is needed with options.xtrue and a history.
 %       history must be a real double r-by-13 matrix with r < j, a row per step done.
+%       history must have j - 1 rows with options.grid.
 %       Out of memory.
 %       lowerBandRegparam could not start its threads.
 %

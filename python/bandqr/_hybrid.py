@@ -121,7 +121,10 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     b : array-like
         m finite real values.
     k : int >= 1 or None
-        The most steps; None for min(m, n, 100).
+        The most steps.  None: with a stopping rule, as many as it needs, at
+        most min(m, n) and what a budget of 1 GiB holds of the bases V and
+        U (k <= (2**27 - m)/(m + n)); without one (stop 'none', the default
+        of 'lcurve' and 'optimal') min(m, n, 100).
     method : str or float, default 'wgcv'
 
     Options (keyword only; their names in any case)
@@ -130,8 +133,15 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
                        as regparam's (range: of every step's grid; rows: m of
                        the GCV rules; xtrue: n entries, the true solution,
                        which also gives info.error)
-    reorth : True or 'full' (default), 'partial', False or 'none'
-                                  how U and V are kept orthonormal (see gkb)
+    reorth : True or 'full', 'partial', False or 'none'
+                                  how U and V are kept orthonormal (see gkb);
+                                  not given: 'full' while a full pass (4 j
+                                  (m + n) flops at step j) costs less than
+                                  the two products with A (4 nnz(A), m n for
+                                  a dense A), for at least 100 steps (100 for
+                                  a LinearOperator), then 'partial', the
+                                  bounds kept from the start (info.gkb.reorth
+                                  'full+partial' where it turned)
     L, x0, nullspace, imagesize   general form (below, and gkb)
     stop : str                    the stopping rule, default by method (above)
     stoptol : float, default 1e-6 of 'gcv' and 'change'
@@ -147,16 +157,20 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     -------
     HybridResult(x, mu, info)
         x : (n,) the solution of the step returned (zeros where no step was
-            possible: b = 0 or A.T @ b = 0).
-        mu : float, that step's mu (NaN without a step).
+            possible: b = 0 or A.T @ b = 0; x0 + x_N where that fits the
+            data to tau*noise already).
+        mu : float, that step's mu (NaN without a step; inf where x0 + x_N
+            fits the data, the discrepancy principle's limit).
         info : Info with (j the steps done; arrays of j entries, entry i
                for step i + 1)
             method      the rule ('fixed' for a number)
             steps       j
             stop        'gcv', 'discrepancy', 'change' (or 'tol' where tol
                         set it), 'k' (k steps), 'size' (min(m, n) steps),
-                        'alpha' or 'beta' (a breakdown, see gkb), 'b' (b = 0)
-            message     the same in words
+                        'alpha' or 'beta' (a breakdown, see gkb), 'b' (b = 0),
+                        'fitted' (x0 + x_N fits the data, no step)
+            message     the same in words ('... steps, as requested.' where k
+                        was given, '... steps, the most allowed.' where not)
             best        the step returned, 0-based: x = V_j @ y of step
                         best + 1, mu = info.mu[best] (None without a step)
             mu          mu_j, the choice at each step
@@ -172,23 +186,34 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
             edge, flat  bool: the step's choice lay on its grid's edge; its
                         rule's function was flat (see regparam)
             unattained  bool: 'discrepancy' only, rho_j(0) above tau*noise
+            collapsed   bool: where the rule chooses mu from the data alone
+                        (gcv, wgcv, modgcv, lcurve), the step's damping sum
+                        mu^2/(s_i^2 + mu^2) fell below a hundredth of the
+                        largest of the steps before, that largest at least
+                        1: its choice collapsed to the projected problem's
+                        unregularised end
             refined     bool: every step's choice is refined
-            regparam    the returned step's choice as regparam's info, on
-                        its whole grid (None without a step)
+            maxsteps    True where the run ended at its most steps before its
+                        stopping rule ended it, and more steps exist
+            regparam    the returned step's own choice (the same mu and
+                        flags, from the compiled core) as regparam's info,
+                        with the rule on its whole grid (None without a step)
             gkb         gkb's info of the bidiagonalisation
             form        the form that ran (gkb's info.form): kind
                         ('standard', 'priorconditioned' or 'transformed'),
                         L, nullity (n - p), rows, back, offset, map, Lnorm
         Where the returned step's choice is flat or on its grid's edge, a
-        FlatWarning or EdgeWarning says so.  plot(info, 'steps') draws the
-        history.
+        FlatWarning or EdgeWarning says so; where the run ends badly, an
+        UnattainedWarning (no step meets the discrepancy), a MaxStepsWarning
+        (info.maxsteps), a CollapseWarning (info.collapsed[best]) or a
+        FittedWarning (x0 + x_N fits the data), all ChoiceWarnings.
+        plot(info, 'steps') draws the history.
 
     Raises
     ------
     TypeError, ValueError
         Naming the argument or option that does not fit (tau*noise must be
-        below ||b||, in general form below the residual of x0 and the null
-        space of L), before the run starts.
+        below ||b|| in standard form without x0), before the run starts.
 
     Example
     -------
