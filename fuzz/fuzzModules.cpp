@@ -1132,6 +1132,10 @@ Verdict judgeChoice(const ModuleInfo& m, int nlhs, const std::vector<Arg>& args)
             v.message = "history must be a real double r-by-13 matrix with r < j, a row per step done.";
             return v;
         }
+        if (regparamModel::scalarOption(v.options, "grid", 0.0) != 0.0 && history.m + 1 != std::size_t(v.n)) {
+            v.message = "history must have j - 1 rows with options.grid.";
+            return v;
+        }
         v.read[5] = history.m > 0;
     }
     for (int output = 0; output < nlhs; ++output) {
@@ -1651,6 +1655,16 @@ ChoiceOutputs runChoice(const ModuleInfo& m, const Verdict& v, const std::vector
             }
         }
         out.info = regparamModel::infoOf(r, nullptr, &decision);
+        if (status == 0 && regparamModel::scalarOption(v.options, "grid", 0.0) != 0.0) {
+            // Step j's own choice with the rule on the whole grid, after
+            // the j - 1 rows given.
+            std::vector<std::vector<double>> grid(8, std::vector<double>(std::size_t(h.choice.points), notANumber));
+            const ChoiceGrid g{grid[0].data(), grid[1].data(), grid[2].data(), grid[3].data(),
+                               grid[4].data(), grid[5].data(), grid[6].data(), grid[7].data()};
+            status = hybridStepChoice(v.n, gamma, delta, b, h, done > 0 ? args[5].values.data() : nullptr, g, r,
+                                      work.data());
+            out.info = regparamModel::infoOf(r, &grid, nullptr);
+        }
     } else {
         ChoiceSettings s = regparamModel::choiceSettings(v.rule, v.options);
         s.threads = threads;
@@ -1738,7 +1752,8 @@ void noteFamily(const ModuleInfo& m, const Verdict& v, const HostCall& result)
     if (result.outputs.size() > 1) {
         const mxArray* info = result.outputs[1];
         family += " failure=" + hostString(mxGetField(info, 0, "failure"));
-        if (v.step) {
+        // (a step's info with options.grid is a choice's, without reason)
+        if (v.step && mxGetField(info, 0, "reason") != nullptr) {
             family += " stop=" + hostString(mxGetField(info, 0, "reason"));
         }
     }
