@@ -290,8 +290,8 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
             else:
                 projected = None  # x_true = x0: the error of each step's x itself
 
-    run = _Run(method, settings, projected, x_true, form, min(k, op.m, op.n, steps_in_budget(op.m, op.n)),
-               opts.display)
+    most = min(k, op.m, op.n) if k_given or rule == "none" else min(op.m, op.n, steps_in_budget(op.m, op.n))
+    run = _Run(method, settings, projected, x_true, form, most, opts.display)
     if fitted:
         message = (f"no step: tau*noise = {settings['target']:.6g} is not below the residual norm {norm_b:.6g} of "
                    "x0 and the null space of L, so x = x0 + x_N fits the data (mu = Inf).")

@@ -291,6 +291,22 @@ def test_k_by_default_is_what_the_stopping_rule_needs():
     assert steps_in_budget(65536, 65536) == 1023 and steps_in_budget(10, 10) == 2 ** 27 // 20 - 1
 
 
+def test_the_bases_budget_caps_k_by_default_only(monkeypatch, mild):
+    # A budget of 7 steps (as for bases of 2^27/7 doubles a step): the run
+    # without k ends there and says so; k given is kept.
+    import bandqr._gkb
+    import bandqr._hybrid
+    for module in (bandqr._gkb, bandqr._hybrid):
+        monkeypatch.setattr(module, "steps_in_budget", lambda m, n: 7)
+    target = 1e-3 * mild["noise"]
+    with pytest.warns(bandqr.MaxStepsWarning):
+        info = bandqr.hybrid(mild["A"], mild["b"], None, "discrepancy", noise=target).info
+    assert (info.steps, info.stop, info.message, info.maxsteps) == (7, "k", "7 steps, the most allowed.", True)
+    assert info.gkb.requested == 7
+    info = bandqr.hybrid(mild["A"], mild["b"], 20, "discrepancy", noise=target).info
+    assert (info.steps, info.stop, info.message) == (20, "k", "20 steps, as requested.")
+
+
 def test_the_l_curve_on_a_range_far_beyond_the_data_finds_the_corner():
     # 100 points over 600 decades leave the corner between two points, and
     # beyond ||B|| the curve runs straight with a curvature of rounding: the
