@@ -776,11 +776,13 @@ int chooseMu(bool lower, std::ptrdiff_t n, const double* gamma, const double* de
         ChoiceSettings within = settings;
         within.rangeLow = std::max(settings.rangeLow, low);
         within.rangeHigh = std::min(settings.rangeHigh, high);
-        const double part = std::log(within.rangeHigh / within.rangeLow);
+        // (each ratio of ends as a difference of logarithms: 1e300/1e-300
+        // overflows)
+        const double part = std::log(within.rangeHigh) - std::log(within.rangeLow);
         const double points =
             std::max(std::ceil(static_cast<double>(settings.points) * part /
-                               std::log(settings.rangeHigh / settings.rangeLow)),
-                     std::ceil(static_cast<double>(ChoiceSettings{}.points) * part / std::log(high / low)));
+                               (std::log(settings.rangeHigh) - std::log(settings.rangeLow))),
+                     std::ceil(static_cast<double>(ChoiceSettings{}.points) * part / (std::log(high) - std::log(low))));
         // (no more points than the range's: the work is sized for those)
         within.points = static_cast<std::ptrdiff_t>(
             std::min(std::max(points, 3.0), static_cast<double>(settings.points)));

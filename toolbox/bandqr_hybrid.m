@@ -245,9 +245,10 @@ accepted = [bandqr_ruleOptions([]); bandqr_reorthOption(true); bandqr_generalFor
 opts = bandqr_options(caller, varargin, accepted);
 % Without 'reorth': full reorthogonalisation while it costs less than the
 % products, partial after.
-names = varargin(1:2:end);
+% (Names may be strings: name=value syntax passes them so.)
+names = cellfun(@char, varargin(1:2:end), 'UniformOutput', false);
 reorth = opts.reorth;
-if ~any(strcmpi('reorth', names(cellfun(@ischar, names))))
+if ~any(strcmpi('reorth', names))
     reorth = {'full+partial', fullReorthogonalisationSteps(A)};
 end
 o = bandqr_ruleSettings(opts, method);
