@@ -158,3 +158,32 @@ def test_the_toolbox_in_octave_takes_the_same_decisions(octave):
     assert first.split() == [str(info.steps), str(info.innerProducts), str(info.reorthogonalised), info.stop]
     gd = doubles(["0x" + h for h in second.split(",")])
     assert np.linalg.norm(gd - np.r_[g, d]) <= 1e-10 * np.linalg.norm(gd)
+
+
+def test_the_toolbox_in_octave_runs_the_same_defaults_past_the_switch(octave):
+    # k and reorth by default on a problem whose rules need more than 100
+    # steps: the same steps, step returned, stop and turn to partial in
+    # both hosts, mu to rounding (the products round otherwise).
+    from scipy import sparse
+    n = 300
+    j = np.arange(n)
+    s = 10.0 ** (-3 * j / (n - 1))
+    e = (j * 7919 % 1000) / 1000 - 0.4995
+    b = s * np.cos(j) + e * (1e-4 * np.linalg.norm(s * np.cos(j)) / np.linalg.norm(e))
+    noise = 1e-4 * np.linalg.norm(s * np.cos(j))
+    cases = [("diag(s)", "'discrepancy', 'noise', noise", np.diag(s), dict(method="discrepancy", noise=noise)),
+             ("diag(s)", "'wgcv'", np.diag(s), dict(method="wgcv")),
+             ("sparse(diag(s))", "'gcv'", sparse.diags(s).tocsr(), dict(method="gcv"))]
+    code = (f"s = hex2num({hex_list(s)}); b = hex2num({hex_list(b)}); noise = hex2num({hex_list([noise])}); "
+            "warning('off', 'all');")
+    for A, options, _, _ in cases:
+        code += (f"[~, mu, info] = bandqr_hybrid({A}, b, [], {options}); "
+                 "printf('%d %d %s %s %s\\n', info.steps, info.best, info.stop, info.gkb.reorth, num2hex(mu));")
+    lines = octave(code).strip().splitlines()
+    assert len(lines) == len(cases)
+    for line, (_, _, A, keywords) in zip(lines, cases):
+        x, mu, info = bandqr.hybrid(A, b, None, **keywords)
+        steps, best, stop, reorth, hex_mu = line.split()
+        assert info.steps > 120 and (info.steps, info.best + 1, info.stop, info.gkb.reorth) == (
+            int(steps), int(best), stop, reorth), keywords
+        assert np.isclose(mu, doubles(["0x" + hex_mu])[0], rtol=1e-6), keywords
