@@ -455,7 +455,8 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
         stop = "size"
     messages = {
         "k": f"{steps} steps, as requested.",
-        "size": f"{steps} steps: no more exist for a {m}-by-{n} A (k = {k} was asked for).",
+        "size": f"{steps} steps: no more exist for a {m}-by-{n} A"
+                + ("." if k == math.inf else f" (k = {k} was asked for)."),
         "alpha": f"breakdown after {steps} steps: the next diagonal entry gamma[{steps}] = "
                  f"{negligible:.3g} is negligible (A.T @ u lies in the span of V).",
         "beta": f"breakdown at step {steps}: delta[{steps - 1}] = {negligible:.3g} is negligible "
