@@ -26,6 +26,8 @@
 //                its interior local maxima among the grid points where the
 //                curve moves (speed |d(log rho, log eta)/d(log mu)| at least
 //                1/100 of the grid's fastest), else the largest there.
+//                With a range reaching beyond [eps*s, s] (the default grid),
+//                the corner is sought over the part within it (chooseMu).
 //   discrepancy  rho(mu) = target (tau*noise): rho grows from rho(0) to ||b||.
 //   optimal      ||y(mu) - c||^2 + outside, minimised, c the true solution in
 //                y's coordinates (in a hybrid run V'*x_true, outside =

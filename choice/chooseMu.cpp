@@ -740,8 +740,93 @@ const char* choiceHowText(ChoiceHow how)
     return "";
 }
 
+namespace {
+
+int chooseOnGrid(bool lower, std::ptrdiff_t n, const double* gamma, const double* delta, const double* b,
+                 const ChoiceSettings& settings, const ChoiceGrid& grid, ChoiceResult& result, double* work);
+
+}  // namespace
+
 int chooseMu(bool lower, std::ptrdiff_t n, const double* gamma, const double* delta, const double* b,
              const ChoiceSettings& settings, const ChoiceGrid& grid, ChoiceResult& result, double* work)
+{
+    // The L-curve on a range reaching beyond the data's, [eps*s, s] with s
+    // = max|gamma| + max|delta| >= ||B|| (the default grid): beyond s every
+    // filter factor is below 1/2 and the curve runs straight to (||b||, 0)
+    // (eta ~ mu^-2), below eps*s it stalls at the least-squares solution;
+    // neither end has a corner, and a coarse grid over both (100 points
+    // over 600 decades) may leave the corner between two points.  So the
+    // corner is sought over the part of the range within [eps*s, s], on a
+    // grid as dense as the range's or the default grid's, whichever is
+    // denser, of at most the range's points (the default grid itself where
+    // the range holds all of it and has 100 points or more);
+    // the grid's values are the range's own, index the range's point
+    // nearest the choice.  Where that part has no corner either (its choice
+    // on an end of [eps*s, s] that is not the range's), the range's own
+    // choice stands if it lies on the range's edge, else the part's, on
+    // its edge and flagged so.
+    if (settings.rule == ChoiceRule::lcurve && settings.rangeLow > 0.0) {
+        double largestGamma = 0.0, largestDelta = 0.0;
+        for (std::ptrdiff_t i = 0; i < n; ++i) {
+            largestGamma = std::max(largestGamma, std::fabs(gamma[i]));
+        }
+        for (std::ptrdiff_t i = 0; i < n - 1 + (lower ? 1 : 0); ++i) {
+            largestDelta = std::max(largestDelta, std::fabs(delta[i]));
+        }
+        const double high = largestGamma + largestDelta, low = DBL_EPSILON * high;
+        ChoiceSettings within = settings;
+        within.rangeLow = std::max(settings.rangeLow, low);
+        within.rangeHigh = std::min(settings.rangeHigh, high);
+        // (each ratio of ends as a difference of logarithms: 1e300/1e-300
+        // overflows)
+        const double part = std::log(within.rangeHigh) - std::log(within.rangeLow);
+        const double points =
+            std::max(std::ceil(static_cast<double>(settings.points) * part /
+                               (std::log(settings.rangeHigh) - std::log(settings.rangeLow))),
+                     std::ceil(static_cast<double>(ChoiceSettings{}.points) * part / (std::log(high) - std::log(low))));
+        // (no more points than the range's: the work is sized for those)
+        within.points = static_cast<std::ptrdiff_t>(
+            std::min(std::max(points, 3.0), static_cast<double>(settings.points)));
+        if ((settings.rangeLow < low || settings.rangeHigh > high) && within.rangeLow < within.rangeHigh &&
+            std::isfinite(high)) {
+            if (chooseOnGrid(lower, n, gamma, delta, b, settings, grid, result, work) != 0) {
+                return -1;
+            }
+            if (result.failure != ChoiceFailure::none) {
+                return 0;
+            }
+            const ChoiceResult plain = result;
+            const ChoiceGrid none{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+            if (chooseOnGrid(lower, n, gamma, delta, b, within, none, result, work) != 0) {
+                return -1;
+            }
+            // On an end of [eps*s, s] that is not the range's own, the part
+            // within has no corner either: the range's own choice stands
+            // where it lies on the range's edge too; else this one, flagged
+            // as on the edge.
+            const bool cutEnd = result.edge && ((result.index == 0 && within.rangeLow > settings.rangeLow) ||
+                                                (result.index == within.points - 1 &&
+                                                 within.rangeHigh < settings.rangeHigh));
+            if (result.failure != ChoiceFailure::none || (cutEnd && plain.edge)) {
+                result = plain;
+                return 0;
+            }
+            {
+                const double logLow = std::log(settings.rangeLow), logHigh = std::log(settings.rangeHigh);
+                const double at = (std::log(result.chosen.mu) - logLow) / (logHigh - logLow);
+                const double P = static_cast<double>(settings.points - 1);
+                result.index = static_cast<std::ptrdiff_t>(std::min(P, std::max(0.0, std::round(at * P))));
+            }
+            return 0;
+        }
+    }
+    return chooseOnGrid(lower, n, gamma, delta, b, settings, grid, result, work);
+}
+
+namespace {
+
+int chooseOnGrid(bool lower, std::ptrdiff_t n, const double* gamma, const double* delta, const double* b,
+                 const ChoiceSettings& settings, const ChoiceGrid& grid, ChoiceResult& result, double* work)
 {
     result = ChoiceResult{};
     result.chosen = missing;
@@ -918,3 +1003,5 @@ int chooseMu(bool lower, std::ptrdiff_t n, const double* gamma, const double* de
     result.chosen = pointOf(c, chosen);
     return 0;
 }
+
+}  // namespace

@@ -63,12 +63,23 @@ std::size_t hybridStepWorkSize(std::ptrdiff_t j, std::ptrdiff_t points, int thre
            static_cast<std::size_t>(2 * j);
 }
 
-int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const double* b,
-               const HybridSettings& settings, const double* history, double* row, HybridDecision& decision,
-               ChoiceResult& result, double* work)
+namespace {
+
+// Step j's choice as the step makes it: chooseMu's settings (the grid
+// searched from the last step's mu, the steps' tolerance, an unattained
+// discrepancy no failure, the rows and nullity of G as the step counts
+// them, the adaptive weight from the history's omegas, and for 'optimal'
+// the part ||x_true||^2 - ||c||^2 of x_true outside span(V_j)), the choice
+// made in result.  With grid.mu given, the rule's values on the whole grid
+// are evaluated too, for display; the choice is still the step's own.
+// nullity: of G of the whole problem; outside as above (0 without a
+// projection).  Returns 0, or -1 if the sweep's threads could not start.
+int stepChoice(std::ptrdiff_t j, const double* gamma, const double* delta, const double* b,
+               const HybridSettings& settings, const double* history, const ChoiceGrid& grid,
+               ChoiceSettings& choice, double& nullity, double& outside, ChoiceResult& result, double* work)
 {
     const std::ptrdiff_t past = j - 1;
-    ChoiceSettings choice = settings.choice;
+    choice = settings.choice;
     choice.search = ChoiceSearch::follow;
     choice.tolerance = settings.stepTolerance;
     choice.previous = past > 0 ? at(history, past, past - 1, historyMu) : 0.0;
@@ -79,7 +90,7 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
     // The null-space component's degrees of freedom come off the rows of
     // the data (those of A, or rows given); the projected count j + 1 has
     // them off already, its right-hand side lying outside A*null(L).
-    const double nullity = choice.nullity;
+    nullity = choice.nullity;
     if (!(choice.rows > 0.0)) {
         choice.nullity = 0.0;
     }
@@ -89,15 +100,17 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
             squaredC += settings.projection[i] * settings.projection[i];
         }
     }
-    const double outside = settings.xtrueNorm * settings.xtrueNorm - squaredC;
+    const double difference = settings.xtrueNorm * settings.xtrueNorm - squaredC;
+    outside = difference > 0.0 ? difference : 0.0;
     if (choice.rule == ChoiceRule::optimal) {
         choice.xtrue = settings.projection;
-        choice.outside = outside > 0.0 ? outside : 0.0;
+        choice.outside = outside;
     }
     // The adaptive weight: the mean over the steps of min(1, omega).
     double omega = notANumber;
     double sigma = notANumber;
-    if (choice.rule == ChoiceRule::wgcv && !(settings.choice.weight > 0.0)) {
+    const bool adaptive = choice.rule == ChoiceRule::wgcv && !(settings.choice.weight > 0.0);
+    if (adaptive) {
         const double rows = choice.rows > 0.0 ? choice.rows : static_cast<double>(j + 1);
         if (adaptiveOmega(true, j, gamma, delta, b, rows, choice.nullity, choice.threads, omega, sigma, work) != 0) {
             return -1;
@@ -112,9 +125,56 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
     if (chooseMu(true, j, gamma, delta, b, choice, none, result, work) != 0) {
         return -1;
     }
-    if (choice.rule == ChoiceRule::wgcv && !(settings.choice.weight > 0.0)) {
+    if (adaptive) {
         result.omega = omega;
         result.sigmaMin = sigma;
+    }
+    if (grid.mu != nullptr && result.failure == ChoiceFailure::none) {
+        ChoiceSettings whole = choice;
+        whole.search = ChoiceSearch::full;
+        ChoiceResult values;
+        if (chooseMu(true, j, gamma, delta, b, whole, grid, values, work) != 0) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
+// Whether step j's choice has collapsed (hybridStep.h): its damping below a
+// hundredth of the largest of the steps before, that largest at least 1.
+bool collapsedStep(ChoiceRule rule, const double* history, std::ptrdiff_t past, double residualTrace)
+{
+    if (rule != ChoiceRule::gcv && rule != ChoiceRule::wgcv && rule != ChoiceRule::lcurve) {
+        return false;
+    }
+    double largest = 0.0;
+    for (std::ptrdiff_t i = 0; i < past; ++i) {
+        largest = std::fmax(largest, at(history, past, i, historyResidualTrace) - 1.0);
+    }
+    return largest >= 1.0 && residualTrace - 1.0 < largest / 100.0;
+}
+
+}  // namespace
+
+int hybridStepChoice(std::ptrdiff_t j, const double* gamma, const double* delta, const double* b,
+                     const HybridSettings& settings, const double* history, const ChoiceGrid& grid,
+                     ChoiceResult& result, double* work)
+{
+    ChoiceSettings choice;
+    double nullity, outside;
+    return stepChoice(j, gamma, delta, b, settings, history, grid, choice, nullity, outside, result, work);
+}
+
+int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const double* b,
+               const HybridSettings& settings, const double* history, double* row, HybridDecision& decision,
+               ChoiceResult& result, double* work)
+{
+    const std::ptrdiff_t past = j - 1;
+    ChoiceSettings choice;
+    double nullity, outside;
+    const ChoiceGrid none{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    if (stepChoice(j, gamma, delta, b, settings, history, none, choice, nullity, outside, result, work) != 0) {
+        return -1;
     }
     decision = HybridDecision{false, HybridStop::none, past};
     if (result.failure != ChoiceFailure::none) {
@@ -152,7 +212,7 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
     if (choice.rule == ChoiceRule::optimal) {
         error = p.value;
     } else if (needError) {
-        const double squared = squaredDistance(j, y, settings.projection) + (outside > 0.0 ? outside : 0.0);
+        const double squared = squaredDistance(j, y, settings.projection) + outside;
         error = std::sqrt(squared) / settings.xtrueNorm;
     }
     if (needChange) {
@@ -180,6 +240,7 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
     row[historyFlat] = result.flat ? 1.0 : 0.0;
     row[historyUnattained] = result.unattained ? 1.0 : 0.0;
     row[historyResidualTrace] = p.residualTrace;
+    row[historyCollapsed] = collapsedStep(choice.rule, history, past, p.residualTrace) ? 1.0 : 0.0;
 
     auto scaledGAt = [&](std::ptrdiff_t i) {
         return i == past ? G

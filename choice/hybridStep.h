@@ -32,6 +32,16 @@
 // stop 'discrepancy' where the rule chooses mu, the change at the step's mu,
 // ||y_j(mu_j) - [y_(j-1)(mu_j); 0]||/||y_j(mu_j)||.
 //
+// Collapsed (every stop; 1 or 0): where the rule chooses mu from the data
+// alone (gcv, wgcv, lcurve), a step whose damping d_j = sum mu^2/(s_i^2 +
+// mu^2) = (mB - t_j) - 1 has fallen below a hundredth of the largest damping
+// of the steps before, that largest at least one whole filter factor: the
+// projected rule has fallen to its unregularised end, where the Krylov
+// space fits the noise.  (A damping that stays small from the first step,
+// as in general form where the first Krylov vectors carry only large
+// singular values, is no collapse; nor is a choice made with the noise or
+// the true solution, or a fixed mu.)
+//
 // Stopping rules:
 //   gcv          where the rule chooses mu, the steps are judged from the
 //                first after step 1 whose mu damps about half a filter
@@ -87,10 +97,10 @@ struct HybridSettings {
     double stepTolerance = 1e-7;
 };
 
-// The history's columns: one row per step.
+// The history's columns: one row per step (collapsed: see above).
 enum HybridColumn : int {
     historyMu, historyRho, historyEta, historyG, historyWeight, historyOmega, historyError, historyChange,
-    historyEdge, historyFlat, historyUnattained, historyResidualTrace, historyColumns
+    historyEdge, historyFlat, historyUnattained, historyResidualTrace, historyCollapsed, historyColumns
 };
 
 struct HybridDecision {
@@ -111,6 +121,16 @@ std::size_t hybridStepWorkSize(std::ptrdiff_t j, std::ptrdiff_t points, int thre
 int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const double* b,
                const HybridSettings& settings, const double* history, double* row, HybridDecision& decision,
                ChoiceResult& result, double* work);
+
+// Step j's own choice, as hybridStep makes it from the same arguments (the
+// same mu, flags and quantities, bit for bit), with the rule's values on the
+// whole grid in grid (settings.choice.points entries each; any pointer may
+// be null) for display: the choice of the step a run returns, shown as a
+// lone choice shows its grid.  Work: hybridStepWorkSize doubles.  Returns 0,
+// or -1 if the sweep's threads could not start.
+int hybridStepChoice(std::ptrdiff_t j, const double* gamma, const double* delta, const double* b,
+                     const HybridSettings& settings, const double* history, const ChoiceGrid& grid,
+                     ChoiceResult& result, double* work);
 
 // Steps done + 1 to j in turn, step i on B_i (the leading i columns of
 // gamma and delta), the leading i + 1 entries of b and of a projection's c,

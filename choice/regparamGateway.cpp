@@ -58,6 +58,7 @@ constexpr Option known[] = {
     {"dataRows", Kind::count, Scope::step, "a positive integer"},
     {"modgcv", Kind::flag, Scope::step, "0 or 1"},
     {"xtrueNorm", Kind::positive, Scope::step, "a positive finite scalar"},
+    {"grid", Kind::flag, Scope::step, "0 or 1"},
 };
 
 bool finiteValues(const mxArray* a)
@@ -323,9 +324,16 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
     const std::ptrdiff_t done = step ? rowCount(history) : 0;
     if (step) {
         if (!isRealDouble(history) || done >= n || (columnCount(history) != historyColumns && done > 0)) {
-            raiseError("history must be a real double r-by-12 matrix with r < j, a row per step done.");
+            raiseError("history must be a real double r-by-13 matrix with r < j, a row per step done.");
             return;
         }
+    }
+    // options.grid 1: step j alone, its info the step's own choice with the
+    // rule's values on the whole grid, as a lone choice's info.
+    const bool withGrid = step && scalarOf(o, "grid", 0.0) != 0.0;
+    if (withGrid && done != n - 1) {
+        raiseError("history must have j - 1 rows with options.grid.");
+        return;
     }
 
     ChoiceSettings s;
@@ -387,8 +395,8 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
     std::size_t workSize = workFor(s.threads);
     // A step's grid holds the rows: those given and those made (j-by-12),
     // and the history of each step in turn, (i-1)-by-12.
-    const std::size_t gridSize = step ? 2 * static_cast<std::size_t>(n) * historyColumns
-                                      : 8 * static_cast<std::size_t>(P);
+    const std::size_t gridSize = (step ? 2 * static_cast<std::size_t>(n) * historyColumns : 0) +
+                                 (!step || withGrid ? 8 * static_cast<std::size_t>(P) : 0);
     // The block is kept up to the sweep's budget (solveManyBudget).
     std::size_t keepLimit = solveManyBudget(0.0, SIZE_MAX);
     if (static_cast<double>(workSize + gridSize) * sizeof(double) >= checkedFrom) {
@@ -419,9 +427,11 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
     // passes over.
     double* g = work + workSize;
     std::fill(g, g + gridSize, notANumber);
-    const ChoiceGrid grid = step ? ChoiceGrid{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}
-                                 : ChoiceGrid{g, g + P, g + 2 * P, g + 3 * P, g + 4 * P, g + 5 * P, g + 6 * P,
-                                              g + 7 * P};
+    double* v = step ? g + 2 * n * historyColumns : g;
+    const ChoiceGrid grid = step && !withGrid
+                                ? ChoiceGrid{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}
+                                : ChoiceGrid{v, v + P, v + 2 * P, v + 3 * P, v + 4 * P, v + 5 * P, v + 6 * P,
+                                             v + 7 * P};
     ChoiceResult r;
     HybridDecision decision{false, HybridStop::none, 0};
     std::ptrdiff_t made = 0;
@@ -429,6 +439,10 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
     if (step) {
         status = hybridSteps(n, dataOf(prhs[0]), hasDelta ? dataOf(prhs[1]) : nullptr, dataOf(b), h,
                              done > 0 ? dataOf(history) : nullptr, done, g, made, decision, r, work);
+        if (status == 0 && withGrid) {
+            status = hybridStepChoice(n, dataOf(prhs[0]), hasDelta ? dataOf(prhs[1]) : nullptr, dataOf(b), h,
+                                      done > 0 ? dataOf(history) : nullptr, grid, r, work);
+        }
     } else {
         status = kernel(n, dataOf(prhs[0]), hasDelta ? dataOf(prhs[1]) : nullptr, dataOf(b), s, grid, r, work);
     }
@@ -442,7 +456,7 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
     const bool failed = r.failure != ChoiceFailure::none;
     plhs[0] = mxCreateDoubleScalar(failed ? notANumber : r.chosen.mu);
     if (nlhs > 1) {
-        plhs[1] = infoOf(r, grid, P, step, decision);
+        plhs[1] = infoOf(r, grid, P, step && !withGrid, decision);
     }
     if (step) {
         // The rows made, from g's j-by-12 rows (a failed step's NaN).

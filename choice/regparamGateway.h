@@ -7,7 +7,9 @@
 //
 // The first form is the choice of mu on B = (gamma, delta) (choose.h); the
 // second a step of a hybrid run (hybridStep.h), B_j lower, history the
-// (j-1)-by-12 rows of the steps before, row the step's own.  rule is 'gcv',
+// (j-1)-by-13 rows of the steps before, row the step's own; with
+// options.grid 1 (a history of j - 1 rows) info is the step's own choice
+// with the rule on the whole grid (hybridStepChoice), as the first form's.  rule is 'gcv',
 // 'wgcv', 'lcurve', 'discrepancy', 'optimal' or 'fixed'; options a struct
 // whose fields (each optional unless the rule needs it) are the settings
 // of choose.h and hybridStep.h.  A choice that cannot be made is no error

@@ -1129,7 +1129,11 @@ Verdict judgeChoice(const ModuleInfo& m, int nlhs, const std::vector<Arg>& args)
         const Arg& history = args[5];
         if (!isRealDouble(history) || history.m >= std::size_t(v.n) ||
             (history.n != std::size_t(historyColumns) && history.m > 0)) {
-            v.message = "history must be a real double r-by-12 matrix with r < j, a row per step done.";
+            v.message = "history must be a real double r-by-13 matrix with r < j, a row per step done.";
+            return v;
+        }
+        if (regparamModel::scalarOption(v.options, "grid", 0.0) != 0.0 && history.m + 1 != std::size_t(v.n)) {
+            v.message = "history must have j - 1 rows with options.grid.";
             return v;
         }
         v.read[5] = history.m > 0;
@@ -1488,7 +1492,7 @@ void decodeOptions(Bytes& in, Arg& a, std::ptrdiff_t n, bool step, const std::st
     }
 }
 
-// The history of a run to step j = n: a real double (j-1)-by-12 mostly
+// The history of a run to step j = n: a real double (j-1)-by-13 mostly
 // (one step), else of fewer rows (the steps after them in one call), its
 // values plausible (finite, >= 0) or any.
 void decodeHistory(Bytes& in, Arg& a, std::size_t n)
@@ -1651,6 +1655,16 @@ ChoiceOutputs runChoice(const ModuleInfo& m, const Verdict& v, const std::vector
             }
         }
         out.info = regparamModel::infoOf(r, nullptr, &decision);
+        if (status == 0 && regparamModel::scalarOption(v.options, "grid", 0.0) != 0.0) {
+            // Step j's own choice with the rule on the whole grid, after
+            // the j - 1 rows given.
+            std::vector<std::vector<double>> grid(8, std::vector<double>(std::size_t(h.choice.points), notANumber));
+            const ChoiceGrid g{grid[0].data(), grid[1].data(), grid[2].data(), grid[3].data(),
+                               grid[4].data(), grid[5].data(), grid[6].data(), grid[7].data()};
+            status = hybridStepChoice(v.n, gamma, delta, b, h, done > 0 ? args[5].values.data() : nullptr, g, r,
+                                      work.data());
+            out.info = regparamModel::infoOf(r, &grid, nullptr);
+        }
     } else {
         ChoiceSettings s = regparamModel::choiceSettings(v.rule, v.options);
         s.threads = threads;
@@ -1738,7 +1752,8 @@ void noteFamily(const ModuleInfo& m, const Verdict& v, const HostCall& result)
     if (result.outputs.size() > 1) {
         const mxArray* info = result.outputs[1];
         family += " failure=" + hostString(mxGetField(info, 0, "failure"));
-        if (v.step) {
+        // (a step's info with options.grid is a choice's, without reason)
+        if (v.step && mxGetField(info, 0, "reason") != nullptr) {
             family += " stop=" + hostString(mxGetField(info, 0, "reason"));
         }
     }

@@ -95,6 +95,7 @@ inline const OptionRule optionRules[] = {
     {"dataRows", OptionKind::count, OptionScope::step, "a positive integer"},
     {"modgcv", OptionKind::flag, OptionScope::step, "0 or 1"},
     {"xtrueNorm", OptionKind::positive, OptionScope::step, "a positive finite scalar"},
+    {"grid", OptionKind::flag, OptionScope::step, "0 or 1"},
 };
 constexpr int optionCount = int(sizeof optionRules / sizeof optionRules[0]);
 

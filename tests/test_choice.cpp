@@ -315,6 +315,43 @@ TEST(Choice, ScalingBOrBByPowersOfTwoScalesTheAnswerExactly)
     }
 }
 
+TEST(Choice, TheLCurveOnARangeFarBeyondTheDataFindsTheDefaultsCorner)
+{
+    // A range of 1e-300 to 1e300 holds the data's [eps*s, s] in two or three
+    // of its 100 points, and beyond s the curve's curvature is rounding: the
+    // corner is sought on the range's part within [eps*s, s], here all of
+    // it, so the choice is the default grid's bit for bit; the grid's values
+    // are the range's, index the range's point nearest the choice.  A
+    // range reaching beyond one end only is searched over the rest.
+    for (bool lower : {false, true}) {
+        const Bidiagonal p = illPosed(lower, 30, 9, 7);
+        Vec xtrue;
+        ChoiceSettings s = ruleSettings(ChoiceRule::lcurve, p, xtrue);
+        const Choice base = choose(p, s);
+        s.rangeLow = 1e-300;
+        s.rangeHigh = 1e300;
+        const Choice wide = choose(p, s);
+        ASSERT_EQ(wide.result.failure, ChoiceFailure::none);
+        EXPECT_TRUE(sameDouble(wide.result.chosen.mu, base.result.chosen.mu));
+        EXPECT_TRUE(sameDouble(wide.result.chosen.curvature, base.result.chosen.curvature));
+        EXPECT_EQ(wide.result.edge, base.result.edge);
+        EXPECT_EQ(wide.mu.front(), 1e-300);
+        EXPECT_EQ(wide.mu.back(), 1e300);
+        const double step = std::log(wide.mu[1] / wide.mu[0]);
+        EXPECT_LE(std::fabs(std::log(wide.mu[std::size_t(wide.result.index)] / wide.result.chosen.mu)), step / 2);
+        // Beyond the top only: [the default's low end, s] again.
+        s.rangeLow = base.mu.front();
+        const Choice high = choose(p, s);
+        EXPECT_TRUE(sameDouble(high.result.chosen.mu, base.result.chosen.mu));
+        // A range whose part within the data holds no corner (from s/4 up):
+        // the choice is flagged as on the edge, whichever end it takes.
+        s.rangeLow = base.mu.back() / 4;
+        const Choice none = choose(p, s);
+        EXPECT_EQ(none.result.failure, ChoiceFailure::none);
+        EXPECT_TRUE(none.result.edge) << none.result.chosen.mu;
+    }
+}
+
 TEST(Choice, TheHybridStepsSearchPicksWhatTheFullGridPicks)
 {
     // Branch and bound (GCV's rules) and bisection (the discrepancy) on the

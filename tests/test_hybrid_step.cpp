@@ -244,6 +244,136 @@ TEST(HybridStep, StoppingRulesStopWhereTheirDefinitionsSay)
     EXPECT_TRUE(std::isnan(rc.rows.front()[historyChange]));
 }
 
+// The history of steps 1..j-1 of a run, column-major, (j-1)-by-columns.
+Vec historyBefore(const Steps& r, std::ptrdiff_t j)
+{
+    Vec h(std::size_t((j - 1) * historyColumns));
+    for (std::ptrdiff_t i = 0; i < j - 1; ++i) {
+        for (int col = 0; col < historyColumns; ++col) {
+            h[std::size_t(i + col * (j - 1))] = r.rows[std::size_t(i)][std::size_t(col)];
+        }
+    }
+    return h;
+}
+
+TEST(HybridStep, StepChoiceIsTheStepsOwnWithItsWholeGrid)
+{
+    // The returned step's choice made again from the history before it:
+    // the step's mu, flags and value bit for bit, and on the grid the
+    // values chooseMu gives for the whole grid with the step's settings.
+    const std::ptrdiff_t k = 20;
+    Vec gamma, delta;
+    noisyBidiagonal(k, gamma, delta);
+    const double beta1 = 2.0;
+    Vec c(static_cast<std::size_t>(k));
+    for (std::ptrdiff_t i = 0; i < k; ++i) {
+        c[std::size_t(i)] = std::sin(double(i) + 1.0) / double(i + 1);
+    }
+    for (ChoiceRule rule : {ChoiceRule::wgcv, ChoiceRule::gcv, ChoiceRule::lcurve, ChoiceRule::optimal}) {
+        HybridSettings s = settingsFor(rule, HybridStop::none, 400);
+        s.xtrueNorm = 2.0;
+        const Steps r = runSteps(s, gamma, delta, beta1, k, &c);
+        for (std::ptrdiff_t j : {1, 7, 20}) {
+            SCOPED_TRACE(::testing::Message() << "rule " << int(rule) << " step " << j);
+            const Vec& row = r.rows[std::size_t(j - 1)];
+            const Vec h = historyBefore(r, j);
+            Vec b(std::size_t(j + 1), 0.0);
+            b[0] = beta1;
+            HybridSettings step = s;
+            step.projection = c.data();
+            const std::ptrdiff_t P = s.choice.points;
+            Vec values(std::size_t(8 * P), -1.0);
+            const ChoiceGrid grid{&values[0],     &values[P],     &values[2 * P], &values[3 * P],
+                                  &values[4 * P], &values[5 * P], &values[6 * P], &values[7 * P]};
+            ChoiceResult own;
+            Vec work(hybridStepWorkSize(j, P, 0));
+            ASSERT_EQ(0, hybridStepChoice(j, gamma.data(), delta.data(), b.data(), step, h.data(), grid, own,
+                                          work.data()));
+            EXPECT_TRUE(sameDouble(own.chosen.mu, row[historyMu]));
+            EXPECT_TRUE(sameDouble(own.chosen.rho, row[historyRho]));
+            EXPECT_TRUE(sameDouble(own.weight, row[historyWeight]));
+            EXPECT_EQ(own.edge, row[historyEdge] == 1.0);
+            EXPECT_EQ(own.flat, row[historyFlat] == 1.0);
+            if (rule == ChoiceRule::optimal) {
+                EXPECT_TRUE(sameDouble(own.chosen.value, row[historyError]));
+            }
+            // The grid: chooseMu's whole grid with the weight the step used
+            // and, for 'optimal', ||x_true||^2 - ||c||^2 outside.
+            ChoiceSettings whole = s.choice;
+            whole.weight = rule == ChoiceRule::wgcv ? row[historyWeight] : whole.weight;
+            whole.tolerance = s.stepTolerance;
+            whole.strict = false;
+            whole.xtrue = c.data();
+            double c2 = 0.0;
+            for (std::ptrdiff_t i = 0; i < j; ++i) {
+                c2 += c[std::size_t(i)] * c[std::size_t(i)];
+            }
+            whole.outside = 4.0 - c2;
+            Vec expected(std::size_t(8 * P), -1.0);
+            const ChoiceGrid reference{&expected[0],     &expected[P],     &expected[2 * P], &expected[3 * P],
+                                       &expected[4 * P], &expected[5 * P], &expected[6 * P], &expected[7 * P]};
+            ChoiceResult result;
+            Vec work2(chooseWorkSize(true, j, P, 0));
+            ASSERT_EQ(0, chooseMu(true, j, gamma.data(), delta.data(), b.data(), whole, reference, result,
+                                  work2.data()));
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                ASSERT_TRUE(sameDouble(values[i], expected[i])) << "grid entry " << i;
+            }
+        }
+    }
+}
+
+TEST(HybridStep, CollapsedWhereTheDampingFallsFarBelowTheStepsBefore)
+{
+    // Step 12 after histories whose largest damping d = (mB - t) - 1 is set
+    // by hand in one row: collapsed where the step's own damping (from the
+    // long-double SVD of B_12 at its mu) is below a hundredth of that
+    // largest and the largest is at least 1, for the rules that choose mu
+    // from the data alone; never for a choice made with the noise, the true
+    // solution or a fixed mu.
+    const std::ptrdiff_t j = 12;
+    Vec gamma, delta;
+    noisyBidiagonal(j, gamma, delta);
+    const double beta1 = 1.0;
+    Vec c(static_cast<std::size_t>(j), 0.1);
+    for (ChoiceRule rule : {ChoiceRule::gcv, ChoiceRule::wgcv, ChoiceRule::lcurve, ChoiceRule::optimal,
+                            ChoiceRule::fixed, ChoiceRule::discrepancy}) {
+        HybridSettings s = settingsFor(rule, HybridStop::none, 60);
+        s.choice.mu = 1e-3;
+        s.choice.target = 1e-3;
+        s.xtrueNorm = 1.0;
+        const Vec* projection = rule == ChoiceRule::optimal ? &c : nullptr;
+        const Steps r = runSteps(s, gamma, delta, beta1, j - 1, projection);
+        const bool judged = rule == ChoiceRule::gcv || rule == ChoiceRule::wgcv || rule == ChoiceRule::lcurve;
+        for (double largest : {0.0, 0.9, 1.0, 50.0, 1e6}) {
+            SCOPED_TRACE(::testing::Message() << "rule " << int(rule) << ", largest damping " << largest);
+            Vec h = historyBefore(Steps{r.rows, r.decisions}, j);
+            for (std::ptrdiff_t i = 0; i < j - 1; ++i) {
+                h[std::size_t(i + historyResidualTrace * (j - 1))] = 1.0 + (i == 4 ? largest : 0.0);
+            }
+            Vec b(std::size_t(j + 1), 0.0);
+            b[0] = beta1;
+            HybridSettings step = s;
+            step.projection = projection != nullptr ? c.data() : nullptr;
+            Vec row(historyColumns), work(hybridStepWorkSize(j, s.choice.points, 0));
+            HybridDecision d;
+            ChoiceResult result;
+            ASSERT_EQ(0, hybridStep(j, gamma.data(), delta.data(), b.data(), step, h.data(), row.data(), d, result,
+                                    work.data()));
+            const BidiagonalSvd svd = svdOf(gamma, delta, beta1, j);
+            const long double mu = row[historyMu];
+            long double damping = 0;
+            for (std::size_t i = 0; i < svd.n; ++i) {
+                damping += mu * mu / (svd.s[i] * svd.s[i] + mu * mu);
+            }
+            // (no case within rounding of the threshold)
+            ASSERT_GT(std::fabs(damping - largest / 100.0L), 1e-9L) << "damping " << double(damping);
+            const bool expected = judged && largest >= 1.0 && damping < largest / 100.0;
+            EXPECT_EQ(row[historyCollapsed], expected ? 1.0 : 0.0) << "damping " << double(damping);
+        }
+    }
+}
+
 TEST(HybridStep, BScaledByPowersOfTwoChangesNoStep)
 {
     const std::ptrdiff_t k = 25;

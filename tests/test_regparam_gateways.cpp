@@ -36,7 +36,7 @@ const double nan = std::numeric_limits<double>::quiet_NaN();
 // lower one, and step j = 3 of a hybrid run.
 const Args upperArgs = {"3x1", "2x1", "3x1", "'gcv'", "{}"};
 const Args lowerArgs = {"3x1", "3x1", "4x1", "'gcv'", "{}"};
-const Args stepArgs = {"3x1", "3x1", "4x1", "'gcv'", "{dataRows=[10]}", "2x12"};
+const Args stepArgs = {"3x1", "3x1", "4x1", "'gcv'", "{dataRows=[10]}", "2x13"};
 
 // The same with the inputs at the given places replaced.
 Args with(Args args, std::initializer_list<std::pair<std::size_t, std::string>> changes)
@@ -57,7 +57,7 @@ const char* const bUpper = "b must be an n-by-1 matrix.";
 const char* const bLower = "b must be an (n+1)-by-1 matrix.";
 const char* const ruleMessage = "rule must be 'gcv', 'wgcv', 'lcurve', 'discrepancy', 'optimal' or 'fixed'.";
 const char* const optionsMessage = "options must be a 1-by-1 struct.";
-const char* const historyMessage = "history must be a real double r-by-12 matrix with r < j, a row per step done.";
+const char* const historyMessage = "history must be a real double r-by-13 matrix with r < j, a row per step done.";
 
 std::vector<ErrorCase> errorCases()
 {
@@ -155,7 +155,7 @@ std::vector<ErrorCase> errorCases()
         {Lo, 3, with(stepArgs, {{3, "'optimal'"}, {4, "{dataRows=[10],xtrue=[1 2 3]}"}, {5, "2x11"}}),
          "options.xtrueNorm is needed with options.xtrue and a history."},
 
-        // history: the (j-1)-by-12 rows of the steps before, after the options.
+        // history: the (j-1)-by-13 rows of the steps before, after the options.
         {Lo, 3, with(stepArgs, {{5, "2x11"}}), historyMessage},
         {Lo, 3, with(stepArgs, {{5, "3x12"}}), historyMessage},
         {Lo, 3, with(stepArgs, {{5, "12x2"}}), historyMessage},
@@ -164,6 +164,10 @@ std::vector<ErrorCase> errorCases()
         {Lo, 3, with(stepArgs, {{5, "huge:4294967298x12"}}), historyMessage},
         {Lo, 3, {"[1]", "[1]", "2x1", "'gcv'", "{dataRows=[10]}", "1x12"}, historyMessage},
         {Lo, 3, {"[1]", "[1]", "2x1", "'gcv'", "{dataRows=[10]}", "cell:0x0"}, historyMessage},
+        {Lo, 3, with(stepArgs, {{4, "{dataRows=[10],grid=[2]}"}}), "options.grid must be 0 or 1."},
+        {Lo, 3, with(stepArgs, {{4, "{dataRows=[10],grid=[1]}"}, {5, "1x13"}}),
+         "history must have j - 1 rows with options.grid."},
+        {U, 2, with(upperArgs, {{4, "{grid=[1]}"}}), "options.grid is not an option of this call."},
 
         // The first failing argument wins.
         {Lo, 3, with(stepArgs, {{2, "5x1"}, {3, "'no'"}, {4, "1x1"}, {5, "1x1"}}), bLower},
@@ -458,7 +462,7 @@ TEST(RegparamGateways, HybridStepsAreTheCoresWithTheirHistory)
     };
     for (const HybridRun& run : runs) {
         SCOPED_TRACE(run.what);
-        Vec history;  // (j-1)-by-12, column-major
+        Vec history;  // (j-1)-by-13, column-major
         regparamModel::InfoModel lastInfo;
         double lastMu = 0.0;
         bool stopped = false;

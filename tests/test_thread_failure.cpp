@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hybridStep.h"
 #include "solveMany.h"
 #include "testing.h"
 
@@ -218,7 +219,7 @@ TEST(ThreadFailure, ChoiceModulesRaiseTheirErrorAndLeaveNothing)
             inputs.column(Vec(k.lower ? 501 : 500, 1.0)), makeInput(inputs, "'gcv'"),
             makeInput(inputs, k.step ? "{threads=[4],dataRows=[600]}" : "{threads=[4]}")};
         if (k.step) {
-            args.push_back(inputs.add(hostCreateMatrix(499, 12, Vec(499 * 12, 0.5))));
+            args.push_back(inputs.add(hostCreateMatrix(499, historyColumns, Vec(499 * historyColumns, 0.5))));
         }
         const int before = runningThreads();
         refuseThreads = true;

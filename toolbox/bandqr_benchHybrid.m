@@ -198,7 +198,7 @@ function [seconds, mus, oneCall] = compiledChoices(gamma, delta, beta1, m)
 % as it makes them without one ('stop' 'none'): all steps in one call.
 k = numel(gamma);
 o = struct('points', 100, 'dataRows', m, 'stop', 'none');
-history = zeros(k, 12);
+history = zeros(k, 13);
 start = tic();
 for j = 1:k
     [~, ~, history(j, :)] = lowerBandRegparam(gamma(1:j), delta(1:j), [beta1; zeros(j, 1)], 'gcv', o, ...

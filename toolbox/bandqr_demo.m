@@ -390,7 +390,7 @@ end
 
 function c = helpExample()
 % The example of bandqr_hybrid's help: a Gaussian blur, 0.1% noise of one
-% frequency; K = [] as there (min(m, n, 100)).
+% frequency; K = [] as there (the steps its rule needs).
 n = 300;
 t = ((1:n)' - 0.5) / n;
 A = exp(-(t - t') .^ 2 / (2 * 0.03 ^ 2)) / n;

@@ -13,8 +13,11 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %   Krylov space span(V).  With j = n steps (m > n) it is the Tikhonov
 %   solution of the whole problem.
 %
-%   X = BANDQR_HYBRID(A, B, K, METHOD) runs at most K steps (K = [] for
-%   min(m, n, 100)) and chooses mu by METHOD:
+%   X = BANDQR_HYBRID(A, B, K, METHOD) runs at most K steps and chooses mu
+%   by METHOD.  K = [] (or not given): with a stopping rule, as many steps
+%   as it needs, at most min(m, n) and what a budget of 1 GiB holds of the
+%   bases V and U (K <= (2^27 - m)/(m + n)); without one ('stop', 'none',
+%   the default of 'lcurve' and 'optimal') min(m, n, 100).  The methods:
 %     'wgcv'         (the default) weighted GCV on the projected problem,
 %                    G_w(mu) = rho^2/(m - w*t(mu))^2 with m = j + 1, the
 %                    rows of Bj ('rows' overrides), and the adaptive weight:
@@ -82,19 +85,23 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %                    unattainable.
 %     'none'         (default for 'lcurve' and 'optimal') run K steps.
 %   The run also ends at a breakdown (see bandqr_gkb) or after min(m, n)
-%   steps.
+%   steps.  Where tau*noise is not below the residual norm of x0 and the
+%   null space of L, x = x0 + x_N fits the data already: no step is made,
+%   MU is Inf (the discrepancy principle's limit) and INFO.stop 'fitted'.
 %
 %   [X, MU] = BANDQR_HYBRID(...) also returns mu of the step returned (NaN
-%   when no step was possible: B = 0 or A'*B = 0, where X = 0).
+%   when no step was possible: B = 0 or A'*B = 0, where X = 0; Inf where
+%   x0 + x_N fits the data).
 %   [X, MU, INFO] = BANDQR_HYBRID(...) also returns, as a struct (j the
 %   steps done):
 %       method       METHOD ('fixed' for a number).
 %       steps        j.
 %       stop         'gcv', 'discrepancy', 'change' (or 'tol' where 'tol'
 %                    set it), 'k' (K steps), 'size' (min(m, n) steps),
-%                    'alpha' or 'beta' (a breakdown, see bandqr_gkb) or
-%                    'b' (B = 0).
-%       message      the same in words.
+%                    'alpha' or 'beta' (a breakdown, see bandqr_gkb), 'b'
+%                    (B = 0) or 'fitted' (x0 + x_N fits the data).
+%       message      the same in words ('... steps, as requested.' where K
+%                    was given, '... steps, the most allowed.' where not).
 %       best         the step whose solution X is (MU = mu(best)).
 %       mu           j-by-1: mu_j, the choice at each step.
 %       rho, eta     j-by-1: ||Bj*y_j - [beta1; 0]|| (= ||A*x_j - b||
@@ -110,16 +117,30 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %                    edge; its rule's function was flat (bandqr_regparam).
 %       unattained   j-by-1 logical: 'discrepancy' only, rho_j(0) above
 %                    tau*noise, so mu_j = 0.
+%       collapsed    j-by-1 logical: where the rule chooses mu from the data
+%                    alone ('gcv', 'wgcv', 'modgcv', 'lcurve'), the step's
+%                    damping sum mu^2/(s_i^2 + mu^2) fell below a hundredth
+%                    of the largest of the steps before, that largest at
+%                    least 1: its choice collapsed to the projected
+%                    problem's unregularised end, where x fits the noise.
 %       refined      j-by-1 logical: every step's choice is refined.
-%       regparam     the best step's choice as bandqr_regparam's INFO (the
-%                    whole grid, rho, eta, gcv, curvature, ...), which
-%                    bandqr_plot draws ([] without a step).
+%       maxsteps     true where the run ended at its most steps before its
+%                    stopping rule ended it, and more steps exist.
+%       regparam     the returned step's own choice (the same mu and flags,
+%                    made again by the choice module) as bandqr_regparam's
+%                    INFO, with the rule on its whole grid (rho, eta, gcv,
+%                    curvature, ...), which bandqr_plot draws ([] without a
+%                    step).
 %       gkb          bandqr_gkb's INFO of the bidiagonalisation.
 %       form         the form that ran: kind ('standard', 'priorconditioned'
 %                    or 'transformed'), L, nullity (n - p), ...
 %   bandqr_plot(INFO, 'steps') draws mu_j, G_j and the error step by step.
 %   Where the best step's choice is flat or on its grid's edge, the warning
-%   bandqr:hybrid:flat or bandqr:hybrid:edge says so.
+%   bandqr:hybrid:flat or bandqr:hybrid:edge says so.  A run that ends
+%   badly warns too: bandqr:hybrid:unattained (no step meets the
+%   discrepancy rho <= tau*noise), bandqr:hybrid:maxsteps (INFO.maxsteps),
+%   bandqr:hybrid:collapse (INFO.collapsed at the step returned) and
+%   bandqr:hybrid:fitted (x0 + x_N fits the data).
 %
 %   General form.  With 'L' (and 'x0') the run solves
 %
@@ -161,7 +182,7 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %       'nullspace' a basis of null(L)            found, or known for the
 %                                                 built-in L
 %       'imagesize' [rows cols] of x as an image  needed by the 2-D L
-%       'reorth'   true or 'full', 'partial', false or 'none'  true
+%       'reorth'   true or 'full', 'partial', false or 'none'  see below
 %       'stop'     the stopping rule              by METHOD (above)
 %       'stoptol'  of 'gcv' and 'change'          1e-6
 %       'window'   steps of 'gcv' after a minimum 3
@@ -169,10 +190,17 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %       'display'  'off', 'iter' (a line per step: j, mu_j, rho_j, G_j and
 %                  the error with 'xtrue') or 'final' (a line at the end)
 %
+%   Without 'reorth' the run reorthogonalises fully (as 'full') while a
+%   full pass, 4*j*(m + n) flops at step j, costs less than the two
+%   products with A, 4*nnz(A) (m*n for a full A), for at least 100 steps
+%   (100 for a function handle, whose cost is not known), and partially
+%   after (as 'partial', its bounds kept from the first step):
+%   INFO.gkb.reorth is 'full+partial' where it turned.
+%
 %   An argument that does not fit raises bandqr:hybrid:<argument> (A, b,
 %   k, method, option for an unknown option's name, an option's own name
-%   for its value, noise when tau*noise is not below norm(B)) with a
-%   message naming it and what it must be.
+%   for its value, noise when tau*noise is not below norm(B) in standard
+%   form without x0) with a message naming it and what it must be.
 %
 %   Example:
 %       n = 300; t = ((1:n)' - 0.5)/n;
@@ -196,7 +224,8 @@ if nargin < 2
     error('bandqr:hybrid:nargin', ...
           'bandqr_hybrid requires two input arguments (A, b), then k, method and name-value options.');
 end
-if nargin < 3 || (isnumeric(k) && isempty(k) && ~issparse(k))
+kGiven = ~(nargin < 3 || (isnumeric(k) && isempty(k) && ~issparse(k)));
+if ~kGiven
     k = 100;
     if ~isa(A, 'function_handle')
         k = min([k, size(A)]);
@@ -221,22 +250,33 @@ accepted = [bandqr_ruleOptions([]); bandqr_reorthOption(true); bandqr_generalFor
     'display', 'off', @(v) ischar(v) && any(strcmpi(v, {'off', 'iter', 'final'})), ...
         '''off'', ''iter'' or ''final'''}];
 opts = bandqr_options(caller, varargin, accepted);
+% Without 'reorth': full reorthogonalisation while it costs less than the
+% products, partial after.
+% (Names may be strings: name=value syntax passes them so.)
+names = cellfun(@char, varargin(1:2:end), 'UniformOutput', false);
+reorth = opts.reorth;
+if ~any(strcmpi('reorth', names))
+    reorth = {'full+partial', fullReorthogonalisationSteps(A)};
+end
 o = bandqr_ruleSettings(opts, method);
 % General form: the run is on the standard-form problem of
 % bandqr_generalForm, whose residual and solution norms are the general
 % form's ||A*x - b|| and ||L*(x - x0)||.
 [op, b, form] = bandqr_generalForm(caller, op, b, opts.L, opts.x0, opts.nullspace, opts.imagesize);
-if ~isempty(opts.noise) && o.target >= norm(b)
-    if strcmp(form.kind, 'standard') && isempty(opts.x0)
-        error('bandqr:hybrid:noise', ...
-              'bandqr_hybrid: tau*noise = %.6g must be below norm(b) = %.6g; else x = 0 fits the data.', ...
-              o.target, norm(b));
-    end
+% A prior (x0, and the null space of L) whose residual meets tau*noise
+% already is the discrepancy principle's limit mu -> Inf: x = x0 + x_N.
+fitted = ~isempty(opts.noise) && o.target >= norm(b);
+if fitted && strcmp(form.kind, 'standard') && isempty(opts.x0)
     error('bandqr:hybrid:noise', ...
-          ['bandqr_hybrid: tau*noise = %.6g must be below the residual norm %.6g of x0 and the null space ' ...
-           'of L; else x = x0 + x_N fits the data.'], o.target, norm(b));
+          'bandqr_hybrid: tau*noise = %.6g must be below norm(b) = %.6g; else x = 0 fits the data.', ...
+          o.target, norm(b));
 end
 stop = stopRule(method.name, lower(opts.stop), opts.tol, ~isempty(opts.noise));
+if ~kGiven && ~strcmp(stop, 'none')
+    % As many steps as the stopping rule needs, within min(m, n) and the
+    % bases' budget (bandqr_bidiagonalise).
+    k = Inf;
+end
 if (strcmp(method.name, 'discrepancy') || strcmp(stop, 'discrepancy')) && isempty(opts.noise)
     error('bandqr:hybrid:noise', ...
           'bandqr_hybrid: method or stop ''discrepancy'' needs the option ''noise'', the norm of the noise in b.');
@@ -288,18 +328,24 @@ if ~isempty(projected)
     errorScale = o.xtrueNorm / norm(xtrue);
 end
 
-carry = struct('rule', method.rule, 'o', o, 'xtrue', projected, 'c', zeros(0, 1), 'history', zeros(0, 12), ...
+carry = struct('rule', method.rule, 'o', o, 'xtrue', projected, 'c', zeros(0, 1), 'history', zeros(0, 13), ...
                'best', 0, 'display', lower(opts.display), 'form', form, 'truth', xtrue, 'V', [], ...
                'errorScale', errorScale, 'plain', isempty(xtrue) && ~strcmp(lower(opts.display), 'iter'));
-if carry.plain && strcmp(stop, 'none')
+if fitted
+    message = sprintf(['no step: tau*noise = %.6g is not below the residual norm %.6g of x0 and the null ' ...
+                       'space of L, so x = x0 + x_N fits the data (mu = Inf).'], o.target, norm(b));
+    gkbInfo = struct('steps', 0, 'requested', k, 'stop', 'fitted', 'message', message, 'negligible', NaN, ...
+                     'threshold', 0, 'reorth', reorthName(opts.reorth), 'innerProducts', 0, ...
+                     'reorthogonalised', 0);
+elseif carry.plain && strcmp(stop, 'none')
     % Nothing in the run depends on its choices: every step's choice is
     % made after the bidiagonalisation, in one call of the choice module
     % (the same calls of the core in the same order as step by step).
-    [gamma, delta, beta1, V, ~, gkbInfo] = bandqr_bidiagonalise(caller, op, b, k, opts.reorth, false);
+    [gamma, delta, beta1, V, ~, gkbInfo] = bandqr_bidiagonalise(caller, op, b, k, reorth, false);
     carry = allSteps(gamma, delta, beta1, gkbInfo.steps, carry);
 else
     [gamma, delta, beta1, V, ~, gkbInfo, carry] = bandqr_bidiagonalise(caller, op, b, k, ...
-        opts.reorth, false, @afterStep, carry);
+        reorth, false, @afterStep, carry);
 end
 j = gkbInfo.steps;
 history = carry.history(1:j, :);
@@ -312,7 +358,11 @@ if strcmp(stopped, 'rule')
     end
     message = stopMessage(stop, j, carry.best, o, strcmp(method.name, 'fixed'));
 end
-if j == 0
+if fitted
+    x = form.offset(:);
+    mu = Inf;
+    regparam = [];
+elseif j == 0
     x = form.back(zeros(form.rows, 1));
     mu = NaN;
     regparam = [];
@@ -325,7 +375,7 @@ else
         bandqr_moduleError('bandqr_hybrid', err);
     end
     x = form.back(V(:, 1:best) * y);
-    regparam = bestChoice(method, gamma(1:best), delta(1:best), beta1, carry.o, history(best, :), carry.c);
+    regparam = bestChoice(method, gamma(1:best), delta(1:best), beta1, carry.o, history, carry.c);
     if isfield(regparam, 'error') && ~isempty(regparam.error)
         regparam.error = regparam.error * errorScale;          % relative to ||xtrue||, as info.error
         regparam.errorChosen = regparam.errorChosen * errorScale;
@@ -335,8 +385,16 @@ info = struct('method', method.name, 'steps', j, 'stop', stopped, 'message', mes
               'best', carry.best, 'mu', history(:, 1), 'rho', history(:, 2), 'eta', history(:, 3), ...
               'G', history(:, 4), 'weight', history(:, 5), 'change', history(:, 8), ...
               'edge', history(:, 9) == 1, 'flat', history(:, 10) == 1, ...
-              'unattained', history(:, 11) == 1, 'refined', true(j, 1), ...
-              'regparam', [], 'gkb', gkbInfo, 'form', form);
+              'unattained', history(:, 11) == 1, 'collapsed', history(:, 13) == 1, 'refined', true(j, 1), ...
+              'maxsteps', false, 'regparam', [], 'gkb', gkbInfo, 'form', form);
+% Ended at its most steps with a stopping rule that had not stopped it,
+% where more steps exist.
+info.maxsteps = strcmp(stopped, 'k') && ~strcmp(stop, 'none') && j < min(op.m, size(V, 1));
+if strcmp(stopped, 'k') && ~kGiven
+    info.message = sprintf('%d steps, the most allowed.', j);
+elseif strcmp(stopped, 'size') && ~kGiven
+    info.message = sprintf('%d steps: no more exist for a %d-by-%d A.', j, op.m, size(V, 1));
+end
 if ~isempty(xtrue)
     info.error = history(:, 7);
 end
@@ -346,6 +404,64 @@ if strcmp(carry.display, 'final')
 end
 if j > 0
     bandqr_choiceWarnings(caller, regparam, method.name);
+end
+runWarnings(info, o, stop, method.name);
+end
+
+function runWarnings(info, o, stop, name)
+% The warnings of a run that ended badly, each with its info field.
+if strcmp(info.stop, 'fitted')
+    warning('bandqr:hybrid:fitted', '%s', ['bandqr_hybrid: ' info.message]);
+    return;
+end
+if info.steps == 0
+    return;
+end
+best = info.best;
+if (strcmp(name, 'discrepancy') && info.unattained(best)) || ...
+        (strcmp(stop, 'discrepancy') && ~strcmp(info.stop, 'discrepancy') && info.rho(best) > o.target)
+    warning('bandqr:hybrid:unattained', ...
+            ['bandqr_hybrid: no step of the %d meets the discrepancy rho <= tau*noise = %.6g (rho = %.6g at ' ...
+             'step %d, the step returned): its x is not regularised by the principle; more steps or a ' ...
+             'larger noise may meet it (info.unattained).'], info.steps, o.target, info.rho(best), best);
+end
+if info.maxsteps
+    warning('bandqr:hybrid:maxsteps', ...
+            ['bandqr_hybrid: %s The stopping rule ''%s'' had not ended the run: more steps (k) may give ' ...
+             'a better x (info.maxsteps).'], info.message, stop);
+end
+if info.collapsed(best)
+    warning('bandqr:hybrid:collapse', ...
+            ['bandqr_hybrid: the %s choice mu = %.3g at step %d, the step returned, has collapsed to the ' ...
+             'projected problem''s unregularised end (its damping fell to below a hundredth of the earlier ' ...
+             'steps''): x may fit the noise; a stopping rule or fewer steps avoid it (info.collapsed).'], ...
+            name, info.mu(best), best);
+end
+end
+
+function steps = fullReorthogonalisationSteps(A)
+% The steps a run without 'reorth' reorthogonalises fully before it turns
+% to partial reorthogonalisation: from step j on, a full pass (4*j*(m + n)
+% flops) costs more than the two products with A (4*nnz(A), m*n for a full
+% A); at least 100, and 100 for a function handle, whose cost is not known.
+steps = 100;
+if isnumeric(A)
+    cost = numel(A);
+    if issparse(A)
+        cost = nnz(A);
+    end
+    steps = max(100, ceil(cost / sum(size(A))));
+end
+end
+
+function kind = reorthName(reorth)
+% 'full', 'none' or 'partial' from the option 'reorth'.
+if ischar(reorth)
+    kind = lower(reorth);
+elseif reorth
+    kind = 'full';
+else
+    kind = 'none';
 end
 end
 
@@ -439,7 +555,7 @@ if ~isempty(carry.truth) && isempty(carry.xtrue)
     row(7) = norm(carry.form.back(carry.V * y) - carry.truth) / norm(carry.truth);
 end
 if j > size(carry.history, 1)
-    carry.history(2 * j, 12) = 0;          % room for as many steps again
+    carry.history(2 * j, 13) = 0;          % room for as many steps again
 end
 carry.history(j, :) = row;
 carry.best = r.best;
@@ -485,41 +601,30 @@ switch stop
 end
 end
 
-function r = bestChoice(method, gamma, delta, beta1, o, row, c)
-% The best step's choice as bandqr_regparam's INFO, on its whole grid, with
-% the weight and rows that step used.
+function r = bestChoice(method, gamma, delta, beta1, o, history, c)
+% The returned step's own choice as bandqr_regparam's INFO: the step made
+% again by the choice module from the history before it (the same mu and
+% flags, bit for bit), with the rule's values on its whole grid.
 j = numel(gamma);
-settings = struct('points', o.points, 'tolerance', 1e-7);   % the steps' refinement
-fields = {'target', 'range', 'mu'};
-for f = 1:numel(fields)
-    if isfield(o, fields{f})
-        settings.(fields{f}) = o.(fields{f});
-    end
+if ~isempty(c)
+    o.xtrue = c(1:j);
 end
-if any(strcmp(method.rule, {'gcv', 'wgcv'}))
-    settings.weight = row(5);
-end
-if isfield(o, 'rows')
-    settings.rows = o.rows;
-elseif strcmp(method.name, 'modgcv')
-    settings.rows = o.dataRows;
-end
-if isfield(settings, 'rows')
-    % As the step counted: the null space's degrees of freedom off the rows
-    % of the data (the projected count has them off already).
-    settings.nullity = o.nullity;
-end
-if strcmp(method.rule, 'optimal')
-    settings.xtrue = c(1:j);
-    settings.outside = max(0, o.xtrueNorm ^ 2 - norm(c(1:j)) ^ 2);
-end
-settings.strict = 0;
+o.grid = 1;
 try
-    [~, info] = lowerBandRegparam(gamma, delta, [beta1; zeros(j, 1)], method.rule, settings);
+    [~, info, ~] = lowerBandRegparam(gamma, delta, [beta1; zeros(j, 1)], method.rule, o, history(1:j - 1, :));
 catch err
     bandqr_moduleError('bandqr_hybrid', err);
 end
-r = bandqr_choiceInfo(method, info, settings, j + 1);
+shown = struct();
+if isfield(o, 'target')
+    shown.target = o.target;
+end
+if isfield(o, 'rows')
+    shown.rows = o.rows;
+elseif strcmp(method.name, 'modgcv')
+    shown.rows = o.dataRows;
+end
+r = bandqr_choiceInfo(method, info, shown, j + 1);
 end
 
 function line = finalLine(info)

@@ -37,7 +37,12 @@ function [mu, info] = bandqr_regparam(gamma, delta, b, shape, method, varargin)
 %                    singular value of a lower Bk the curve is nearly a
 %                    point, whose curvature can be large and means
 %                    nothing.  Without an interior local maximum the
-%                    largest value is taken.
+%                    largest value is taken.  With a 'range' reaching
+%                    beyond [eps*s, s] (the default grid, s = max|gamma|
+%                    + max|delta|), where the curve has only its flat
+%                    ends, the corner is sought over the part within it,
+%                    on a grid as dense as the range's or the default's
+%                    (at most 'points'); INFO's grid is the range's.
 %     'discrepancy'  rho(mu) = tau*noise, for the norm of the noise given
 %                    by 'noise' (required): the root in log mu by
 %                    safeguarded Newton with d(rho)/d(mu) =

@@ -74,9 +74,9 @@ function varargout = lowerBandRegparam(varargin)
 %   why, and MU is NaN; this is no error of the module.
 %
 %   With HISTORY it is step j = n of a hybrid run (bandqr_hybrid): B = B_j,
-%   b = [beta1; 0], HISTORY the (j-1)-by-12 rows of the steps before (mu,
+%   b = [beta1; 0], HISTORY the (j-1)-by-13 rows of the steps before (mu,
 %   rho, eta, G, weight, omega, error, change, edge, flat, unattained,
-%   residualTrace), ROW the step's own.  A HISTORY of r < j - 1 rows (or
+%   residualTrace, collapsed), ROW the step's own.  A HISTORY of r < j - 1 rows (or
 %   [] for none) makes steps r+1 to j in turn, step i on the leading i
 %   columns of B and i + 1 entries of b (and of xtrue), each after the
 %   rows before it, to the step where the stop ends the run or whose
@@ -88,8 +88,11 @@ function varargout = lowerBandRegparam(varargin)
 %   window and xtrueNorm (||x_true||, with xtrue = V_j'*x_true).  INFO then
 %   holds only how, failure, message, evaluations, stop (1 where the run
 %   stops here), reason and best (the step whose solution the run
-%   returns): ROW holds the step's quantities.  See bandqr_hybrid for the
-%   rules.
+%   returns): ROW holds the step's quantities.  With options.grid 1 and a
+%   HISTORY of j - 1 rows, INFO is instead the step's own choice (the same
+%   mu and flags) with the rule on the whole grid, the fields of the first
+%   form: the returned step's choice as bandqr_hybrid shows it.  See
+%   bandqr_hybrid for the rules.
 %
 %   Errors, in the order the arguments are checked (Octave puts
 %   "lowerBandRegparam: " in front):
@@ -129,7 +132,8 @@ function varargout = lowerBandRegparam(varargin)
 %       options.dataRows is needed with a history.
 %       options.target is needed by the stop 'discrepancy'.
 %       options.xtrueNorm is needed with options.xtrue and a history.
-%       history must be a real double r-by-12 matrix with r < j, a row per step done.
+%       history must be a real double r-by-13 matrix with r < j, a row per step done.
+%       history must have j - 1 rows with options.grid.
 %       Out of memory.
 %       lowerBandRegparam could not start its threads.
 %

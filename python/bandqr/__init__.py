@@ -24,12 +24,15 @@ every result bit for bit theirs.
     plot                                plots of regparam's and hybrid's info
     ChoiceWarning, FlatWarning,         a choice that means little (flat) or lies
     EdgeWarning                         on its grid's edge
+    UnattainedWarning, MaxStepsWarning, a hybrid run that ended badly (its
+    CollapseWarning, FittedWarning      ChoiceWarnings)
 
 Arguments are array-likes of real numbers (converted to float64 with one
 copy at most), indices are 0-based, and an argument that does not fit
 raises TypeError or ValueError naming it.
 """
-from ._choice import ChoiceWarning, EdgeWarning, FlatWarning
+from ._choice import (ChoiceWarning, CollapseWarning, EdgeWarning, FittedWarning, FlatWarning, MaxStepsWarning,
+                      UnattainedWarning)
 from ._core import __version__
 from ._gkb import gkb
 from ._hybrid import hybrid
@@ -44,5 +47,5 @@ from ._tikhonov import tikhonov
 __all__ = ["__version__", "factor_upper", "factor_lower", "rotate_upper", "rotate_upper_t",
            "rotate_lower", "rotate_lower_t", "subst_upper", "subst_lower", "tikhonov", "gkb",
            "regparam", "hybrid", "sparse", "plot_lcurve", "plot_gcv", "plot", "ChoiceWarning", "FlatWarning",
-           "EdgeWarning", "Info", "Factorization", "TikhonovResult", "GkbResult", "RegparamResult",
-           "HybridResult", "SparseResult"]
+           "EdgeWarning", "UnattainedWarning", "MaxStepsWarning", "CollapseWarning", "FittedWarning", "Info",
+           "Factorization", "TikhonovResult", "GkbResult", "RegparamResult", "HybridResult", "SparseResult"]

@@ -20,13 +20,17 @@ from ._gkb import reorth_kind
 from ._penalty import check_imagesize, check_nullspace, check_penalty
 from ._results import Info
 
-__all__ = ["ChoiceWarning", "FlatWarning", "EdgeWarning"]
+__all__ = ["ChoiceWarning", "FlatWarning", "EdgeWarning", "UnattainedWarning", "MaxStepsWarning", "CollapseWarning",
+           "FittedWarning"]
 
 
 class ChoiceWarning(UserWarning):
     """A choice of mu that means little: its rule's function is flat
-    (FlatWarning) or the choice lies on the grid's edge (EdgeWarning).
-    ``which`` is 'flat' or 'edge'.  Filter them as any warning:
+    (FlatWarning) or the choice lies on the grid's edge (EdgeWarning); or a
+    hybrid run that ended badly (UnattainedWarning, MaxStepsWarning,
+    CollapseWarning, FittedWarning).  ``which`` is 'flat', 'edge',
+    'unattained', 'maxsteps', 'collapse' or 'fitted', the last part of the
+    toolbox's identifier.  Filter them as any warning:
     ``warnings.simplefilter('ignore', bandqr.ChoiceWarning)``."""
 
     which = None
@@ -44,6 +48,34 @@ class EdgeWarning(ChoiceWarning):
     (info.edge): the rule's optimum may lie outside the grid."""
 
     which = "edge"
+
+
+class UnattainedWarning(ChoiceWarning):
+    """hybrid: no step meets the discrepancy rho <= tau*noise (info.unattained
+    at the step returned): its x is not regularised by the principle."""
+
+    which = "unattained"
+
+
+class MaxStepsWarning(ChoiceWarning):
+    """hybrid: the run ended at its most steps (k) before its stopping rule
+    ended it, where more steps exist (info.maxsteps)."""
+
+    which = "maxsteps"
+
+
+class CollapseWarning(ChoiceWarning):
+    """hybrid: the step returned has a choice collapsed to the projected
+    problem's unregularised end (info.collapsed): x may fit the noise."""
+
+    which = "collapse"
+
+
+class FittedWarning(ChoiceWarning):
+    """hybrid: the prior x0 (with the null space of L) fits the data to
+    tau*noise already: x = x0 + x_N, mu = inf, no step."""
+
+    which = "fitted"
 
 
 METHODS = ("wgcv", "gcv", "modgcv", "discrepancy", "lcurve", "optimal")
@@ -152,7 +184,7 @@ REGPARAM_OPTIONS = {**RULE_OPTIONS,
                     "threads": (0, _integer("threads", "an integer >= 0", 0))}
 HYBRID_OPTIONS = {
     **RULE_OPTIONS,
-    "reorth": (True, reorth_kind),
+    "reorth": (None, reorth_kind),
     "L": (None, check_penalty),
     "x0": (None, check_guess),
     "nullspace": (None, check_nullspace),

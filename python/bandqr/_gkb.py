@@ -323,7 +323,10 @@ def _completion(U):
 
 def _bidiagonalise(op, b, k, reorth, after_step=None):
     """The run of gkb on a checked Operator and b; reorth 'full', 'none' or
-    'partial'.  after_step(gamma, delta, beta1, j, v), if given, is called
+    'partial', or ('full+partial', s): 'full' up to step s, then 'partial',
+    the bounds kept from the start (a full pass leaves sqrt(rows) eps (the
+    norm before)/(the norm after)), the steps up to s those of 'full' bit
+    for bit; k = inf runs as many steps as steps_in_budget allows.  after_step(gamma, delta, beta1, j, v), if given, is called
     after each step j that is done (gamma and delta the first j entries,
     v = V[:, j-1]); True ends the run, with stop 'rule' unless it ended
     anyway (the hybrid solver's stopping rules).
@@ -343,16 +346,23 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
     with 0 for a vector's product with itself and normA = max(alpha_i,
     hypot(alpha_i, beta_i)) <= ||A||, the rounding of a product with A."""
     m, n = op.m, op.n
-    full, partial = reorth == "full", reorth == "partial"
+    # ('full+partial', from): 'full' up to step from, then 'partial'.
+    reorth, switch = reorth if isinstance(reorth, tuple) else (reorth, math.inf)
+    full, partial, switched = reorth == "full", reorth == "partial", reorth == "full+partial"
     eps = np.finfo(np.float64).eps
     beta1 = float(np.linalg.norm(b))
     u = b / beta1 if beta1 > 0 else np.zeros(m)
     w = product(op, 1, u, n, "at step 0")
     kmax = min(k, m, n)
+    if k == math.inf:
+        kmax = min(kmax, steps_in_budget(m, n))
+    requested = kmax if k == math.inf else k
     alpha = np.zeros(kmax)
     beta = np.zeros(kmax)
-    V = np.zeros((n, kmax), order="F")
-    U = np.zeros((m, kmax + 1), order="F")
+    # The bases grow as the run does, doubling their columns, so that a long
+    # most of steps allocates only what the run uses.
+    V = np.zeros((n, min(kmax, 64)), order="F")
+    U = np.zeros((m, min(kmax, 64) + 1), order="F")
     U[:, 0] = u
     factor = max(m, n) * eps
     normB = 0.0
@@ -371,16 +381,23 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
     normA = 0.0
     force = False
     for j in range(kmax):  # step j+1
+        # This step orthogonalises against every earlier vector.
+        whole = full or (switched and j < switch)
         if j > 0:
             w = product(op, 1, u, n, f"at step {j + 1}") - beta[j - 1] * V[:, j - 1]
-            if full:
+            if whole:
+                before = float(np.linalg.norm(w))
                 w, passes = _orthogonalise(V[:, :j], w)
                 inner += passes * j
         a = float(np.linalg.norm(w))
-        if partial:
+        if partial or switched:
             normA = max(normA, a)
             nu = np.zeros(0)
-            if j > 0:
+            if j > 0 and whole:
+                # What a full pass against orthonormal vectors leaves.
+                with np.errstate(divide="ignore", invalid="ignore"):
+                    nu = math.sqrt(n) * eps * (before / a) * np.ones(j)
+            elif j > 0:
                 with np.errstate(divide="ignore"):
                     nu = (alpha[:j] * omega_u[:j] + beta[:j] * omega_u[1:j + 1] + beta[j - 1] * nu_v
                           + 2 * eps * normA) / a
@@ -393,21 +410,28 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
             stop, negligible = "alpha", a
             break
         alpha[j] = a
+        if j == V.shape[1]:
+            V, U = _grown(V, min(kmax, 2 * j)), _grown(U, min(kmax, 2 * j) + 1)
         V[:, j] = w / a
         p = product(op, 0, V[:, j], m, f"at step {j + 1}") - a * u
-        if full:
+        if whole:
+            before = float(np.linalg.norm(p))
             p, passes = _orthogonalise(U[:, :j + 1], p)
             inner += passes * (j + 1)
         c = float(np.linalg.norm(p))
-        if partial:
+        if partial or switched:
             normA = max(normA, math.hypot(a, c))
-            previous = np.r_[0.0, beta[:j]]
-            with np.errstate(divide="ignore"):
-                omega = (alpha[:j + 1] * nu_v + previous * np.r_[0.0, nu_v[:j]] + a * omega_u
-                         + 2 * eps * normA) / c
-            p, omega, force, count, c = _reorthogonalise_if_lost(U, p, omega, force, c)
-            inner += count
-            reorthogonalised += count > 0
+            if whole:
+                with np.errstate(divide="ignore", invalid="ignore"):
+                    omega = math.sqrt(m) * eps * (before / c) * np.ones(j + 1)
+            else:
+                previous = np.r_[0.0, beta[:j]]
+                with np.errstate(divide="ignore"):
+                    omega = (alpha[:j + 1] * nu_v + previous * np.r_[0.0, nu_v[:j]] + a * omega_u
+                             + 2 * eps * normA) / c
+                p, omega, force, count, c = _reorthogonalise_if_lost(U, p, omega, force, c)
+                inner += count
+                reorthogonalised += count > 0
             omega_u = np.r_[omega, 0.0]
         normB = math.hypot(normB, c)
         if j == 0 and a <= factor * normB:
@@ -427,11 +451,12 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
             stop = "rule"
         if done or stop == "beta":
             break
-    if stop == "k" and steps < k:
+    if stop == "k" and steps < k and steps == min(m, n):
         stop = "size"
     messages = {
         "k": f"{steps} steps, as requested.",
-        "size": f"{steps} steps: no more exist for a {m}-by-{n} A (k = {k} was asked for).",
+        "size": f"{steps} steps: no more exist for a {m}-by-{n} A"
+                + ("." if k == math.inf else f" (k = {k} was asked for)."),
         "alpha": f"breakdown after {steps} steps: the next diagonal entry gamma[{steps}] = "
                  f"{negligible:.3g} is negligible (A.T @ u lies in the span of V).",
         "beta": f"breakdown at step {steps}: delta[{steps - 1}] = {negligible:.3g} is negligible "
@@ -442,10 +467,25 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
     if stop == "alpha" and steps == 0:
         messages["alpha"] = (f"no step: A.T @ b is negligible (gamma[0] = {negligible:.3g}): b is orthogonal "
                              "to the range of A, so x = 0 is the least-squares solution.")
-    info = Info(steps=steps, requested=k, stop=stop, message=messages[stop],
-                negligible=negligible, threshold=factor * normB, reorth=reorth, innerProducts=inner,
+    info = Info(steps=steps, requested=requested, stop=stop, message=messages[stop],
+                negligible=negligible, threshold=factor * normB,
+                reorth="full" if switched and steps <= switch else reorth, innerProducts=inner,
                 reorthogonalised=reorthogonalised)
     if steps < alpha.size:
         alpha, beta = alpha[:steps].copy(), beta[:steps].copy()
+    if steps < V.shape[1]:
         V, U = V[:, :steps].copy(order="F"), U[:, :steps + 1].copy(order="F")
     return GkbResult(alpha, beta, beta1, V, U, info)
+
+
+def steps_in_budget(m, n):
+    """The most steps whose bases V (n-by-k) and U (m-by-(k+1)) take at most
+    2^27 doubles, 1 GiB: a run of k = inf stops there."""
+    return max(1, (2 ** 27 - m) // (m + n))
+
+
+def _grown(Q, columns):
+    """Q with its columns grown to columns, the new ones zero."""
+    grown = np.zeros((Q.shape[0], columns), order="F")
+    grown[:, :Q.shape[1]] = Q
+    return grown

@@ -2,14 +2,16 @@
 """The hybrid solver: Golub-Kahan bidiagonalisation of A with mu chosen at
 every step, and a rule that stops the run."""
 import math
+import warnings
 
 import numpy as np
 
 from . import _core
-from ._choice import HYBRID_OPTIONS, choice_info, method_of, options_of, rule_settings, warn_choice
+from ._choice import (HYBRID_OPTIONS, CollapseWarning, FittedWarning, MaxStepsWarning, UnattainedWarning,
+                      choice_info, method_of, options_of, rule_settings, warn_choice)
 from ._general_form import standard_form_of, transform
-from ._gkb import _bidiagonalise, _rhs, _steps
-from ._operator import as_operator
+from ._gkb import _bidiagonalise, _rhs, _steps, steps_in_budget
+from ._operator import _is_dask_array, _is_sparse, as_operator
 from ._results import HybridResult, Info
 
 __all__ = ["hybrid"]
@@ -18,7 +20,7 @@ _COLUMN = _core.history_columns
 
 
 def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=None, range=None, points=100,
-           xtrue=None, reorth=True, L=None, x0=None, nullspace=None, imagesize=None, stop=None, stoptol=1e-6,
+           xtrue=None, reorth=None, L=None, x0=None, nullspace=None, imagesize=None, stop=None, stoptol=1e-6,
            window=3, tol=0, display="off", **options):
     """Tikhonov regularisation of A @ x = b by Golub-Kahan bidiagonalisation, mu chosen at every step.
 
@@ -123,7 +125,10 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     b : array-like
         m finite real values.
     k : int >= 1 or None
-        The most steps; None for min(m, n, 100).
+        The most steps.  None: with a stopping rule, as many as it needs, at
+        most min(m, n) and what a budget of 1 GiB holds of the bases V and
+        U (k <= (2**27 - m)/(m + n)); without one (stop 'none', the default
+        of 'lcurve' and 'optimal') min(m, n, 100).
     method : str or float, default 'wgcv'
 
     Options (keyword only; their names in any case)
@@ -132,8 +137,15 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
                        as regparam's (range: of every step's grid; rows: m of
                        the GCV rules; xtrue: n entries, the true solution,
                        which also gives info.error)
-    reorth : True or 'full' (default), 'partial', False or 'none'
-                                  how U and V are kept orthonormal (see gkb)
+    reorth : True or 'full', 'partial', False or 'none'
+                                  how U and V are kept orthonormal (see gkb);
+                                  not given: 'full' while a full pass (4 j
+                                  (m + n) flops at step j) costs less than
+                                  the two products with A (4 nnz(A), m n for
+                                  a dense A), for at least 100 steps (100 for
+                                  a LinearOperator), then 'partial', the
+                                  bounds kept from the start (info.gkb.reorth
+                                  'full+partial' where it turned)
     L, x0, nullspace, imagesize   general form (below, and gkb)
     stop : str                    the stopping rule, default by method (above)
     stoptol : float, default 1e-6 of 'gcv' and 'change'
@@ -149,16 +161,20 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     -------
     HybridResult(x, mu, info)
         x : (n,) the solution of the step returned (zeros where no step was
-            possible: b = 0 or A.T @ b = 0).
-        mu : float, that step's mu (NaN without a step).
+            possible: b = 0 or A.T @ b = 0; x0 + x_N where that fits the
+            data to tau*noise already).
+        mu : float, that step's mu (NaN without a step; inf where x0 + x_N
+            fits the data, the discrepancy principle's limit).
         info : Info with (j the steps done; arrays of j entries, entry i
                for step i + 1)
             method      the rule ('fixed' for a number)
             steps       j
             stop        'gcv', 'discrepancy', 'change' (or 'tol' where tol
                         set it), 'k' (k steps), 'size' (min(m, n) steps),
-                        'alpha' or 'beta' (a breakdown, see gkb), 'b' (b = 0)
-            message     the same in words
+                        'alpha' or 'beta' (a breakdown, see gkb), 'b' (b = 0),
+                        'fitted' (x0 + x_N fits the data, no step)
+            message     the same in words ('... steps, as requested.' where k
+                        was given, '... steps, the most allowed.' where not)
             best        the step returned, 0-based: x = V_j @ y of step
                         best + 1, mu = info.mu[best] (None without a step)
             mu          mu_j, the choice at each step
@@ -174,23 +190,34 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
             edge, flat  bool: the step's choice lay on its grid's edge; its
                         rule's function was flat (see regparam)
             unattained  bool: 'discrepancy' only, rho_j(0) above tau*noise
+            collapsed   bool: where the rule chooses mu from the data alone
+                        (gcv, wgcv, modgcv, lcurve), the step's damping sum
+                        mu^2/(s_i^2 + mu^2) fell below a hundredth of the
+                        largest of the steps before, that largest at least
+                        1: its choice collapsed to the projected problem's
+                        unregularised end
             refined     bool: every step's choice is refined
-            regparam    the returned step's choice as regparam's info, on
-                        its whole grid (None without a step)
+            maxsteps    True where the run ended at its most steps before its
+                        stopping rule ended it, and more steps exist
+            regparam    the returned step's own choice (the same mu and
+                        flags, from the compiled core) as regparam's info,
+                        with the rule on its whole grid (None without a step)
             gkb         gkb's info of the bidiagonalisation
             form        the form that ran (gkb's info.form): kind
                         ('standard', 'priorconditioned' or 'transformed'),
                         L, nullity (n - p), rows, back, offset, map, Lnorm
         Where the returned step's choice is flat or on its grid's edge, a
-        FlatWarning or EdgeWarning says so.  plot(info, 'steps') draws the
-        history.
+        FlatWarning or EdgeWarning says so; where the run ends badly, an
+        UnattainedWarning (no step meets the discrepancy), a MaxStepsWarning
+        (info.maxsteps), a CollapseWarning (info.collapsed[best]) or a
+        FittedWarning (x0 + x_N fits the data), all ChoiceWarnings.
+        plot(info, 'steps') draws the history.
 
     Raises
     ------
     TypeError, ValueError
         Naming the argument or option that does not fit (tau*noise must be
-        below ||b||, in general form below the residual of x0 and the null
-        space of L), before the run starts.
+        below ||b|| in standard form without x0), before the run starts.
 
     Example
     -------
@@ -213,7 +240,9 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     >>> ax = bandqr.plot(infoo, "steps")                         # doctest: +SKIP
     """
     op = as_operator(A)
+    switch = full_reorthogonalisation_steps(A, op.m, op.n)
     b = _rhs(op, b)
+    k_given = k is not None
     k = _steps(max(min(100, op.m, op.n), 1) if k is None else k)
     method = method_of(method)
     given = dict(noise=noise, tau=tau, weight=weight, rows=rows, range=range, points=points, xtrue=xtrue,
@@ -223,6 +252,10 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     settings = rule_settings(opts, method)
     prepared = standard_form_of(op, opts.L, opts.x0, opts.nullspace, opts.imagesize)
     rule = _stop_rule(method.name, opts.stop, opts.tol, opts.noise is not None)
+    if not k_given and rule != "none":
+        # As many steps as the stopping rule needs, within min(m, n) and the
+        # bases' budget (steps_in_budget).
+        k = math.inf
     if "discrepancy" in (method.name, rule) and opts.noise is None:
         raise ValueError("method or stop 'discrepancy' needs the option noise, the norm of the noise in b")
     if method.name == "optimal" and opts.xtrue is None:
@@ -239,12 +272,12 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     # and solution norms are the general form's ||A x - b|| and ||L (x - x0)||.
     op, b, form = transform(op, b, prepared)
     norm_b = float(np.linalg.norm(b))
-    if opts.noise is not None and settings["target"] >= norm_b:
-        if prepared is None:
-            raise ValueError(f"tau*noise = {settings['target']:.6g} must be below norm(b) = {norm_b:.6g}; "
-                             "else x = 0 fits the data")
-        raise ValueError(f"tau*noise = {settings['target']:.6g} must be below the residual norm {norm_b:.6g} of "
-                         "x0 and the null space of L; else x = x0 + x_N fits the data")
+    # A prior (x0, and the null space of L) whose residual meets tau*noise
+    # already is the discrepancy principle's limit mu -> inf: x = x0 + x_N.
+    fitted = opts.noise is not None and settings["target"] >= norm_b
+    if fitted and prepared is None:
+        raise ValueError(f"tau*noise = {settings['target']:.6g} must be below norm(b) = {norm_b:.6g}; "
+                         "else x = 0 fits the data")
     settings.update(dataRows=op.m, stop=rule, window=opts.window, modgcv=method.name == "modgcv",
                     stoptol=opts.tol if opts.tol > 0 and opts.stop is None else opts.stoptol,
                     nullity=form.nullity)
@@ -261,15 +294,26 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
             else:
                 projected = None  # x_true = x0: the error of each step's x itself
 
-    run = _Run(method, settings, projected, x_true, form, min(k, op.m, op.n), opts.display)
-    gamma, delta, beta1, V, _, gkb_info = _bidiagonalise(op, b, k, opts.reorth, run.after_step)
+    most = min(k, op.m, op.n) if k_given or rule == "none" else min(op.m, op.n, steps_in_budget(op.m, op.n))
+    run = _Run(method, settings, projected, x_true, form, most, opts.display)
+    if fitted:
+        message = (f"no step: tau*noise = {settings['target']:.6g} is not below the residual norm {norm_b:.6g} of "
+                   "x0 and the null space of L, so x = x0 + x_N fits the data (mu = Inf).")
+        gkb_info = Info(steps=0, requested=k, stop="fitted", message=message, negligible=math.nan, threshold=0.0,
+                        reorth=opts.reorth or "full", innerProducts=0, reorthogonalised=0)
+        V = np.zeros((form.rows, 0))
+    else:
+        reorth = ("full+partial", switch) if opts.reorth is None else opts.reorth
+        gamma, delta, beta1, V, _, gkb_info = _bidiagonalise(op, b, k, reorth, run.after_step)
     j = gkb_info.steps
     history = run.history[:j]
     stopped, message = gkb_info.stop, gkb_info.message
     if stopped == "rule":
         stopped = "tol" if rule == "change" and opts.tol > 0 and opts.stop is None else rule
         message = _stop_message(rule, j, run.best, settings, method.name == "fixed")
-    if j == 0:
+    if fitted:
+        x, mu, best, regparam = form.back(np.zeros(form.rows)), math.inf, None, None
+    elif j == 0:
         x, mu, best, regparam = form.back(np.zeros(form.rows)), math.nan, None, None
     else:
         best = run.best
@@ -277,8 +321,8 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
         steps = best + 1
         y = _core.tikhonov(gamma[:steps], delta[:steps], run.rhs[:steps + 1], mu, "lower", [0], 0, None)[0]
         x = form.back(V[:, :steps] @ y[:, 0])
-        regparam = _best_choice(method, gamma[:steps], delta[:steps], run.rhs[:steps + 1], settings,
-                                history[best], run.projection[:steps])
+        regparam = _best_choice(method, gamma[:steps], delta[:steps], run.rhs[:steps + 1], settings, history,
+                                run.projection[:steps])
         if regparam.error is not None:
             # relative to ||x_true||, as info.error (see _Run)
             regparam.update(error=regparam.error * run.error_scale, errorChosen=regparam.errorChosen * run.error_scale)
@@ -287,15 +331,63 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     info = Info(method=method.name, steps=j, stop=stopped, message=message, best=best, mu=column["mu"],
                 rho=column["rho"], eta=column["eta"], G=column["G"], weight=column["weight"],
                 change=column["change"], edge=column["edge"] == 1, flat=column["flat"] == 1,
-                unattained=column["unattained"] == 1, refined=np.ones(j, dtype=bool), regparam=regparam,
-                gkb=gkb_info, form=form)
+                unattained=column["unattained"] == 1, collapsed=column["collapsed"] == 1,
+                refined=np.ones(j, dtype=bool), maxsteps=False, regparam=regparam, gkb=gkb_info, form=form)
+    # Ended at its most steps with a stopping rule that had not stopped it,
+    # where more steps exist.
+    info["maxsteps"] = stopped == "k" and rule != "none" and j < min(op.m, V.shape[0])
+    if stopped == "k" and not k_given:
+        info["message"] = f"{j} steps, the most allowed."
+    elif stopped == "size" and not k_given:
+        info["message"] = f"{j} steps: no more exist for a {op.m}-by-{V.shape[0]} A."
     if x_true is not None:
         info["error"] = column["error"]
     if opts.display == "final":
         print(_final_line(info))
     if regparam is not None:
         warn_choice("hybrid", regparam, 2)
+    _warn_run(info, settings, rule, method.name)
     return HybridResult(x, mu, info)
+
+
+def _warn_run(info, settings, rule, name):
+    """The warnings of a run that ended badly, each with its info field, as
+    the toolbox's read; stacklevel: hybrid's caller."""
+    if info.stop == "fitted":
+        warnings.warn(f"hybrid: {info.message}", FittedWarning, stacklevel=3)
+        return
+    if info.steps == 0:
+        return
+    best = info.best
+    if ((name == "discrepancy" and info.unattained[best])
+            or (rule == "discrepancy" and info.stop != "discrepancy" and info.rho[best] > settings["target"])):
+        warnings.warn(f"hybrid: no step of the {info.steps} meets the discrepancy rho <= tau*noise = "
+                      f"{settings['target']:.6g} (rho = {info.rho[best]:.6g} at step {best + 1}, the step returned): "
+                      "its x is not regularised by the principle; more steps or a larger noise may meet it "
+                      "(info.unattained).", UnattainedWarning, stacklevel=3)
+    if info.maxsteps:
+        warnings.warn(f"hybrid: {info.message} The stopping rule '{rule}' had not ended the run: more steps (k) "
+                      "may give a better x (info.maxsteps).", MaxStepsWarning, stacklevel=3)
+    if info.collapsed[best]:
+        warnings.warn(f"hybrid: the {name} choice mu = {info.mu[best]:.3g} at step {best + 1}, the step returned, "
+                      "has collapsed to the projected problem's unregularised end (its damping fell to below a "
+                      "hundredth of the earlier steps'): x may fit the noise; a stopping rule or fewer steps avoid "
+                      "it (info.collapsed).", CollapseWarning, stacklevel=3)
+
+
+def full_reorthogonalisation_steps(A, m, n):
+    """The steps a run with reorth not given reorthogonalises fully before
+    it turns to partial reorthogonalisation: from step j on, a full pass
+    (4 j (m + n) flops) costs more than the two products with A (4 nnz(A),
+    m n for a dense A); at least 100, and 100 for an operator, whose cost
+    is not known."""
+    if _is_sparse(A):
+        cost = A.nnz
+    elif _is_dask_array(A) or not (hasattr(A, "matvec") and hasattr(A, "shape")):
+        cost = m * n
+    else:
+        return 100
+    return max(100, -(-cost // (m + n)))
 
 
 def _stop_rule(name, given, tol, has_noise):
@@ -379,28 +471,19 @@ def _stop_message(rule, j, best, settings, fixed=False):
     return f"{j} steps: the relative change of x fell below {settings['stoptol']:g}."
 
 
-def _best_choice(method, gamma, delta, rhs, settings, row, c):
-    """The returned step's choice as regparam's info, on its whole grid, with
-    the weight and rows that step used."""
+def _best_choice(method, gamma, delta, rhs, settings, history, c):
+    """The returned step's own choice as regparam's info: the step made again
+    by the compiled core from the history before it (the same mu and flags,
+    bit for bit), with the rule's values on its whole grid."""
     j = gamma.size
-    choice = {name: settings[name] for name in ("points", "target", "range", "mu") if name in settings}
-    if method.rule in ("gcv", "wgcv"):
-        choice["weight"] = float(row[_COLUMN["weight"]])
-    if "rows" in settings:
-        choice["rows"] = settings["rows"]
-    elif method.name == "modgcv":
-        choice["rows"] = settings["dataRows"]
-    if "rows" in choice:
-        # As the step counted: the null space's degrees of freedom off the
-        # rows of the data (the projected count has them off already).
-        choice["nullity"] = settings["nullity"]
-    if method.rule == "optimal":
-        choice["xtrue"] = c
-        choice["outside"] = max(0.0, settings["xtrueNorm"] ** 2 - float(np.linalg.norm(c)) ** 2)
-    choice["strict"] = 0
-    choice["tolerance"] = 1e-7   # the steps' refinement
-    r = _core.choose(gamma, delta, rhs, True, method.rule, choice)
-    return choice_info(method, r, choice, j + 1)
+    step = dict(settings, grid=True)
+    if c.size:
+        step["xtrue"] = c
+    r = _core.hybrid_step(gamma, delta, rhs, method.rule, step, history[:j - 1])[4]
+    shown = {name: settings[name] for name in ("target", "rows") if name in settings}
+    if "rows" not in shown and method.name == "modgcv":
+        shown["rows"] = settings["dataRows"]
+    return choice_info(method, r, shown, j + 1)
 
 
 def _final_line(info):

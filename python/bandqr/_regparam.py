@@ -36,6 +36,11 @@ def regparam(gamma, delta, b, shape, method, *, noise=None, tau=1, weight=None, 
                    grid, leaving out the points where the curve stalls (it
                    moves, per unit of log mu, less than 1/100 of its fastest);
                    without an interior local maximum the largest value.
+                   With a range reaching beyond [eps*s, s] (the default
+                   grid), where the curve has only its flat ends, the
+                   corner is sought over the part within it, on a grid as
+                   dense as the range's or the default's (at most points);
+                   info's grid is the range's.
     'discrepancy'  rho(mu) = tau*noise (noise required), the root in log mu
                    by safeguarded Newton; a ValueError where tau*noise lies
                    outside [rho(0), ||b||), the residual norms a finite mu

@@ -32,7 +32,7 @@ using ColumnMajor = py::array_t<double, py::array::f_style | py::array::forcecas
 
 constexpr const char* choiceKeys[] = {"target", "weight", "rows", "nullity", "range", "points", "strict",
                                       "xtrue",  "outside", "mu",  "threads", "tolerance"};
-constexpr const char* stepKeys[] = {"stop", "stoptol", "window", "dataRows", "modgcv", "xtrueNorm"};
+constexpr const char* stepKeys[] = {"stop", "stoptol", "window", "dataRows", "modgcv", "xtrueNorm", "grid"};
 
 ChoiceRule ruleOf(const std::string& name)
 {
@@ -250,7 +250,38 @@ py::tuple hybridStepOf(py::handle gamma, py::handle delta, py::handle b, const s
             rowData[c] = std::numeric_limits<double>::quiet_NaN();
         }
     }
-    return py::make_tuple(row, decision.stop, hybridStopText(decision.reason), decision.best, resultFields(r));
+    if (numberOf(settings, "grid", 0.0) == 0.0) {
+        return py::make_tuple(row, decision.stop, hybridStopText(decision.reason), decision.best, resultFields(r));
+    }
+    // The step's own choice with the rule's values on the whole grid.
+    const std::ptrdiff_t P = h.choice.points;
+    Column mu(P), rho(P), eta(P), trace(P), residualTrace(P), gcv(P), curvature(P), value(P);
+    const ChoiceGrid grid{mu.mutable_data(),        rho.mutable_data(), eta.mutable_data(),
+                          trace.mutable_data(),     residualTrace.mutable_data(),
+                          gcv.mutable_data(),       curvature.mutable_data(), value.mutable_data()};
+    for (double* column : {grid.mu, grid.rho, grid.eta, grid.trace, grid.residualTrace, grid.gcv, grid.curvature,
+                           grid.value}) {
+        std::fill(column, column + P, std::numeric_limits<double>::quiet_NaN());
+    }
+    ChoiceResult own;
+    {
+        py::gil_scoped_release unlocked;
+        status = hybridStepChoice(j, B.gamma.data, B.delta.data, rhs.data, h, j > 1 ? past.data() : nullptr, grid,
+                                  own, work.data());
+    }
+    if (status != 0) {
+        throw std::runtime_error("the choice of mu could not start its threads");
+    }
+    py::dict d = resultFields(own);
+    d["mu"] = mu;
+    d["rho"] = rho;
+    d["eta"] = eta;
+    d["trace"] = trace;
+    d["residualTrace"] = residualTrace;
+    d["gcv"] = gcv;
+    d["curvature"] = curvature;
+    d["value"] = value;
+    return py::make_tuple(row, decision.stop, hybridStopText(decision.reason), decision.best, d);
 }
 
 // The problem of regparam, checked in the order shape, gamma, delta, b:
@@ -281,7 +312,7 @@ void bindChoice(py::module_& m)
         {"mu", historyMu},       {"rho", historyRho},     {"eta", historyEta},     {"G", historyG},
         {"weight", historyWeight}, {"omega", historyOmega}, {"error", historyError}, {"change", historyChange},
         {"edge", historyEdge},   {"flat", historyFlat},   {"unattained", historyUnattained},
-        {"residualTrace", historyResidualTrace}};
+        {"residualTrace", historyResidualTrace}, {"collapsed", historyCollapsed}};
     py::dict named;
     for (const auto& c : columns) {
         named[c.first] = c.second;

@@ -360,7 +360,7 @@ def test_products_of_a_that_do_not_fit_in_the_transformation():
         bandqr.hybrid(nan, B0, 3, L="derivative1")
 
 
-def test_hybrid_in_general_form_refuses_optimal_and_a_noise_the_null_space_fits(problem):
+def test_hybrid_in_general_form_refuses_optimal_and_returns_x_n_where_the_null_space_fits(problem):
     A, b, x = problem["A"], problem["b"], problem["x"]
     counted = Counted(A)
     with pytest.raises(ValueError, match=r"^method 'optimal' needs the standard form \(no L\): its error is not one "
@@ -369,10 +369,18 @@ def test_hybrid_in_general_form_refuses_optimal_and_a_noise_the_null_space_fits(
     assert counted.calls == 0
     _, bbar = standard_form(A, b, D(N, 2), np.zeros(N))
     noise = 1.000001 * np.linalg.norm(bbar)
-    with pytest.raises(ValueError, match=rf"^tau\*noise = {noise:.6g} must be below the residual "
-                                         rf"norm {np.linalg.norm(bbar):.6g} of x0 and the null space of L; else "
-                                         r"x = x0 \+ x_N fits the data$"):
-        bandqr.hybrid(A, b, 5, "discrepancy", noise=noise, L="derivative2")
+    # The null space of L fits the data to tau*noise: the principle's limit
+    # mu -> inf, x = x_N (the least-squares fit in the linear functions).
+    counted = Counted(A)
+    with pytest.warns(bandqr.FittedWarning, match=rf"^hybrid: no step: tau\*noise = {noise:.6g} is not below the "
+                                                   rf"residual norm {np.linalg.norm(bbar):.6g} of x0 and the null "
+                                                   r"space of L, so x = x0 \+ x_N fits the data \(mu = Inf\)\.$"):
+        fit, mu, info = bandqr.hybrid(counted, b, 5, "discrepancy", noise=noise, L="derivative2")
+    W = np.c_[np.ones(N), np.arange(N)]
+    x_n = W @ np.linalg.lstsq(A @ W, b, rcond=None)[0]
+    assert mu == np.inf and (info.steps, info.stop, info.best, info.regparam) == (0, "fitted", None, None)
+    assert info.mu.shape == (0,) and info.collapsed.shape == (0,) and not info.maxsteps
+    assert np.linalg.norm(fit - x_n) <= 1e-10 * np.linalg.norm(x_n)
     with pytest.raises(ValueError, match=r"^method 'optimal' needs an xtrue other than x0"):
         bandqr.hybrid(A, b, 5, "optimal", xtrue=x, x0=x)
     # The option's name in any case, as every option of hybrid.

@@ -4,6 +4,8 @@ step's choice, weight, G and error against dense SVDs of every B_j, the
 stopping rules on problems of their own, the solution returned, the
 toolbox in Octave on the same problem, every kind of A, progress lines,
 warnings, and every argument error."""
+import warnings
+
 import numpy as np
 import pytest
 
@@ -174,6 +176,168 @@ def test_optimal_and_lcurve_run_every_step(problem):
     assert bandqr.hybrid(p["A"], p["b"], 12, "lcurve").info.steps == 12
 
 
+def test_regparam_is_the_returned_steps_own_choice_and_its_edge_warns():
+    # Consistent data (b = A x): G of every step's projected problem falls
+    # to rounding as mu -> 0, and a search of the grid that sees only
+    # rounding could choose elsewhere than the step did.  info.regparam is
+    # the step's own choice: its mu, its flags, its warning.
+    rng = np.random.default_rng(36)
+    edges = 0
+    for m, n in [(30, 20), (20, 20), (50, 10)] * 3:
+        A = rng.standard_normal((m, n))
+        b = A @ rng.standard_normal(n)
+        for rule in ("modgcv", "gcv", "wgcv"):
+            with warnings.catch_warnings(record=True) as seen:
+                warnings.simplefilter("always")
+                x, mu, info = bandqr.hybrid(A, b, None, rule, stop="none")
+            r, best = info.regparam, info.best
+            assert (r.chosen, r.edge, r.flat) == (mu, info.edge[best], info.flat[best]), (m, n, rule)
+            assert r.weight == info.weight[best] and r.mu.size == 100 and np.isfinite(r.gcv).sum() > 50
+            assert any(isinstance(w.message, bandqr.EdgeWarning) for w in seen) == bool(info.edge[best])
+            edges += bool(info.edge[best])
+    assert edges > 0
+
+
+@pytest.fixture(scope="module")
+def mild():
+    """A mildly ill-posed problem (the Green's function of the second
+    derivative, n = 200) at 0.1% noise, whose projected GCV soon falls to
+    its unregularised end."""
+    n = 200
+    t = (np.arange(n) + 0.5) / n
+    S, T = np.meshgrid(t, t, indexing="ij")
+    A = np.where(S < T, S * (T - 1), T * (S - 1)) / n
+    x = t * (1 - t) * np.sin(3 * t)
+    e = np.random.default_rng(3).standard_normal(n)
+    e *= 1e-3 * np.linalg.norm(A @ x) / np.linalg.norm(e)
+    return dict(A=A, b=A @ x + e, x=x, noise=float(np.linalg.norm(e)))
+
+
+RUN_WARNINGS = (bandqr.UnattainedWarning, bandqr.MaxStepsWarning, bandqr.CollapseWarning, bandqr.FittedWarning)
+
+
+def run_warnings(*args, **options):
+    with warnings.catch_warnings(record=True) as seen:
+        warnings.simplefilter("always")
+        result = bandqr.hybrid(*args, **options)
+    return result, [w.message for w in seen if isinstance(w.message, RUN_WARNINGS)]
+
+
+@pytest.mark.parametrize("case", ["collapse", "unattained", "maxsteps", "fitted", "default", "fixed k"])
+def test_a_run_that_ends_badly_says_so(mild, case):
+    p = mild
+    A, b = p["A"], p["b"]
+    if case == "collapse":
+        # 'stop', 'none': the last step's GCV has fallen to mu ~ 1e-13, an
+        # error of 10 against 0.01 for the default run.
+        (x, mu, info), seen = run_warnings(A, b, 100, "gcv", stop="none")
+        assert info.collapsed[info.best] and not info.collapsed[:20].any() and not info.maxsteps
+        assert np.linalg.norm(x - p["x"]) > 10 * np.linalg.norm(p["x"])
+        assert [type(w) for w in seen] == [bandqr.CollapseWarning]
+        assert str(seen[0]) == (f"hybrid: the gcv choice mu = {mu:.3g} at step 100, the step returned, has collapsed "
+                                "to the projected problem's unregularised end (its damping fell to below a hundredth "
+                                "of the earlier steps'): x may fit the noise; a stopping rule or fewer steps avoid it "
+                                "(info.collapsed).")
+    elif case == "unattained":
+        target = 1e-3 * p["noise"]
+        (x, mu, info), seen = run_warnings(A, b, 5, "discrepancy", noise=target)
+        assert (info.stop, info.steps, mu) == ("k", 5, 0.0) and info.unattained.all() and info.maxsteps
+        assert [type(w) for w in seen] == [bandqr.UnattainedWarning, bandqr.MaxStepsWarning]
+        assert str(seen[0]) == (f"hybrid: no step of the 5 meets the discrepancy rho <= tau*noise = {target:.6g} "
+                                f"(rho = {info.rho[4]:.6g} at step 5, the step returned): its x is not regularised "
+                                "by the principle; more steps or a larger noise may meet it (info.unattained).")
+        assert str(seen[1]) == ("hybrid: 5 steps, as requested. The stopping rule 'discrepancy' had not ended the "
+                                "run: more steps (k) may give a better x (info.maxsteps).")
+    elif case == "maxsteps":
+        (x, mu, info), seen = run_warnings(A, b, 3)
+        assert (info.stop, info.message, info.maxsteps) == ("k", "3 steps, as requested.", True)
+        assert [type(w) for w in seen] == [bandqr.MaxStepsWarning] and seen[0].which == "maxsteps"
+    elif case == "fitted":
+        # x0 = x_true: its residual is the noise, below 1.01 times its norm.
+        noise = 1.01 * p["noise"]
+        (x, mu, info), seen = run_warnings(A, b, None, "discrepancy", noise=noise, x0=p["x"])
+        assert (mu, info.steps, info.stop, info.best, info.regparam) == (np.inf, 0, "fitted", None, None)
+        assert np.array_equal(x, p["x"]) and info.mu.shape == (0,) and not info.maxsteps
+        assert [type(w) for w in seen] == [bandqr.FittedWarning] and str(seen[0]) == f"hybrid: {info.message}"
+        assert info.message == (f"no step: tau*noise = {noise:.6g} is not below the residual norm "
+                                f"{np.linalg.norm(b - A @ p['x']):.6g} of x0 and the null space of L, so x = x0 + "
+                                "x_N fits the data (mu = Inf).")
+    elif case == "default":
+        (x, mu, info), seen = run_warnings(A, b)
+        assert info.stop == "gcv" and not info.collapsed[info.best] and not info.maxsteps and seen == []
+    else:
+        # A rule without a stopping rule runs its fixed default of steps.
+        (x, mu, info), seen = run_warnings(A, b, None, "lcurve")
+        assert (info.stop, info.steps, info.message, info.maxsteps) == ("k", 100, "100 steps, the most allowed.",
+                                                                        False)
+        assert seen == []
+
+
+def test_k_by_default_is_what_the_stopping_rule_needs():
+    # A barely ill-posed diagonal A (singular values from 1 to 1e-3) at
+    # 0.01% noise: the rules need more than 100 steps; without k the run
+    # is the run of k = n, which stops where its rule says.
+    n = 300
+    j = np.arange(n)
+    A = np.diag(10.0 ** (-3 * j / (n - 1)))
+    e = (j * 7919 % 1000) / 1000 - 0.4995
+    be = A @ np.cos(j)
+    b = be + e * (1e-4 * np.linalg.norm(be) / np.linalg.norm(e))
+    noise = 1e-4 * np.linalg.norm(be)
+    for rule, options in (("discrepancy", dict(noise=noise)), ("wgcv", {})):
+        x, mu, info = bandqr.hybrid(A, b, None, rule, **options)
+        given = bandqr.hybrid(A, b, n, rule, **options)
+        assert info.steps > 120 and info.stop == given.info.stop == rule.replace("wgcv", "gcv"), rule
+        assert (info.steps, info.best, mu) == (given.info.steps, given.info.best, given.mu) and not info.maxsteps
+        assert info.gkb.requested == n and np.array_equal(x, given.x)
+    # k given is the most; a rule without a stopping rule keeps 100.
+    assert bandqr.hybrid(A, b, 120, "discrepancy", noise=noise).info.steps == 120
+    assert bandqr.hybrid(A, b, None, "lcurve").info.steps == 100
+    assert bandqr.hybrid(A, b, None, "wgcv", stop="none").info.steps == 100
+    from bandqr._gkb import steps_in_budget
+    assert steps_in_budget(65536, 65536) == 1023 and steps_in_budget(10, 10) == 2 ** 27 // 20 - 1
+
+
+def test_the_bases_budget_caps_k_by_default_only(monkeypatch, mild):
+    # A budget of 7 steps (as for bases of 2^27/7 doubles a step): the run
+    # without k ends there and says so; k given is kept.
+    import bandqr._gkb
+    import bandqr._hybrid
+    for module in (bandqr._gkb, bandqr._hybrid):
+        monkeypatch.setattr(module, "steps_in_budget", lambda m, n: 7)
+    target = 1e-3 * mild["noise"]
+    with pytest.warns(bandqr.MaxStepsWarning):
+        info = bandqr.hybrid(mild["A"], mild["b"], None, "discrepancy", noise=target).info
+    assert (info.steps, info.stop, info.message, info.maxsteps) == (7, "k", "7 steps, the most allowed.", True)
+    assert info.gkb.requested == 7
+    info = bandqr.hybrid(mild["A"], mild["b"], 20, "discrepancy", noise=target).info
+    assert (info.steps, info.stop, info.message) == (20, "k", "20 steps, as requested.")
+
+
+def test_the_l_curve_on_a_range_far_beyond_the_data_finds_the_corner():
+    # 100 points over 600 decades leave the corner between two points, and
+    # beyond ||B|| the curve runs straight with a curvature of rounding: the
+    # corner is sought over the part of the range within [eps*s, s], here
+    # all of the default grid, so the choice is the default's bit for bit.
+    n = 64
+    t = (np.arange(n) + 0.5) / n
+    A = np.exp(-(t[:, None] - t[None, :]) ** 2 / (2 * 0.03 ** 2)) / n
+    x = np.sin(np.pi * t) + (t > 0.5)
+    e = np.random.default_rng(1).standard_normal(n)
+    b = A @ x + 1e-2 * np.linalg.norm(A @ x) * e / np.linalg.norm(e)
+    wide = bandqr.hybrid(A, b, 20, "lcurve", range=(1e-300, 1e300))
+    default = bandqr.hybrid(A, b, 20, "lcurve")
+    assert_same(wide.info.mu, default.info.mu)
+    r = wide.info.regparam
+    assert (r.mu[0], r.mu[-1], r.chosen) == (1e-300, 1e300, wide.mu) and not r.edge
+    assert abs(np.log(r.mu[r.index] / r.chosen)) <= np.log(r.mu[1] / r.mu[0]) / 2
+    assert np.linalg.norm(wide.x - x) <= 0.1 * np.linalg.norm(x)
+    # A range within the data is searched as given.
+    narrow = bandqr.hybrid(A, b, 20, "lcurve", range=(1e-4, 1e-2))
+    g = narrow.info.regparam
+    assert (g.mu[0], g.mu[-1]) == (1e-4, 1e-2) and 1e-4 <= narrow.mu <= 1e-2
+
+
 def test_breakdowns_zero_data_and_large_k(problem):
     p = problem
     U = np.linalg.svd(p["A"])[0]
@@ -191,7 +355,7 @@ def test_breakdowns_zero_data_and_large_k(problem):
     info = bandqr.hybrid(p["A"], p["b"], 10 ** 9, "lcurve", stop="none").info
     assert (info.steps, info.stop) == (N, "size")
     info = bandqr.hybrid(p["A"], p["b"]).info        # the defaults
-    assert (info.method, info.gkb.requested) == ("wgcv", N) and info.stop in ("gcv", "k")
+    assert (info.method, info.gkb.requested) == ("wgcv", N) and info.stop in ("gcv", "size")
     # A step whose choice cannot be made says which and why.
     with pytest.raises(ValueError) as raised:
         bandqr.hybrid(p["A"], p["b"], 5, "lcurve", range=(1e300, 1e301))

@@ -67,6 +67,43 @@ def test_the_hybrid_with_partial_chooses_what_it_chooses_with_full():
     assert np.isclose(mup, mu, rtol=1e-6) and np.linalg.norm(xp - x) <= 1e-6 * np.linalg.norm(x)
 
 
+def test_the_hybrid_without_reorth_turns_to_partial_where_full_costs_more_than_the_products():
+    # A sparse diagonal A (nnz = n): full passes cost more than the products
+    # from step nnz/(m + n) on, so the run turns to partial at step 100, the
+    # least; a dense A of 300 by 300 at step 300*300/600 = 150.  The steps
+    # up to the switch are those of 'full' bit for bit; after it the bases
+    # stay semi-orthogonal and the choice is full's.
+    from scipy import sparse
+    from bandqr._hybrid import full_reorthogonalisation_steps
+    n = 300
+    j = np.arange(n)
+    s = 10.0 ** (-3 * j / (n - 1))
+    e = (j * 7919 % 1000) / 1000 - 0.4995
+    b = s * np.cos(j) + e * (1e-4 * np.linalg.norm(s * np.cos(j)) / np.linalg.norm(e))
+    A = sparse.diags(s).tocsr()
+    assert [full_reorthogonalisation_steps(M, n, n) for M in (A, A.toarray(), sparse.linalg.aslinearoperator(A))] \
+        == [100, 150, 100]
+    x, mu, info = bandqr.hybrid(A, b, 180, "gcv", stop="none")
+    xf, muf, infof = bandqr.hybrid(A, b, 180, "gcv", stop="none", reorth=True)
+    assert info.gkb.reorth == "full+partial" and infof.gkb.reorth == "full"
+    assert np.array_equal(info.mu[:100], infof.mu[:100]) and not np.array_equal(info.mu, infof.mu)
+    assert info.gkb.innerProducts < 0.75 * infof.gkb.innerProducts
+    assert np.isclose(mu, muf, rtol=1e-6) and np.linalg.norm(x - xf) <= 1e-6 * np.linalg.norm(xf)
+    from bandqr._gkb import _bidiagonalise
+    from bandqr._operator import as_operator
+    switched = _bidiagonalise(as_operator(A), b, 180, ("full+partial", 100))
+    full = bandqr.gkb(A, b, 180)
+    assert_same(switched.gamma[:100], full.gamma[:100]) and assert_same(switched.delta[:100], full.delta[:100])
+    assert max(orthogonality(switched.V), orthogonality(switched.U)) <= 10 * SEMI
+    # A run that never reaches the switch is the full one.
+    short = bandqr.hybrid(A, b, 90, "gcv", stop="none").info.gkb
+    assert (short.reorth, short.innerProducts) == ("full", full_inner(A, b, 90))
+
+
+def full_inner(A, b, k):
+    return bandqr.hybrid(A, b, k, "gcv", stop="none", reorth="full").info.gkb.innerProducts
+
+
 def breakdowns():
     A, b, _, _ = ill_posed(60, 40, 6, 1e-3, 11)
     U, s, Vt = np.linalg.svd(A)
@@ -121,3 +158,32 @@ def test_the_toolbox_in_octave_takes_the_same_decisions(octave):
     assert first.split() == [str(info.steps), str(info.innerProducts), str(info.reorthogonalised), info.stop]
     gd = doubles(["0x" + h for h in second.split(",")])
     assert np.linalg.norm(gd - np.r_[g, d]) <= 1e-10 * np.linalg.norm(gd)
+
+
+def test_the_toolbox_in_octave_runs_the_same_defaults_past_the_switch(octave):
+    # k and reorth by default on a problem whose rules need more than 100
+    # steps: the same steps, step returned, stop and turn to partial in
+    # both hosts, mu to rounding (the products round otherwise).
+    from scipy import sparse
+    n = 300
+    j = np.arange(n)
+    s = 10.0 ** (-3 * j / (n - 1))
+    e = (j * 7919 % 1000) / 1000 - 0.4995
+    b = s * np.cos(j) + e * (1e-4 * np.linalg.norm(s * np.cos(j)) / np.linalg.norm(e))
+    noise = 1e-4 * np.linalg.norm(s * np.cos(j))
+    cases = [("diag(s)", "'discrepancy', 'noise', noise", np.diag(s), dict(method="discrepancy", noise=noise)),
+             ("diag(s)", "'wgcv'", np.diag(s), dict(method="wgcv")),
+             ("sparse(diag(s))", "'gcv'", sparse.diags(s).tocsr(), dict(method="gcv"))]
+    code = (f"s = hex2num({hex_list(s)}); b = hex2num({hex_list(b)}); noise = hex2num({hex_list([noise])}); "
+            "warning('off', 'all');")
+    for A, options, _, _ in cases:
+        code += (f"[~, mu, info] = bandqr_hybrid({A}, b, [], {options}); "
+                 "printf('%d %d %s %s %s\\n', info.steps, info.best, info.stop, info.gkb.reorth, num2hex(mu));")
+    lines = octave(code).strip().splitlines()
+    assert len(lines) == len(cases)
+    for line, (_, _, A, keywords) in zip(lines, cases):
+        x, mu, info = bandqr.hybrid(A, b, None, **keywords)
+        steps, best, stop, reorth, hex_mu = line.split()
+        assert info.steps > 120 and (info.steps, info.best + 1, info.stop, info.gkb.reorth) == (
+            int(steps), int(best), stop, reorth), keywords
+        assert np.isclose(mu, doubles(["0x" + hex_mu])[0], rtol=1e-6), keywords

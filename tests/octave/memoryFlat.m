@@ -62,7 +62,7 @@ muSweep = logspace (-3, 0, 8);
 % A hybrid run's first 19 steps on B of the first 20 columns, for the
 % history of step 20.
 steps = 20;
-history = zeros (0, 12);
+history = zeros (0, 13);
 stepOptions = struct ('dataRows', 400, 'stop', 'gcv', 'window', 50);
 for j = 1:steps - 1
   [~, ~, row] = lowerBandRegparam (gamma(1:j), deltaLower(1:j), [1; zeros(j, 1)], 'wgcv', stepOptions, history);
@@ -90,7 +90,7 @@ failing = {
   mk('upperBandRegparam', 2, {gamma, delta, b, 'gcv', struct('points', 50, 'nosie', 1)}, 'options.nosie is not an option of this call.')
   mk('lowerBandRegparam', 1, {gamma, deltaLower, [b; 1], 'lcurve', struct('range', [1 1])}, 'options.range must be a vector [low high] with 0 < low < high < Inf.')
   mk('upperBandRegparam', 2, {gamma, delta, b, 'discrepancy', struct('points', 50)}, 'options.target is needed by the rule ''discrepancy''.')
-  mk('lowerBandRegparam', 3, {gamma(1:steps), deltaLower(1:steps), [1; zeros(steps, 1)], 'gcv', stepOptions, [history; history(end, :)]}, 'history must be a real double r-by-12 matrix with r < j, a row per step done.')
+  mk('lowerBandRegparam', 3, {gamma(1:steps), deltaLower(1:steps), [1; zeros(steps, 1)], 'gcv', stepOptions, [history; history(end, :)]}, 'history must be a real double r-by-13 matrix with r < j, a row per step done.')
 };
 succeeding = {
   mk('upperBandFactor', 3, {gamma, delta, mu}, '')

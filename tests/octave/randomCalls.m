@@ -63,7 +63,7 @@ function own = choiceMessage (name, message)
            'b must hold finite values.', ...
            'rule must be ''gcv'', ''wgcv'', ''lcurve'', ''discrepancy'', ''optimal'' or ''fixed''.', ...
            'options must be a 1-by-1 struct.', ...
-           'history must be a real double r-by-12 matrix with r < j, a row per step done.'};
+           'history must be a real double r-by-13 matrix with r < j, a row per step done.'};
   patterns = {'^options\.\w+ is not an option of this call\.$', '^options\.\w+ must be .+\.$', ...
               '^options\.\w+ is needed (by the rule ''\w+''|with a history|by the stop ''discrepancy''|with options\.xtrue and a history)\.$'};
   prefix = [name ': '];
@@ -193,7 +193,7 @@ for trial = 1:calls
       if rand < 0.7 && isstruct (args{5}) && isscalar (args{5})
         args{5}.dataRows = 10;
       end
-      [m, c] = randomSize (max (n - 1, 0), 12);
+      [m, c] = randomSize (max (n - 1, 0), 13);
       args{6} = rand (m, c);
     end
     nout = 1 + (rand < 0.7) + step;
@@ -206,7 +206,7 @@ for trial = 1:calls
     fields = 30 - 23 * step;               % a step's info is the lean one (7 fields)
     if ! (isa (out{1}, 'double') && isreal (out{1}) && isscalar (out{1})) ...
        || (nout > 1 && ! (isstruct (out{2}) && isscalar (out{2}) && numel (fieldnames (out{2})) == fields)) ...
-       || (nout > 2 && ! (isa (out{3}, 'double') && size (out{3}, 2) == 12 && size (out{3}, 1) >= 1 ...
+       || (nout > 2 && ! (isa (out{3}, 'double') && size (out{3}, 2) == 13 && size (out{3}, 1) >= 1 ...
                           && size (out{3}, 1) <= n - size (args{6}, 1)))
       error ('randomCalls:output', 'call %d, %s: the outputs are wrong', trial, name);
     end

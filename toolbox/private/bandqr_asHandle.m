@@ -1,6 +1,9 @@
 function afun = bandqr_asHandle(A)
 % The matrix A as a function handle in the afun convention of lsqr:
-% afun(x, 'notransp') = A*x, afun(x, 'transp') = A'*x.
+% afun(x, 'notransp') = A*x, afun(x, 'transp') = A'*x, each formed by the
+% expression bandqr_operator forms for the matrix itself ((x'*A)' for the
+% transposed product), so that a run with the handle computes the same
+% products, bit for bit, whatever the host's BLAS does with A'*x.
 
 % SPDX-License-Identifier: BSD-3-Clause
 
@@ -11,6 +14,6 @@ function y = product(A, x, flag)
 if strcmp(flag, 'notransp')
     y = A * x;
 else
-    y = A' * x;
+    y = (x' * A)';
 end
 end

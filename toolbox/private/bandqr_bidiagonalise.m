@@ -29,6 +29,11 @@ function [alpha, beta, beta1, V, U, info, carry] = bandqr_bidiagonalise(caller, 
 %                |v(i)'*v(j)| below sqrt(eps)), which keeps B the
 %                projection of A on the Krylov spaces to rounding.
 %
+%     {'full+partial', FROM}  'full' up to step FROM, 'partial' after it,
+%                the bounds kept from the start (a full pass leaves
+%                sqrt(rows)*eps*(the norm before)/(the norm after)); the
+%                steps up to FROM are those of 'full', bit for bit.
+%
 %   The recurrences follow from the inner products of the two Golub-Kahan
 %   relations with earlier vectors, in absolute values, so that they bound
 %   what they estimate.  With nu(i) >= |v(j)'*v(i)|, omega(i) >=
@@ -69,6 +74,10 @@ function [alpha, beta, beta1, V, U, info, carry] = bandqr_bidiagonalise(caller, 
 %   'rule').
 %   The last CARRY is returned.
 %
+%   K = Inf runs as many steps as the bases' budget holds: V and U take at
+%   most 2^27 doubles (1 GiB), K <= (2^27 - m)/(m + n); INFO.requested is
+%   then that most.
+%
 %   INFO: steps, requested (K), stop ('k', 'size', 'alpha', 'beta', 'b' or
 %   'rule'), message (naming the outputs gamma = ALPHA and delta = BETA),
 %   negligible (the alpha or beta that ended the run, else NaN), threshold (max(m, n)*eps*||B||_F at the end), reorth ('full',
@@ -83,11 +92,12 @@ if nargin < 7
     afterStep = [];
     carry = [];
 end
-kind = reorthKind(reorth);
+[kind, from] = reorthKind(reorth);
 full = strcmp(kind, 'full');
 partial = strcmp(kind, 'partial');
+switched = strcmp(kind, 'full+partial');
 m = op.m;
-keepU = keepU || full || partial;
+keepU = keepU || full || partial || switched;
 beta1 = norm(b);
 if beta1 > 0
     u = b / beta1;
@@ -99,11 +109,22 @@ notransp = 'afun(x, ''notransp'')';
 w = bandqr_product(op.timesT, u, op.n, transp, 0, caller, 'A');
 n = numel(w);
 kmax = min([k, m, n]);
+if isinf(k)
+    % As many steps as the bases' budget holds: V (n-by-k) and U (m-by-(k+1))
+    % take at most 2^27 doubles, 1 GiB.
+    kmax = min(kmax, max(1, floor((2 ^ 27 - m) / (m + n))));
+end
+requested = k;
+if isinf(k)
+    requested = kmax;
+end
 alpha = zeros(kmax, 1);
 beta = zeros(kmax, 1);
-V = zeros(n, kmax);
+% The bases grow as the run does, doubling their columns, so that a long
+% most of steps allocates only what the run uses.
+V = zeros(n, min(kmax, 64));
 if keepU
-    U = zeros(m, kmax + 1);
+    U = zeros(m, min(kmax, 64) + 1);
     U(:, 1) = u;
 else
     U = [];
@@ -128,19 +149,25 @@ normA = 0;
 force = false;
 reorthogonalised = 0;
 for j = 1:kmax
+    % This step orthogonalises against every earlier vector.
+    whole = full || (switched && j <= from);
     if j > 1
         w = bandqr_product(op.timesT, u, n, transp, j, caller, 'A') - beta(j - 1) * V(:, j - 1);
-        if full
+        if whole
+            before = norm(w);
             [w, passes] = orthogonalise(V(:, 1:j - 1), w);
             inner = inner + passes * (j - 1);
         end
     end
     a = norm(w);
-    if partial
+    if partial || switched
         % nu(i) bounds |v(j)'*v(i)|, i < j.
         normA = max(normA, a);
         nu = zeros(0, 1);
-        if j > 1
+        if j > 1 && whole
+            % What a full pass against orthonormal vectors leaves.
+            nu = sqrt(n) * eps * (before / a) * ones(j - 1, 1);
+        elseif j > 1
             i = (1:j - 1)';
             nu = (alpha(i) .* omegaU(i) + beta(i) .* omegaU(i + 1) + beta(j - 1) * nuV + 2 * eps * normA) / a;
             [w, nu, force, count, a] = reorthogonaliseIfLost(V, w, nu, force, a);
@@ -156,22 +183,33 @@ for j = 1:kmax
         break;
     end
     alpha(j) = a;
+    if j > size(V, 2)
+        V(n, min(kmax, 2 * size(V, 2))) = 0;
+        if keepU
+            U(m, size(V, 2) + 1) = 0;
+        end
+    end
     V(:, j) = w / a;
     p = bandqr_product(op.times, V(:, j), m, notransp, j, caller, 'A') - a * u;
-    if full
+    if whole
+        before = norm(p);
         [p, passes] = orthogonalise(U(:, 1:j), p);
         inner = inner + passes * j;
     end
     c = norm(p);
-    if partial
+    if partial || switched
         % omega(i) bounds |u(j+1)'*u(i)|, i <= j; nuV(i) bounds |v(j)'*v(i)|.
         normA = max(normA, hypot(a, c));
-        i = (1:j)';
-        previous = [0; beta(1:j - 1)];
-        omega = (alpha(i) .* nuV + previous .* [0; nuV(1:j - 1)] + a * omegaU + 2 * eps * normA) / c;
-        [p, omega, force, count, c] = reorthogonaliseIfLost(U, p, omega, force, c);
-        inner = inner + count;
-        reorthogonalised = reorthogonalised + (count > 0);
+        if whole
+            omega = sqrt(m) * eps * (before / c) * ones(j, 1);
+        else
+            i = (1:j)';
+            previous = [0; beta(1:j - 1)];
+            omega = (alpha(i) .* nuV + previous .* [0; nuV(1:j - 1)] + a * omegaU + 2 * eps * normA) / c;
+            [p, omega, force, count, c] = reorthogonaliseIfLost(U, p, omega, force, c);
+            inner = inner + count;
+            reorthogonalised = reorthogonalised + (count > 0);
+        end
         omegaU = [omega; 0];
     end
     normB = hypot(normB, c);
@@ -207,7 +245,7 @@ for j = 1:kmax
         break;
     end
 end
-if strcmp(stop, 'k') && steps < k
+if strcmp(stop, 'k') && steps < k && steps == min(m, n)
     stop = 'size';
 end
 alpha = alpha(1:steps);
@@ -216,9 +254,13 @@ V = V(:, 1:steps);
 if keepU
     U = U(:, 1:steps + 1);
 end
+asked = sprintf(' (k = %d was asked for)', k);
+if isinf(k)
+    asked = '';
+end
 messages = struct( ...
     'k', sprintf('%d steps, as requested.', steps), ...
-    'size', sprintf('%d steps: no more exist for a %d-by-%d A (k = %d was asked for).', steps, m, n, k), ...
+    'size', sprintf('%d steps: no more exist for a %d-by-%d A%s.', steps, m, n, asked), ...
     'alpha', sprintf('breakdown after %d steps: the next diagonal entry gamma(%d) = %.3g is negligible (A''*u lies in the span of V).', ...
                      steps, steps + 1, negligible), ...
     'beta', sprintf('breakdown at step %d: delta(%d) = %.3g is negligible (the span of U is invariant); delta(%d) set to 0.', ...
@@ -229,19 +271,33 @@ if strcmp(stop, 'alpha') && steps == 0
     messages.alpha = sprintf(['no step: A''*b is negligible (gamma(1) = %.3g): b is orthogonal to the range ' ...
                               'of A, so x = 0 is the least-squares solution.'], negligible);
 end
-info = struct('steps', steps, 'requested', k, 'stop', stop, 'message', messages.(stop), ...
-              'negligible', negligible, 'threshold', factor * normB, 'reorth', kind, ...
+info = struct('steps', steps, 'requested', requested, 'stop', stop, 'message', messages.(stop), ...
+              'negligible', negligible, 'threshold', factor * normB, 'reorth', reorthText(kind, from, steps), ...
               'innerProducts', inner, 'reorthogonalised', reorthogonalised);
 end
 
-function kind = reorthKind(reorth)
-% 'full', 'none' or 'partial' from a logical, a number or a text.
-if ischar(reorth) || isa(reorth, 'string')
+function [kind, from] = reorthKind(reorth)
+% 'full', 'none' or 'partial' from a logical, a number or a text; or
+% 'full+partial' from {'full+partial', FROM}: full up to step FROM, then
+% partial.
+from = NaN;
+if iscell(reorth)
+    kind = reorth{1};
+    from = reorth{2};
+elseif ischar(reorth) || isa(reorth, 'string')
     kind = lower(char(reorth));
 elseif reorth
     kind = 'full';
 else
     kind = 'none';
+end
+end
+
+function text = reorthText(kind, from, steps)
+% The reorthogonalisation the run did: 'full+partial' only past FROM.
+text = kind;
+if strcmp(kind, 'full+partial') && steps <= from
+    text = 'full';
 end
 end
 

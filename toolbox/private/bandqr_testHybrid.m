@@ -172,9 +172,9 @@ seconds = toc;
 t = bandqr_check(t, info.steps == n && strcmp(info.stop, 'size') && seconds < 30 && ~issparse(infoS.mu) && ...
                     ~issparse(infoS.G) && ~issparse(infoS.regparam.gcv), ...
                  'bandqr_hybrid, k = 1e9 stops at min(m, n); a sparse k gives full fields');
-% Defaults: wgcv, k = min(m, n, 100), stopping by itself.
+% Defaults: wgcv, k up to min(m, n), stopping by itself.
 [~, ~, info] = bandqr_hybrid(A, b);
-t = bandqr_check(t, strcmp(info.method, 'wgcv') && any(strcmp(info.stop, {'gcv', 'k'})) && info.gkb.requested == n, ...
+t = bandqr_check(t, strcmp(info.method, 'wgcv') && any(strcmp(info.stop, {'gcv', 'size'})) && info.gkb.requested == n, ...
                  'bandqr_hybrid(A, b): wgcv, stopping by GCV');
 % Progress: a line per step, or one at the end.
 text = evalc('bandqr_hybrid(A, b, 8, ''gcv'', ''stop'', ''none'', ''display'', ''iter'', ''xtrue'', xExact);');
@@ -198,7 +198,155 @@ end
 t = bandqr_check(t, same, 'bandqr_hybrid without a stop: the choices in one call are those step by step, bit for bit');
 
 t = testCountAsKGrows(t);
+t = testOwnChoice(t);
+t = testRunEnds(t);
+t = testDefaultSteps(t);
+t = testWideLcurve(t);
 t = testErrors(t, A, b, e);
+end
+
+function t = testWideLcurve(t)
+% The L-curve on a range far beyond the data (100 points over 600 decades,
+% the curve beyond ||B|| straight with a curvature of rounding): its corner
+% is sought over the part of the range within [eps*s, s], here all of the
+% default grid, so the choice is the default's bit for bit.
+n = 64;
+s = ((1:n)' - 0.5) / n;
+A = exp(-(s - s') .^ 2 / (2 * 0.03 ^ 2)) / n;
+xExact = sin(pi * s) + (s > 0.5);
+b = bandqr_noise(A * xExact, 1e-2, 1);
+restore = bandqr_quietChoice();
+[x, mu, wide] = bandqr_hybrid(A, b, 20, 'lcurve', 'range', [1e-300 1e300]);
+[~, ~, default] = bandqr_hybrid(A, b, 20, 'lcurve');
+r = wide.regparam;
+t = bandqr_check(t, isequal(wide.mu, default.mu) && r.mu(1) == 1e-300 && r.mu(end) == 1e300 && ...
+                    r.chosen == mu && ~r.edge && abs(log(r.mu(r.index) / mu)) <= log(r.mu(2) / r.mu(1)) / 2 && ...
+                    norm(x - xExact) <= 0.1 * norm(xExact), ...
+                 sprintf('bandqr_hybrid lcurve, a range of 1e-300 to 1e300 finds the default''s corner (%.3g)', mu));
+end
+
+function t = testDefaultSteps(t)
+% A barely ill-posed diagonal A (singular values from 1 to 1e-3) at 0.01%
+% noise: the rules need more than 100 steps; without k the run is the run
+% of k = n, which stops where its rule says.
+n = 300;
+j = (0:n - 1)';
+A = diag(10 .^ (-3 * j / (n - 1)));
+e = mod(j * 7919, 1000) / 1000 - 0.4995;
+bExact = A * cos(j);
+b = bExact + e * (1e-4 * norm(bExact) / norm(e));
+noise = 1e-4 * norm(bExact);
+ok = true;
+for rule = {'discrepancy', 'wgcv'}
+    options = {};
+    if strcmp(rule{1}, 'discrepancy')
+        options = {'noise', noise};
+    end
+    [x, mu, info] = bandqr_hybrid(A, b, [], rule{1}, options{:});
+    [xk, muk, infok] = bandqr_hybrid(A, b, n, rule{1}, options{:});
+    ok = ok && info.steps > 120 && strcmp(info.stop, infok.stop) && ~strcmp(info.stop, 'k') && ...
+         info.steps == infok.steps && info.best == infok.best && mu == muk && isequal(x, xk) && ...
+         ~info.maxsteps && info.gkb.requested == n;
+end
+[~, ~, given] = bandqr_hybrid(A, b, 120, 'discrepancy', 'noise', noise);
+[~, ~, lcurve] = bandqr_hybrid(A, b, [], 'lcurve');
+[~, ~, none] = bandqr_hybrid(A, b, [], 'wgcv', 'stop', 'none');
+t = bandqr_check(t, ok && given.steps == 120 && lcurve.steps == 100 && none.steps == 100, ...
+                 'bandqr_hybrid, k by default: the steps the stopping rule needs; 100 without one');
+end
+
+function t = testRunEnds(t)
+% A run that ends badly says so: a warning with its identifier and an info
+% field, on a mildly ill-posed problem (the Green's function of the second
+% derivative, n = 200) at 0.1% noise, whose projected GCV soon falls to its
+% unregularised end.
+n = 200;
+s = ((1:n)' - 0.5) / n;
+[S, T] = ndgrid(s, s);
+A = (S .* (T - 1) .* (S < T) + T .* (S - 1) .* (S >= T)) / n;
+xExact = s .* (1 - s) .* sin(3 * s);
+[b, noise] = bandqr_noise(A * xExact, 1e-3, 3);
+% 'stop', 'none': the last step's GCV has fallen to mu ~ 1e-13.
+[text, id, x, mu, info] = warned(@() bandqr_hybrid(A, b, 100, 'gcv', 'stop', 'none'));
+expected = sprintf(['bandqr_hybrid: the gcv choice mu = %.3g at step 100, the step returned, has collapsed to ' ...
+                    'the projected problem''s unregularised end (its damping fell to below a hundredth of the ' ...
+                    'earlier steps''): x may fit the noise; a stopping rule or fewer steps avoid it ' ...
+                    '(info.collapsed).'], mu);
+t = bandqr_check(t, strcmp(id, 'bandqr:hybrid:collapse') && ~isempty(strfind(text, expected)) && ...
+                    info.collapsed(info.best) && ~any(info.collapsed(1:20)) && ~info.maxsteps && ...
+                    norm(x - xExact) > 10 * norm(xExact), 'bandqr_hybrid, a collapsed choice warns');
+% A discrepancy never attained within k, which is also a run ended at k.
+target = 1e-3 * noise;
+[text, id, ~, mu, info] = warned(@() bandqr_hybrid(A, b, 5, 'discrepancy', 'noise', target));
+first = sprintf(['bandqr_hybrid: no step of the 5 meets the discrepancy rho <= tau*noise = %.6g (rho = %.6g ' ...
+                 'at step 5, the step returned): its x is not regularised by the principle; more steps or a ' ...
+                 'larger noise may meet it (info.unattained).'], target, info.rho(5));
+second = ['bandqr_hybrid: 5 steps, as requested. The stopping rule ''discrepancy'' had not ended the run: ' ...
+          'more steps (k) may give a better x (info.maxsteps).'];
+at = [strfind(text, first), strfind(text, second)];
+t = bandqr_check(t, strcmp(id, 'bandqr:hybrid:maxsteps') && numel(at) == 2 && at(1) < at(2) && mu == 0 && ...
+                    strcmp(info.stop, 'k') && all(info.unattained) && info.maxsteps, ...
+                 'bandqr_hybrid, an unattained discrepancy and the end at k warn, in that order');
+[text, id, ~, ~, info] = warned(@() bandqr_hybrid(A, b, 3));
+t = bandqr_check(t, strcmp(id, 'bandqr:hybrid:maxsteps') && strcmp(info.message, '3 steps, as requested.') && ...
+                    info.maxsteps && numel(strfind(text, 'info.maxsteps')) == 1, ...
+                 'bandqr_hybrid, a run ended at k before its stopping rule warns');
+% x0 = x_true: its residual, the noise, fits the data to 1.01 times its norm.
+[text, id, x, mu, info] = warned(@() bandqr_hybrid(A, b, [], 'discrepancy', 'noise', 1.01 * noise, 'x0', xExact));
+expected = sprintf(['no step: tau*noise = %.6g is not below the residual norm %.6g of x0 and the null space ' ...
+                    'of L, so x = x0 + x_N fits the data (mu = Inf).'], 1.01 * noise, norm(b - A * xExact));
+t = bandqr_check(t, strcmp(id, 'bandqr:hybrid:fitted') && strcmp(info.message, expected) && ...
+                    ~isempty(strfind(text, ['bandqr_hybrid: ' expected])) && mu == Inf && isequal(x, xExact) && ...
+                    info.steps == 0 && strcmp(info.stop, 'fitted') && info.best == 0 && isempty(info.regparam), ...
+                 'bandqr_hybrid, a prior that fits the data: x = x0 + x_N, mu = Inf, a warning');
+% The default run ends by its rule; a rule without one runs its fixed default.
+[text, ~, ~, ~, info] = warned(@() bandqr_hybrid(A, b));
+[text2, ~, ~, ~, info2] = warned(@() bandqr_hybrid(A, b, [], 'lcurve'));
+runWarned = @(text) ~isempty(regexp(text, '\(info\.(maxsteps|unattained|collapsed)\)|fits the data', 'once'));
+t = bandqr_check(t, ~runWarned(text) && strcmp(info.stop, 'gcv') && ~info.maxsteps && ...
+                    ~runWarned(text2) && info2.steps == 100 && ...
+                    strcmp(info2.message, '100 steps, the most allowed.') && ~info2.maxsteps, ...
+                 'bandqr_hybrid, runs that end well say nothing; k not given is the most allowed');
+end
+
+function t = testOwnChoice(t)
+% Consistent data (b = A*x): G of every step's projected problem falls to
+% rounding as mu -> 0, where a search of the whole grid that sees only
+% rounding could choose elsewhere than the step did.  info.regparam is the
+% returned step's own choice: its mu, its flags, its edge warning.
+ok = true;
+edges = 0;
+for seed = 1:6
+    for shape = [30 20; 20 20; 50 10]'
+        [~, ~, A] = bandqr_noise(ones(shape'), 1, seed);
+        b = A * (1:shape(2))';
+        for rule = {'modgcv', 'gcv', 'wgcv'}
+            [text, id, x, mu, info] = warned(@() bandqr_hybrid(A, b, [], rule{1}, 'stop', 'none'));
+            r = info.regparam;
+            j = info.best;
+            ok = ok && r.chosen == mu && r.edge == info.edge(j) && r.flat == info.flat(j) && ...
+                 r.weight == info.weight(j) && numel(r.mu) == 100 && ...
+                 ~isempty(strfind(text, 'lies on the edge of the grid')) == info.edge(j);
+            edges = edges + info.edge(j);
+        end
+    end
+end
+t = bandqr_check(t, ok && edges > 0, ...
+                 sprintf('bandqr_hybrid, info.regparam is the returned step''s own choice (%d on the edge)', edges));
+end
+
+function [text, id, x, mu, info] = warned(f)
+% What f() printed with the hybrid's warnings on, and the last warning's id.
+saved = warning();
+restore = onCleanup(@() warning(saved));
+ids = {'bandqr:hybrid:flat', 'bandqr:hybrid:edge', 'bandqr:hybrid:unattained', 'bandqr:hybrid:maxsteps', ...
+       'bandqr:hybrid:collapse', 'bandqr:hybrid:fitted'};
+for i = 1:numel(ids)
+    warning('on', ids{i});
+end
+lastwarn('');
+text = evalc('[x, mu, info] = f();');
+[~, id] = lastwarn();
 end
 
 function [stop, smallest] = ruleStops(G, damping, edge, mu, first, tolerance, window)

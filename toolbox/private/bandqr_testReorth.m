@@ -37,6 +37,29 @@ for c = 1:size(cases, 1)
                         partial.reorthogonalised > 0, ['reorth partial, ' label ': inner products']);
 end
 
+% bandqr_hybrid without 'reorth' on a sparse diagonal A (nnz = n): full
+% passes cost more than the products from step nnz/(m + n) on, so the run
+% turns to partial at step 100, the least; up to there it is the full run
+% bit for bit, after it the choice is full's.
+n = 300;
+j = (0:n - 1)';
+s = 10 .^ (-3 * j / (n - 1));
+e = mod(j * 7919, 1000) / 1000 - 0.4995;
+b = s .* cos(j) + e * (1e-4 * norm(s .* cos(j)) / norm(e));
+A = spdiags(s, 0, n, n);
+restore = bandqr_quietChoice();
+[x, mu, info] = bandqr_hybrid(A, b, 180, 'gcv', 'stop', 'none');
+[xf, muf, infof] = bandqr_hybrid(A, b, 180, 'gcv', 'stop', 'none', 'reorth', true);
+[~, ~, short] = bandqr_hybrid(A, b, 90, 'gcv', 'stop', 'none');
+[~, ~, shortf] = bandqr_hybrid(A, b, 90, 'gcv', 'stop', 'none', 'reorth', 'full');
+clear restore;
+t = bandqr_check(t, strcmp(info.gkb.reorth, 'full+partial') && strcmp(infof.gkb.reorth, 'full') && ...
+                    isequal(info.mu(1:100), infof.mu(1:100)) && ~isequal(info.mu, infof.mu) && ...
+                    info.gkb.innerProducts < 0.75 * infof.gkb.innerProducts && abs(mu - muf) <= 1e-6 * muf && ...
+                    norm(x - xf) <= 1e-6 * norm(xf) && strcmp(short.gkb.reorth, 'full') && ...
+                    short.gkb.innerProducts == shortf.gkb.innerProducts, ...
+                 'bandqr_hybrid without reorth: full, then partial where full costs more than the products');
+
 % The breakdowns end a partial run where they end a full one.
 [A, b, ~, ~, Ua] = bandqr_illPosed(60, 40, 6, 1e-3, 11);
 lowRank = Ua(:, 1:4) * diag([1 0.5 0.25 0.125]) * orth(reshape(bandqr_uniforms(160, 5), 40, 4))';
