@@ -33,8 +33,17 @@ def test_version_and_metadata():
         pytest.skip("not installed (the build tree's package)")
     assert metadata["Version"] == VERSION
     assert metadata["License"] == "BSD-3-Clause"
-    licence = Path(bandqr.__file__).parent / "LICENSE"
-    assert "BSD" in licence.read_text() or "Redistribution" in licence.read_text()
+    assert metadata["Author"] == "the bandqr developers"
+    assert metadata.get_all("License-File") == ["LICENSE"]
+    assert metadata["Description-Content-Type"] == "text/markdown" and "bandqr for Python" in metadata.json["description"]
+    licence = importlib.metadata.distribution("bandqr").read_text("LICENSE")
+    assert "BSD" in licence and "Redistribution" in licence
+
+
+def test_the_package_folders_licence_is_the_repositorys():
+    # python/LICENSE is what lands in dist-info; it must not drift from the root's.
+    root = Path(__file__).resolve().parents[2]
+    assert (root / "python" / "LICENSE").read_bytes() == (root / "LICENSE").read_bytes()
 
 
 @pytest.mark.parametrize("module", ["_kernels", "_tikhonov", "_gkb", "_plot", "_regparam", "_hybrid"])
