@@ -151,6 +151,8 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
                for step i + 1)
             method      the rule ('fixed' for a number)
             steps       j
+            rule        the stopping rule that ran: 'gcv', 'discrepancy',
+                        'change' or 'none'
             stop        'gcv', 'discrepancy', 'change' (or 'tol' where tol
                         set it), 'k' (k steps), 'size' (min(m, n) steps),
                         'alpha' or 'beta' (a breakdown, see gkb), 'b' (b = 0)
@@ -284,7 +286,7 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
                 rho=column["rho"], eta=column["eta"], G=column["G"], weight=column["weight"],
                 change=column["change"], edge=column["edge"] == 1, flat=column["flat"] == 1,
                 unattained=column["unattained"] == 1, refined=np.ones(j, dtype=bool), regparam=regparam,
-                gkb=gkb_info, form=form)
+                gkb=gkb_info, form=form, rule=rule)
     if x_true is not None:
         info["error"] = column["error"]
     if opts.display == "final":

@@ -9,6 +9,8 @@ is one of theirs.
 """
 import numpy as np
 
+from ._callables import MatrixProduct
+
 __all__ = ["Operator", "as_operator", "product"]
 
 _what = ("A must be a real 2-D array (NumPy or dask), a SciPy sparse matrix or array, "
@@ -28,6 +30,16 @@ class Operator:
         self.times, self.times_t = times, times_t
         self.checked = checked
         self.names = names   # how the two products read in messages
+
+
+class _DaskProduct:
+    """x -> (A @ x) computed by dask, as a NumPy array."""
+
+    def __init__(self, A):
+        self.A = A
+
+    def __call__(self, x):
+        return np.asarray((self.A @ x).compute())
 
 
 def _module_of(A):
@@ -62,8 +74,7 @@ def as_operator(A):
         _real(A.dtype)
         m, n = _shape(A.shape)
         At = A.T
-        return Operator(m, n, lambda x: np.asarray((A @ x).compute()),
-                        lambda u: np.asarray((At @ u).compute()), True, ("A @ v", "A.T @ u"))
+        return Operator(m, n, _DaskProduct(A), _DaskProduct(At), True, ("A @ v", "A.T @ u"))
     if _is_sparse(A):
         _real(A.dtype)
         m, n = _shape(A.shape)
@@ -73,7 +84,7 @@ def as_operator(A):
         if not np.all(np.isfinite(A.data)):
             raise ValueError("A must have finite entries")
         At = A.T
-        return Operator(m, n, lambda x: A @ x, lambda u: At @ u, False, ("A @ v", "A.T @ u"))
+        return Operator(m, n, MatrixProduct(A), MatrixProduct(At), False, ("A @ v", "A.T @ u"))
     if hasattr(A, "matvec") and hasattr(A, "shape") and not isinstance(A, np.ndarray):
         from scipy.sparse.linalg import aslinearoperator
         try:
@@ -96,7 +107,7 @@ def as_operator(A):
     if not np.all(np.isfinite(dense)):
         raise ValueError("A must have finite entries")
     At = dense.T
-    return Operator(m, n, lambda x: dense @ x, lambda u: At @ u, False, ("A @ v", "A.T @ u"))
+    return Operator(m, n, MatrixProduct(dense), MatrixProduct(At), False, ("A @ v", "A.T @ u"))
 
 
 def product(op, which, x, rows, where):
