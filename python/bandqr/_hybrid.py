@@ -10,6 +10,7 @@ from ._choice import HYBRID_OPTIONS, choice_info, method_of, options_of, rule_se
 from ._general_form import standard_form_of, transform
 from ._gkb import _bidiagonalise, _rhs, _steps
 from ._operator import as_operator
+from ._progress import check_callback, report
 from ._results import HybridResult, Info
 
 __all__ = ["hybrid"]
@@ -19,7 +20,7 @@ _COLUMN = _core.history_columns
 
 def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=None, range=None, points=100,
            xtrue=None, reorth=True, L=None, x0=None, nullspace=None, imagesize=None, stop=None, stoptol=1e-6,
-           window=3, tol=0, display="off", **options):
+           window=3, tol=0, display="off", callback=None, **options):
     """Tikhonov regularisation of A @ x = b by Golub-Kahan bidiagonalisation, mu chosen at every step.
 
     Runs gkb's bidiagonalisation of A started from b and after each step j
@@ -139,7 +140,18 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     display : {'off', 'iter', 'final'}
                                   'iter' prints a line per step (its number,
                                   mu_j, rho_j, G_j and the error with xtrue),
-                                  'final' a line at the end
+                                  flushed as it is printed; 'final' a line at
+                                  the end
+    callback : callable, optional callback(step) after each step, step an Info
+                                  of that step's quantities: step (j), mu,
+                                  rho, eta, G, weight, change, edge, flat,
+                                  unattained, error (with xtrue), best (the
+                                  step the run would return now, 0-based)
+                                  and step.x (that step's solution, formed
+                                  when read).  Raising StopIteration ends the
+                                  run after this step (info.stop 'callback',
+                                  status 99, success False); the rule's best
+                                  step so far is returned.
 
     Returns
     -------
@@ -155,7 +167,8 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
                         'change' or 'none'
             stop        'gcv', 'discrepancy', 'change' (or 'tol' where tol
                         set it), 'k' (k steps), 'size' (min(m, n) steps),
-                        'alpha' or 'beta' (a breakdown, see gkb), 'b' (b = 0)
+                        'alpha' or 'beta' (a breakdown, see gkb), 'b' (b = 0),
+                        'callback' (the callback raised StopIteration)
             message     the same in words
             best        the step returned, 0-based: x = V_j @ y of step
                         best + 1, mu = info.mu[best] (None without a step)
@@ -210,6 +223,7 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     ('transformed', 1)
     >>> ax = bandqr.plot(infoo, "steps")                         # doctest: +SKIP
     """
+    callback = check_callback(callback)
     op = as_operator(A)
     b = _rhs(op, b)
     k = _steps(max(min(100, op.m, op.n), 1) if k is None else k)
@@ -259,7 +273,7 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
             else:
                 projected = None  # x_true = x0: the error of each step's x itself
 
-    run = _Run(method, settings, projected, x_true, form, min(k, op.m, op.n), opts.display)
+    run = _Run(method, settings, projected, x_true, form, min(k, op.m, op.n), opts.display, callback)
     gamma, delta, beta1, V, _, gkb_info = _bidiagonalise(op, b, k, opts.reorth, run.after_step)
     j = gkb_info.steps
     history = run.history[:j]
@@ -267,6 +281,10 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     if stopped == "rule":
         stopped = "tol" if rule == "change" and opts.tol > 0 and opts.stop is None else rule
         message = _stop_message(rule, j, run.best, settings)
+        if run.interrupted:
+            stopped = "callback"
+            message = (f"{j} steps: the callback raised StopIteration; step {run.best + 1} (best = {run.best}) is "
+                       "the rule's best so far.")
     if j == 0:
         x, mu, best, regparam = form.back(np.zeros(form.rows)), math.nan, None, None
     else:
@@ -290,7 +308,7 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     if x_true is not None:
         info["error"] = column["error"]
     if opts.display == "final":
-        print(_final_line(info))
+        print(_final_line(info), flush=True)
     if regparam is not None:
         warn_choice("hybrid", regparam, 2)
     return HybridResult(x, mu, info)
@@ -317,7 +335,7 @@ class _Run:
     with a true solution, the columns of V so far, for the error of each
     step's x itself (O(n j) a step: the map back to x is no isometry)."""
 
-    def __init__(self, method, settings, projected, x_true, form, kmax, display):
+    def __init__(self, method, settings, projected, x_true, form, kmax, display, callback=None):
         self.rule = method.rule
         self.settings = dict(settings)
         self.projected = projected
@@ -326,7 +344,10 @@ class _Run:
         self.projection = np.zeros(kmax if projected is not None else 0)
         self.truth = x_true if x_true is not None and projected is None else None
         self.error_scale = 1.0 if projected is None else settings["xtrueNorm"] / float(np.linalg.norm(x_true))
-        self.V = np.zeros((form.rows, kmax if self.truth is not None else 0), order="F")
+        self.callback = callback
+        self.interrupted = False      # the callback's StopIteration ended the run
+        keep = self.truth is not None or callback is not None
+        self.V = np.zeros((form.rows, kmax if keep else 0), order="F")
         self.form = form
         self.best = 0
         self.display = display
@@ -346,8 +367,9 @@ class _Run:
             # The core's error is relative to ||x_true - offset||, the norm
             # of what ybar is compared with; x's is relative to ||x_true||.
             row[_COLUMN["error"]] *= self.error_scale
-        if self.truth is not None:
+        if self.V.shape[1]:
             self.V[:, j - 1] = v
+        if self.truth is not None:
             y = _core.tikhonov(gamma, delta, self.rhs[:j + 1], row[_COLUMN["mu"]], "lower", [0], 0, None)[0][:, 0]
             x = self.form.back(self.V[:, :j] @ y)
             row[_COLUMN["error"]] = np.linalg.norm(x - self.truth) / np.linalg.norm(self.truth)
@@ -355,11 +377,15 @@ class _Run:
         self.best = best
         if self.display == "iter":
             if j == 1:
-                print("   step          mu         rho           G")
+                print("   step          mu         rho           G", flush=True)
             line = "%7d  %10.4g  %10.4g  %10.4g" % (j, row[_COLUMN["mu"]], row[_COLUMN["rho"]], row[_COLUMN["G"]])
             if self.has_error:
                 line += "  error %9.4g" % row[_COLUMN["error"]]
-            print(line)
+            print(line, flush=True)
+        if self.callback is not None and report(self.callback, j, row, _COLUMN, best, gamma, delta,
+                                                self.rhs[:j + 1], self.V[:, :j], self.form.back, self.has_error):
+            self.interrupted = not done
+            done = True
         return done
 
 

@@ -102,7 +102,7 @@ class Info(dict):
 
     def __repr__(self):
         fields = ", ".join(f"{key}={_summary(value, 24)}" for key, value in self.items())
-        text = f"Info({fields})"
+        text = f"{type(self).__name__}({fields})"
         return text if len(text) <= 400 else text[:396] + "...)"
 
     def __reduce__(self):
