@@ -22,11 +22,13 @@ every result bit for bit theirs.
     plot                                plots of regparam's and hybrid's info
     ChoiceWarning, FlatWarning,         a choice that means little (flat) or lies
     EdgeWarning                         on its grid's edge
+    PrecisionWarning                    long doubles cut to float64
 
 Arguments are array-likes of real numbers (converted to float64 with one
 copy at most), indices are 0-based, and an argument that does not fit
 raises TypeError or ValueError naming it.
 """
+from ._arguments import PrecisionWarning
 from ._choice import ChoiceWarning, EdgeWarning, FlatWarning
 from ._core import __version__
 from ._gkb import gkb
@@ -41,5 +43,5 @@ from ._tikhonov import tikhonov
 __all__ = ["__version__", "factor_upper", "factor_lower", "rotate_upper", "rotate_upper_t",
            "rotate_lower", "rotate_lower_t", "subst_upper", "subst_lower", "tikhonov", "gkb",
            "regparam", "hybrid", "plot_lcurve", "plot_gcv", "plot", "ChoiceWarning", "FlatWarning",
-           "EdgeWarning", "Info", "Factorization", "TikhonovResult", "GkbResult", "RegparamResult",
+           "EdgeWarning", "PrecisionWarning", "Info", "Factorization", "TikhonovResult", "GkbResult", "RegparamResult",
            "HybridResult"]

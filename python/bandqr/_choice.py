@@ -15,6 +15,7 @@ from collections import namedtuple
 import numpy as np
 
 from . import _core
+from ._arguments import integral
 from ._general_form import check_guess
 from ._gkb import reorth_kind
 from ._penalty import check_imagesize, check_nullspace, check_penalty
@@ -95,7 +96,7 @@ def _integer(name, what, low, high=None):
         if isinstance(value, (bool, np.bool_)):
             raise TypeError(f"{name} must be {what}, not bool")
         try:
-            v = operator.index(value)
+            v = operator.index(integral(value))
         except TypeError:
             raise TypeError(f"{name} must be {what}, not {type(value).__name__}") from None
         if v < low or (high is not None and v > high):
@@ -148,8 +149,8 @@ RULE_OPTIONS = {
     "points": (100, _integer("points", "an integer from 3 to 1e6", 3, 10 ** 6)),
     "xtrue": (None, _vector),
 }
-REGPARAM_OPTIONS = {**RULE_OPTIONS,
-                    "threads": (0, _integer("threads", "an integer >= 0", 0))}
+_THREADS = (None, _integer("threads", "an integer >= 0", 0))
+REGPARAM_OPTIONS = {**RULE_OPTIONS, "threads": _THREADS}
 HYBRID_OPTIONS = {
     **RULE_OPTIONS,
     "reorth": (True, reorth_kind),
@@ -162,6 +163,7 @@ HYBRID_OPTIONS = {
     "window": (3, _integer("window", "a positive integer", 1)),
     "tol": (0, _scalar("tol", "a finite scalar >= 0 (0: no stopping on the change)", lambda v: v >= 0)),
     "display": ("off", _text("display", ("off", "iter", "final"))),
+    "threads": _THREADS,
 }
 
 

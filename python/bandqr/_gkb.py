@@ -6,6 +6,7 @@ import operator
 import numpy as np
 
 from . import _core
+from ._arguments import integral, warn_if_cut
 from ._general_form import check_guess, standard_form_of, transform
 from ._operator import as_operator, product
 from ._penalty import check_imagesize, check_nullspace, check_penalty
@@ -191,6 +192,8 @@ def gkb(A, b, k, reorth=True, L=None, x0=None, nullspace=None, imagesize=None):
     >>> run = bandqr.gkb(A, b, 20, L="laplacian2d", imagesize=(10, 20))   # x as a 10-by-20 image
     >>> run = bandqr.gkb(A, b, 20, x0=np.full(n, 0.5))                      # a prior guess
     """
+    for value, name in ((A, "A"), (b, "b"), (x0, "x0")):
+        warn_if_cut(value, name)
     op = as_operator(A)
     b = _rhs(op, b)
     k = _steps(k)
@@ -225,7 +228,7 @@ def _steps(k):
     if isinstance(k, (bool, np.bool_)):
         raise TypeError(f"{what}, not bool")
     try:
-        k = operator.index(k)
+        k = operator.index(integral(k))
     except TypeError:
         raise TypeError(f"{what}, not {type(k).__name__}") from None
     if k < 1:

@@ -2,10 +2,12 @@
 """The hybrid solver: Golub-Kahan bidiagonalisation of A with mu chosen at
 every step, and a rule that stops the run."""
 import math
+import warnings
 
 import numpy as np
 
 from . import _core
+from ._arguments import threads_of, warn_if_cut
 from ._choice import HYBRID_OPTIONS, choice_info, method_of, options_of, rule_settings, warn_choice
 from ._general_form import standard_form_of, transform
 from ._gkb import _bidiagonalise, _rhs, _steps
@@ -20,7 +22,7 @@ _COLUMN = _core.history_columns
 
 def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=None, range=None, points=100,
            xtrue=None, reorth=True, L=None, x0=None, nullspace=None, imagesize=None, stop=None, stoptol=1e-6,
-           window=3, tol=0, display="off", callback=None, **options):
+           window=3, tol=0, display="off", callback=None, threads=None, **options):
     """Tikhonov regularisation of A @ x = b by Golub-Kahan bidiagonalisation, mu chosen at every step.
 
     Runs gkb's bidiagonalisation of A started from b and after each step j
@@ -135,8 +137,12 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     stop : str                    the stopping rule, default by method (above)
     stoptol : float, default 1e-6 of 'gcv' and 'change'
     window : int, default 3       steps of 'gcv' after a minimum
-    tol : float, default 0        stop='change' with stoptol=tol (kept from
-                                  before; info.stop then reads 'tol')
+    tol : float, default 0        deprecated (a DeprecationWarning): stop=
+                                  'change' with stoptol=tol (info.stop then
+                                  reads 'tol'); give stop='change' instead
+    threads : int, optional       threads of each step's compiled choice (0:
+                                  as many as pay; default BANDQR_NUM_THREADS
+                                  where set, else 0); no result depends on it
     display : {'off', 'iter', 'final'}
                                   'iter' prints a line per step (its number,
                                   mu_j, rho_j, G_j and the error with xtrue),
@@ -224,15 +230,22 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     >>> ax = bandqr.plot(infoo, "steps")                         # doctest: +SKIP
     """
     callback = check_callback(callback)
+    for value, name in ((A, "A"), (b, "b"), (x0, "x0"), (xtrue, "xtrue")):
+        warn_if_cut(value, name)
     op = as_operator(A)
     b = _rhs(op, b)
     k = _steps(max(min(100, op.m, op.n), 1) if k is None else k)
     method = method_of(method)
     given = dict(noise=noise, tau=tau, weight=weight, rows=rows, range=range, points=points, xtrue=xtrue,
                  reorth=reorth, L=L, x0=x0, nullspace=nullspace, imagesize=imagesize, stop=stop, stoptol=stoptol,
-                 window=window, tol=tol, display=display)
+                 window=window, tol=tol, display=display, threads=threads)
     opts = options_of("hybrid", HYBRID_OPTIONS, given, options)
+    if opts.tol > 0:
+        warnings.warn("hybrid: tol is deprecated (to SciPy users it is a solver's tolerance, here it switched the "
+                      f"stopping rule); give stop='change', stoptol={opts.tol:g} instead", DeprecationWarning,
+                      stacklevel=2)
     settings = rule_settings(opts, method)
+    settings["threads"] = threads_of(opts.threads)
     prepared = standard_form_of(op, opts.L, opts.x0, opts.nullspace, opts.imagesize)
     rule = _stop_rule(method.name, opts.stop, opts.tol, opts.noise is not None)
     if "discrepancy" in (method.name, rule) and opts.noise is None:

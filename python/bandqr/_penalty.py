@@ -57,6 +57,7 @@ from types import SimpleNamespace
 
 import numpy as np
 
+from ._arguments import integral
 from ._callables import Compose, MatrixProduct
 
 __all__ = []
@@ -141,7 +142,7 @@ def check_imagesize(value):
     if isinstance(value, (str, bytes)) or not hasattr(value, "__len__") or len(value) != 2:
         raise TypeError(f"{what}, not {value!r}")
     try:
-        pair = tuple(operator.index(v) for v in value)
+        pair = tuple(operator.index(integral(v)) for v in value)
     except TypeError:
         raise TypeError(f"{what}, not {value!r}") from None
     if isinstance(value[0], (bool, np.bool_)) or isinstance(value[1], (bool, np.bool_)) or min(pair) < 1:

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: BSD-3-Clause
 """The choice of the Tikhonov parameter mu of a bidiagonal problem."""
 from . import _core
+from ._arguments import text, threads_of, warn_if_cut
 from ._choice import REGPARAM_OPTIONS, choice_info, method_of, options_of, rule_settings, warn_choice
 from ._results import RegparamResult
 
@@ -8,7 +9,7 @@ __all__ = ["regparam"]
 
 
 def regparam(gamma, delta, b, shape, method, *, noise=None, tau=1, weight=None, rows=None, range=None,
-             points=100, xtrue=None, threads=0, **options):
+             points=100, xtrue=None, threads=None, **options):
     """Choose mu for min ||B @ y - b||^2 + mu^2*||y||^2, B bidiagonal, by a rule.
 
     B is the bidiagonal matrix of diagonal gamma and off-diagonal delta
@@ -81,8 +82,9 @@ def regparam(gamma, delta, b, shape, method, *, noise=None, tau=1, weight=None, 
                                 of ||B||_2 within a factor 2
     points : int, default 100   grid points, 3 to 1e6
     xtrue : array-like          the true solution, n entries; 'optimal' needs it
-    threads : int, default 0    threads of the sweep (0: automatic); no result
-                                depends on it
+    threads : int               threads of the sweep (0: automatic; default
+                                BANDQR_NUM_THREADS where set, else 0); no
+                                result depends on it
 
     Returns
     -------
@@ -142,7 +144,9 @@ def regparam(gamma, delta, b, shape, method, *, noise=None, tau=1, weight=None, 
     (False, False, 'grid, refined by a bracketing search')
     >>> ax = bandqr.plot(info, "gcv")                    # doctest: +SKIP
     """
-    lower, gamma, delta, b = _core.problem(gamma, delta, b, shape)
+    for value, name in ((gamma, "gamma"), (delta, "delta"), (b, "b")):
+        warn_if_cut(value, name)
+    lower, gamma, delta, b = _core.problem(gamma, delta, b, text(shape))
     method = method_of(method)
     given = dict(noise=noise, tau=tau, weight=weight, rows=rows, range=range, points=points, xtrue=xtrue,
                  threads=threads)
@@ -157,7 +161,7 @@ def regparam(gamma, delta, b, shape, method, *, noise=None, tau=1, weight=None, 
         if opts.xtrue.size != n:
             raise ValueError(f"xtrue must have {n} entries (one per column of B), not {opts.xtrue.size}")
         settings["xtrue"] = opts.xtrue
-    settings["threads"] = opts.threads
+    settings["threads"] = threads_of(opts.threads)
     r = _core.choose(gamma, delta, b, lower, method.rule, settings)
     if r["failure"]:
         raise ValueError(r["message"])

@@ -1,12 +1,13 @@
 # SPDX-License-Identifier: BSD-3-Clause
 """Tikhonov solutions of a bidiagonal least-squares problem for many mu."""
 from . import _core
+from ._arguments import text, threads_of, warn_if_cut
 from ._results import Info, TikhonovResult
 
 __all__ = ["tikhonov"]
 
 
-def tikhonov(gamma, delta, b, mu, shape, solutions="all", threads=0, out=None):
+def tikhonov(gamma, delta, b, mu, shape, solutions="all", threads=None, out=None):
     """Solve min ||B @ x - b||^2 + mu[j]^2*||x||^2 for every mu[j] in one call.
 
     B is the bidiagonal matrix of diagonal gamma and off-diagonal delta: for
@@ -38,9 +39,10 @@ def tikhonov(gamma, delta, b, mu, shape, solutions="all", threads=0, out=None):
         X[:, c] is the solution for mu[solutions[c]] (0-based, any order,
         repeats allowed); 'none' gives an (n, 0) X, the norms and info
         being the same.
-    threads : int, default 0
+    threads : int, optional
         The threads to run on; 0 uses the cores this process may run on
-        when the work pays for them.  No result depends on it.
+        when the work pays for them.  Default: the environment variable
+        BANDQR_NUM_THREADS where set, else 0.  No result depends on it.
     out : ndarray, optional
         An array for X to be written into and returned as X: float64,
         Fortran-ordered, writeable, of shape (n, number of solutions),
@@ -79,8 +81,10 @@ def tikhonov(gamma, delta, b, mu, shape, solutions="all", threads=0, out=None):
     >>> corner = int(np.nanargmax(info.curvature))   # the L-curve's corner
     >>> best = int(np.nanargmin(info.gcv))            # the GCV choice
     """
+    for value, name in ((gamma, "gamma"), (delta, "delta"), (b, "b"), (mu, "mu")):
+        warn_if_cut(value, name)
     X, rho, eta, trace, dEta2, residualTrace, gcv, curvature = _core.tikhonov(
-        gamma, delta, b, mu, shape, solutions, threads, out)
+        gamma, delta, b, mu, text(shape), text(solutions), threads_of(threads), out)
     info = Info(trace=trace, residualTrace=residualTrace, gcv=gcv, dEta2=dEta2,
                 curvature=curvature)
     return TikhonovResult(X, rho, eta, info)

@@ -272,7 +272,7 @@ ERRORS = [
     (dict(b=B0[:4]), ValueError, r"^b must have m = 6 entries \(the rows of A\), not 4$"),
     (dict(b=np.r_[B0[:5], np.nan]), ValueError, r"^b must have finite entries$"),
     (dict(k=0), ValueError, r"^k must be a positive integer \(the number of steps\), not 0$"),
-    (dict(k=2.0), TypeError, r"^k must be a positive integer \(the number of steps\), not float$"),
+    (dict(k=2.5), TypeError, r"^k must be a positive integer \(the number of steps\), not float$"),
     (dict(method="GCVX"), ValueError, rf"^method must be {METHODS}, not 'GCVX'$"),
     (dict(method=-1), ValueError, rf"^method must be {METHODS}, not -1.0$"),
     (dict(method="discrepancy"), ValueError,
@@ -297,8 +297,8 @@ ERRORS = [
     (dict(rows=-60), ValueError, r"^rows must be a positive integer, the number of data, not -60$"),
     (dict(nosie=1), TypeError, r"^hybrid: unknown option 'nosie'; the options are noise, tau, weight, rows, range, "
                                r"points, xtrue, reorth, L, x0, nullspace, imagesize, stop, stoptol, window, tol, "
-                               r"display$"),
-    (dict(threads=2), TypeError, r"^hybrid: unknown option 'threads'"),
+                               r"display, threads$"),
+    (dict(threads=-1), ValueError, r"^threads must be an integer >= 0, not -1$"),
 ]
 
 
