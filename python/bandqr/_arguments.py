@@ -9,14 +9,26 @@ import warnings
 
 import numpy as np
 
-__all__ = ["PrecisionWarning", "text", "integral", "threads_of", "warn_if_cut"]
+__all__ = ["PrecisionWarning"]
 
 ENVIRONMENT = "BANDQR_NUM_THREADS"
 
 
 class PrecisionWarning(UserWarning):
-    """An argument of long doubles (np.longdouble, np.clongdouble) was cut to
-    float64 (complex128), the precision of the compiled core."""
+    """An argument of long doubles was cut to float64, the precision of the core.
+
+    np.longdouble becomes float64, np.clongdouble complex128.
+
+    See Also
+    --------
+    FlatWarning, EdgeWarning : The warnings of a choice.
+
+    Examples
+    --------
+    >>> import warnings, bandqr
+    >>> warnings.simplefilter("ignore", bandqr.PrecisionWarning)
+    >>> warnings.resetwarnings()
+    """
 
 
 def text(value):

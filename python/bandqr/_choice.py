@@ -25,24 +25,62 @@ __all__ = ["ChoiceWarning", "FlatWarning", "EdgeWarning"]
 
 
 class ChoiceWarning(UserWarning):
-    """A choice of mu that means little: its rule's function is flat
-    (FlatWarning) or the choice lies on the grid's edge (EdgeWarning).
-    ``which`` is 'flat' or 'edge'.  Filter them as any warning:
-    ``warnings.simplefilter('ignore', bandqr.ChoiceWarning)``."""
+    """A choice of mu that means little: a flat rule, or a choice on the grid's edge.
+
+    Its rule's function is flat (FlatWarning) or the choice lies on the
+    grid's edge (EdgeWarning); ``which`` is 'flat' or 'edge'.  Filter them
+    as any warning.
+
+    See Also
+    --------
+    FlatWarning : The rule's function is flat.
+    EdgeWarning : The choice lies on the grid's edge.
+
+    Examples
+    --------
+    >>> import warnings, bandqr
+    >>> warnings.simplefilter("ignore", bandqr.ChoiceWarning)
+    >>> warnings.resetwarnings()
+    """
 
     which = None
 
 
 class FlatWarning(ChoiceWarning):
-    """The rule's function is within 1% of its best over more than half of
-    the grid (info.flat): it hardly tells one mu from another."""
+    """The rule's function is flat: it hardly tells one mu from another.
+
+    It is within 1% of its best over more than half of the grid (info.flat).
+
+    See Also
+    --------
+    EdgeWarning : The other ChoiceWarning.
+
+    Examples
+    --------
+    >>> import warnings, bandqr
+    >>> warnings.simplefilter("ignore", bandqr.FlatWarning)
+    >>> warnings.resetwarnings()
+    """
 
     which = "flat"
 
 
 class EdgeWarning(ChoiceWarning):
-    """The choice lies on the grid's first or last point, or beyond it
-    (info.edge): the rule's optimum may lie outside the grid."""
+    """The choice lies on the grid's edge: the rule's optimum may lie outside the grid.
+
+    The choice is the grid's first or last point, or beyond it (info.edge);
+    widen range.
+
+    See Also
+    --------
+    FlatWarning : The other ChoiceWarning.
+
+    Examples
+    --------
+    >>> import warnings, bandqr
+    >>> warnings.simplefilter("ignore", bandqr.EdgeWarning)
+    >>> warnings.resetwarnings()
+    """
 
     which = "edge"
 

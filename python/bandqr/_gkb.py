@@ -16,7 +16,7 @@ __all__ = ["gkb"]
 
 
 def gkb(A, b, k, reorth=True, L=None, x0=None, nullspace=None, imagesize=None):
-    """k steps of Golub-Kahan (Lanczos) bidiagonalisation of A started from b.
+    """Bidiagonalise A by k steps of Golub-Kahan (Lanczos), started from b.
 
         beta1*u[0] = b,
         gamma[j]*v[j]   = A.T @ u[j] - delta[j-1]*v[j-1],
@@ -42,8 +42,8 @@ def gkb(A, b, k, reorth=True, L=None, x0=None, nullspace=None, imagesize=None):
         (on a dask.distributed cluster where a Client is active) and come
         back as NumPy vectors.  The entries of arrays must be finite; the
         products of operators and dask arrays are checked as they come.
-    b : array-like
-        m finite real values, m the rows of A.
+    b : array_like
+        The data, m finite real values, m the rows of A.
     k : int >= 1
         The steps asked for; no more than min(m, n) exist.
     reorth : True or 'full' (default), 'partial', False or 'none'
@@ -126,21 +126,11 @@ def gkb(A, b, k, reorth=True, L=None, x0=None, nullspace=None, imagesize=None):
     imagesize : (rows, cols), optional
         The image's size for 'laplacian2d' and 'gradient2d', rows*cols = n.
 
-    Breakdown.  A step whose gamma[j] or delta[j] is negligible,
-
-        gamma[j] or delta[j] <= max(m, n)*eps*||B_j||_F,
-
-    with ||B_j||_F the Frobenius norm of all gammas and deltas so far, the
-    tested one included (gamma[0] is judged again with delta[0] known),
-    ends the run early, and nothing is divided by it: a negligible gamma[j]
-    (A.T @ u[j] lies in span(V)) leaves j steps; a negligible delta[j]
-    (span(U) is invariant) leaves j+1 steps with delta[j] = 0 and U[:, j+1]
-    a unit vector orthogonal to U[:, :j+1] (zero when m = j+1).  b = 0 gives
-    no step.
-
     Returns
     -------
-    GkbResult(gamma, delta, beta1, V, U, info)
+    GkbResult
+        The named tuple (gamma, delta, beta1, V, U, info), with nit, status,
+        success and message as SciPy's results have them:
         gamma, delta : (j,) the bidiagonal, j <= k steps done.
         beta1 : float, ||b||.
         V : (n, j) and U : (m, j+1), Fortran-ordered: the bases,
@@ -168,8 +158,33 @@ def gkb(A, b, k, reorth=True, L=None, x0=None, nullspace=None, imagesize=None):
         nullspace, imagesize), before any product with A but for the check
         that A is of full rank on null(L).
 
-    Example
-    -------
+    Warns
+    -----
+    PrecisionWarning
+        Where A, b or x0 hold long doubles, cut to float64.
+
+    See Also
+    --------
+    hybrid : The bidiagonalisation with mu chosen at every step.
+    tikhonov : The damped solutions of the bidiagonal problem.
+    scipy.sparse.linalg.lsqr : The same recurrence, solved as it goes.
+
+    Notes
+    -----
+    Breakdown.  A step whose gamma[j] or delta[j] is negligible,
+
+        gamma[j] or delta[j] <= max(m, n)*eps*||B_j||_F,
+
+    with ||B_j||_F the Frobenius norm of all gammas and deltas so far, the
+    tested one included (gamma[0] is judged again with delta[0] known),
+    ends the run early, and nothing is divided by it: a negligible gamma[j]
+    (A.T @ u[j] lies in span(V)) leaves j steps; a negligible delta[j]
+    (span(U) is invariant) leaves j+1 steps with delta[j] = 0 and U[:, j+1]
+    a unit vector orthogonal to U[:, :j+1] (zero when m = j+1).  b = 0 gives
+    no step.
+
+    Examples
+    --------
     >>> import numpy as np, bandqr
     >>> n = 200; t = (np.arange(1, n + 1) - 0.5) / n
     >>> A = np.exp(-(t[:, None] - t[None, :]) ** 2 / (2 * 0.03 ** 2)) / n  # a Gaussian blur

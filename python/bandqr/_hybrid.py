@@ -119,49 +119,54 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     A : array-like, sparse matrix or array, LinearOperator or dask array
         As gkb takes it: only products A @ v and A.T @ u are formed (by
         dask, on a dask.distributed cluster where a Client is active).
-    b : array-like
-        m finite real values.
+    b : array_like
+        The data, m finite real values.
     k : int >= 1 or None
         The most steps; None for min(m, n, 100).
     method : str or float, default 'wgcv'
-
-    Options (keyword only; their names in any case)
-    -------
-    noise, tau, weight, rows, range, points, xtrue
-                       as regparam's (range: of every step's grid; rows: m of
-                       the GCV rules; xtrue: n entries, the true solution,
-                       which also gives info.error)
-    reorth : True or 'full' (default), 'partial', False or 'none'
-                                  how U and V are kept orthonormal (see gkb)
-    L, x0, nullspace, imagesize   general form (below, and gkb)
-    stop : str                    the stopping rule, default by method (above)
-    stoptol : float, default 1e-6 of 'gcv' and 'change'
-    window : int, default 3       steps of 'gcv' after a minimum
-    tol : float, default 0        deprecated (a DeprecationWarning): stop=
-                                  'change' with stoptol=tol (info.stop then
-                                  reads 'tol'); give stop='change' instead
-    threads : int, optional       threads of each step's compiled choice (0:
-                                  as many as pay; default BANDQR_NUM_THREADS
-                                  where set, else 0); no result depends on it
+        The rule of mu at each step (above), in any case, or a fixed mu.
+    noise, tau, weight, rows, range, points, xtrue : optional
+        As regparam's (range: of every step's grid; rows: m of the GCV
+        rules; xtrue: n entries, the true solution, which also gives
+        info.error).
+    reorth : bool or str, default True
+        True or 'full', 'partial', False or 'none': how U and V are kept
+        orthonormal (see gkb).
+    L, x0, nullspace, imagesize : optional
+        General form (below, and gkb).
+    stop : str, optional
+        The stopping rule, default by method (above).
+    stoptol : float, default 1e-6
+        The tolerance of 'gcv' and 'change'.
+    window : int, default 3
+        The steps of 'gcv' after a minimum.
+    tol : float, default 0
+        Deprecated (a DeprecationWarning): stop='change' with stoptol=tol
+        (info.stop then reads 'tol'); give stop='change' instead.
     display : {'off', 'iter', 'final'}
-                                  'iter' prints a line per step (its number,
-                                  mu_j, rho_j, G_j and the error with xtrue),
-                                  flushed as it is printed; 'final' a line at
-                                  the end
-    callback : callable, optional callback(step) after each step, step an Info
-                                  of that step's quantities: step (j), mu,
-                                  rho, eta, G, weight, change, edge, flat,
-                                  unattained, error (with xtrue), best (the
-                                  step the run would return now, 0-based)
-                                  and step.x (that step's solution, formed
-                                  when read).  Raising StopIteration ends the
-                                  run after this step (info.stop 'callback',
-                                  status 99, success False); the rule's best
-                                  step so far is returned.
+        The output: 'iter' prints a line per step (its number, mu_j, rho_j,
+        G_j and the error with xtrue), flushed as it is printed; 'final' a
+        line at the end.
+    callback : callable, optional
+        Called as callback(step) after each step, step an Info of that
+        step's quantities: step (j), mu, rho, eta, G, weight, change, edge,
+        flat, unattained, error (with xtrue), best (the step the run would
+        return now, 0-based) and step.x (that step's solution, formed when
+        read).  Raising StopIteration ends the run after this step
+        (info.stop 'callback', status 99, success False); the rule's best
+        step so far is returned.
+    threads : int, optional
+        The threads of each step's compiled choice (0: as many as pay;
+        default BANDQR_NUM_THREADS where set, else 0); no result depends on
+        it.
+    **options
+        The options above, their names in any case (Noise=...).
 
     Returns
     -------
-    HybridResult(x, mu, info)
+    HybridResult
+        The named tuple (x, mu, info), with nit, status, success and
+        message as SciPy's results have them:
         x : (n,) the solution of the step returned (zeros where no step was
             possible: b = 0 or A.T @ b = 0).
         mu : float, that step's mu (NaN without a step).
@@ -209,8 +214,26 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
         below ||b||, in general form below the residual of x0 and the null
         space of L), before the run starts.
 
-    Example
-    -------
+    Warns
+    -----
+    FlatWarning
+        Where the returned step's rule is flat: its choice means little.
+    EdgeWarning
+        Where the returned step's choice lies on its grid's edge.
+    DeprecationWarning
+        Where tol is given.
+    PrecisionWarning
+        Where A, b, x0 or xtrue hold long doubles, cut to float64.
+
+    See Also
+    --------
+    gkb : The bidiagonalisation alone.
+    regparam : The choice of mu for a bidiagonal problem.
+    plot : Draws the history step by step.
+    scipy.sparse.linalg.lsqr : The same Krylov space, damped by a fixed mu.
+
+    Examples
+    --------
     >>> import numpy as np, bandqr
     >>> n = 300; t = (np.arange(1, n + 1) - 0.5) / n
     >>> A = np.exp(-(t[:, None] - t[None, :]) ** 2 / (2 * 0.03 ** 2)) / n   # a Gaussian blur

@@ -58,8 +58,31 @@ def plot_lcurve(result, mu=None, chosen=None, ax=None, **style):
     (color=, linewidth=, label=, ...) style the curve as matplotlib's
     plot takes them; the legend stands beside the Axes.
 
-    Example
+    Parameters
+    ----------
+    result : TikhonovResult or tuple
+        What tikhonov returned, (X, rho, eta, info).
+    mu : array_like, optional
+        The mu of the result, for the legend.
+    chosen : int, optional
+        The index into mu to mark.
+    ax : matplotlib.axes.Axes, optional
+        The Axes to draw into; a new figure's by default.
+    **style
+        Line2D properties of the curve (color=, linewidth=, label=, ...).
+
+    Returns
     -------
+    matplotlib.axes.Axes
+        The Axes drawn into.
+
+    See Also
+    --------
+    plot_gcv : The GCV function of the same result.
+    plot : The info of regparam and hybrid.
+
+    Examples
+    --------
     >>> import numpy as np, bandqr
     >>> mu = np.logspace(-3, 1, 50)
     >>> result = bandqr.tikhonov([1, 2], [1, 1], [1, 2, 3], mu, "lower", solutions="none")
@@ -79,8 +102,31 @@ def plot_gcv(result, mu, chosen=None, ax=None, **style):
     returns the Axes (ax, or a new figure's).  Keywords style the curve, as
     plot_lcurve's do.
 
-    Example
+    Parameters
+    ----------
+    result : TikhonovResult or tuple
+        What tikhonov returned, (X, rho, eta, info).
+    mu : array_like
+        The mu of the result.
+    chosen : int, optional
+        The index into mu to mark.
+    ax : matplotlib.axes.Axes, optional
+        The Axes to draw into; a new figure's by default.
+    **style
+        Line2D properties of the curve (color=, linewidth=, label=, ...).
+
+    Returns
     -------
+    matplotlib.axes.Axes
+        The Axes drawn into.
+
+    See Also
+    --------
+    plot_lcurve : The L-curve of the same result.
+    plot : The info of regparam and hybrid.
+
+    Examples
+    --------
     >>> import numpy as np, bandqr
     >>> mu = np.logspace(-3, 1, 50)
     >>> result = bandqr.tikhonov([1, 2], [1, 1], [1, 2, 3], mu, "lower", solutions="none")
@@ -138,8 +184,29 @@ def plot(info, kind, ax=None, **style):
     takes them.  Draws into ax (a matplotlib Axes) or a new figure's, and
     returns the Axes.
 
-    Example
+    Parameters
+    ----------
+    info : Info
+        The info of regparam or hybrid.
+    kind : {'lcurve', 'gcv', 'steps'}
+        What to draw, in any case.
+    ax : matplotlib.axes.Axes, optional
+        The Axes to draw into; a new figure's by default.
+    **style
+        Line2D properties of the curves (color=, linewidth=, marker=, ...).
+
+    Returns
     -------
+    matplotlib.axes.Axes
+        The Axes drawn into.
+
+    See Also
+    --------
+    plot_lcurve : The L-curve of a tikhonov result.
+    regparam, hybrid : What makes the info.
+
+    Examples
+    --------
     >>> import numpy as np, bandqr
     >>> gamma = 0.7 ** np.arange(30); rhs = np.r_[1.0, np.zeros(30)]
     >>> mu, info = bandqr.regparam(gamma, 0.5 * gamma, rhs, "lower", "lcurve")

@@ -67,10 +67,24 @@ def _summary(value, width=48):
 
 
 class Info(dict):
-    """A dict whose keys are the toolbox's field names, also read as
-    attributes, in the toolbox's camelCase or in snake_case:
+    """The toolbox's info struct: a dict whose fields also read as attributes.
+
+    The keys are the toolbox's field names; a field reads in the toolbox's
+    camelCase or in snake_case, as an attribute or a key:
     ``info.residual_trace`` is ``info.residualTrace`` is
-    ``info["residualTrace"]``; ``info["residual_trace"]`` reads it too."""
+    ``info["residualTrace"]`` is ``info["residual_trace"]``.
+
+    See Also
+    --------
+    HybridResult, RegparamResult, TikhonovResult, GkbResult : The results that hold one.
+
+    Examples
+    --------
+    >>> import bandqr
+    >>> info = bandqr.tikhonov([1.0, 2.0], [1.0, 1.0], [1.0, 2.0, 3.0], 0.5, "lower").info
+    >>> bool(info.residual_trace[0] == info.residualTrace[0] == info["residualTrace"][0])
+    True
+    """
 
     __slots__ = ()
 
@@ -151,16 +165,58 @@ class _Iterated:
 
 
 class Factorization(namedtuple("Factorization", ["Q", "g", "d"])):
-    """Q'*[B; mu*I] = [R; 0]: the rotation table Q, shape (K, 2), and R's
-    diagonal g (n) and superdiagonal d (n-1)."""
+    """The QR factorisation Q'*[B; mu*I] = [R; 0] of factor_upper and factor_lower.
+
+    Parameters
+    ----------
+    Q : numpy.ndarray
+        The rotation table, shape (K, 2).
+    g : numpy.ndarray
+        R's diagonal, n entries.
+    d : numpy.ndarray
+        R's superdiagonal, n-1 entries.
+
+    See Also
+    --------
+    factor_upper, factor_lower : What makes it.
+
+    Examples
+    --------
+    >>> import bandqr
+    >>> Q, g, d = bandqr.factor_upper([3.0], [], 4.0)
+    >>> g.tolist()
+    [-5.0]
+    """
 
     __slots__ = ()
 
 
 class TikhonovResult(namedtuple("TikhonovResult", ["X", "rho", "eta", "info"])):
-    """The solutions X, shape (n, number asked for), their residual norms rho
-    and solution norms eta (one per mu), and info (trace, residual_trace,
-    gcv, d_eta2, curvature: one value per mu each)."""
+    """The result of tikhonov: the solutions and their norms, one per mu.
+
+    Parameters
+    ----------
+    X : numpy.ndarray
+        The solutions, shape (n, number asked for).
+    rho : numpy.ndarray
+        Their residual norms, one per mu.
+    eta : numpy.ndarray
+        Their solution norms, one per mu.
+    info : Info
+        The rules' quantities trace, residual_trace, gcv, d_eta2 and
+        curvature, one value per mu each.
+
+    See Also
+    --------
+    tikhonov : What makes it.
+
+    Examples
+    --------
+    >>> import bandqr
+    >>> X, rho, eta, info = bandqr.tikhonov([1.0, 2.0], [1.0, 1.0], [1.0, 2.0, 3.0], [0.1, 1.0], "lower")
+    >>> X.shape
+    (2, 2)
+    """
 
     __slots__ = ()
 
@@ -169,14 +225,40 @@ class TikhonovResult(namedtuple("TikhonovResult", ["X", "rho", "eta", "info"])):
 
 
 class GkbResult(_Iterated, namedtuple("GkbResult", ["gamma", "delta", "beta1", "V", "U", "info"])):
-    """Golub-Kahan bidiagonalisation: A @ V = U @ B with B the lower
-    bidiagonal (j+1)-by-j matrix of diagonal gamma and subdiagonal delta,
-    b = beta1*U[:, 0]; info tells how the run went (steps, requested, stop,
-    message, negligible, threshold, reorth).  nit, status and message as
-    SciPy's solvers have them (status 0 the k steps asked for, 2 min(m, n)
-    steps, 3 a breakdown, 4 b = 0); success: the steps asked for were done,
-    or the bidiagonalisation ended exactly (all min(m, n) steps, a
-    breakdown, b = 0)."""
+    """The result of gkb: A @ V = U @ B, B lower bidiagonal (j+1)-by-j.
+
+    nit, status and message as SciPy's solvers have them (status 0 the k
+    steps asked for, 2 min(m, n) steps, 3 a breakdown, 4 b = 0); success:
+    the steps asked for were done, or the bidiagonalisation ended exactly
+    (all min(m, n) steps, a breakdown, b = 0).
+
+    Parameters
+    ----------
+    gamma : numpy.ndarray
+        B's diagonal, j entries.
+    delta : numpy.ndarray
+        B's subdiagonal, j entries.
+    beta1 : float
+        The norm of b: b = beta1*U[:, 0].
+    V : numpy.ndarray
+        The basis of the Krylov space, (n, j).
+    U : numpy.ndarray
+        The basis of A's products, (m, j+1).
+    info : Info
+        How the run went (steps, requested, stop, message, negligible,
+        threshold, reorth, form).
+
+    See Also
+    --------
+    gkb : What makes it.
+
+    Examples
+    --------
+    >>> import numpy as np, bandqr
+    >>> run = bandqr.gkb(np.eye(4) + np.eye(4, k=1), np.ones(4), 2)
+    >>> run.nit, run.status, run.success
+    (2, 0, True)
+    """
 
     __slots__ = ()
     _status = {**_STATUS, "k": 0}
@@ -187,11 +269,32 @@ class GkbResult(_Iterated, namedtuple("GkbResult", ["gamma", "delta", "beta1", "
 
 
 class RegparamResult(namedtuple("RegparamResult", ["mu", "info"])):
-    """The chosen mu and info: the rule's grid (mu, rho, eta, trace,
-    residual_trace, gcv, curvature, ...), the quantities at the chosen mu,
-    how it was chosen and the flags edge and flat (see regparam).  success
-    is False where the choice lies on the grid's edge or the rule's function
-    is flat (status 1 and 2), message says how mu was chosen."""
+    """The result of regparam: the chosen mu and how it was chosen.
+
+    success is False where the choice lies on the grid's edge or the rule's
+    function is flat (status 1 and 2); message says how mu was chosen.
+
+    Parameters
+    ----------
+    mu : float
+        The chosen mu.
+    info : Info
+        The rule's grid (mu, rho, eta, trace, residual_trace, gcv,
+        curvature, ...), the quantities at the chosen mu, how it was chosen
+        and the flags edge and flat (see regparam).
+
+    See Also
+    --------
+    regparam : What makes it.
+
+    Examples
+    --------
+    >>> import numpy as np, bandqr
+    >>> gamma = 0.7 ** np.arange(30)
+    >>> result = bandqr.regparam(gamma, 0.5 * gamma, np.r_[1.0, np.zeros(30)], "lower", "lcurve")
+    >>> result.success, result.status
+    (True, 0)
+    """
 
     __slots__ = ()
 
@@ -218,14 +321,36 @@ class RegparamResult(namedtuple("RegparamResult", ["mu", "info"])):
 
 
 class HybridResult(_Iterated, namedtuple("HybridResult", ["x", "mu", "info"])):
-    """The regularised solution x of the step returned, its mu, and info: the
-    run's history step by step (mu, rho, eta, G, weight, ...), the step
-    returned (best, 0-based), why the run stopped, and that step's choice as
-    regparam's info (see hybrid).  nit is the steps done; status says why
-    the run ended (0 its stopping rule, 1 k steps, 2 min(m, n) steps, 3 a
-    breakdown, 4 b = 0, 99 the callback's StopIteration); success is False
-    where a stopping rule was asked for and did not end the run within k
-    steps, or the callback ended it."""
+    """The result of hybrid: the solution of the step returned, its mu, the history.
+
+    nit is the steps done; status says why the run ended (0 its stopping
+    rule, 1 k steps, 2 min(m, n) steps, 3 a breakdown, 4 b = 0, 99 the
+    callback's StopIteration); success is False where a stopping rule was
+    asked for and did not end the run within k steps, or the callback ended
+    it.
+
+    Parameters
+    ----------
+    x : numpy.ndarray
+        The regularised solution of the step returned.
+    mu : float
+        Its mu.
+    info : Info
+        The run's history step by step (mu, rho, eta, G, weight, ...), the
+        step returned (best, 0-based), why the run stopped, and that step's
+        choice as regparam's info (see hybrid).
+
+    See Also
+    --------
+    hybrid : What makes it.
+
+    Examples
+    --------
+    >>> import numpy as np, bandqr
+    >>> result = bandqr.hybrid(np.diag(0.5 ** np.arange(8)), np.ones(8), 5, 1e-3, stop="none")
+    >>> result.nit, result.status, result.success
+    (5, 1, True)
+    """
 
     __slots__ = ()
 

@@ -31,10 +31,11 @@ def tikhonov(gamma, delta, b, mu, shape, solutions="all", threads=None, out=None
         Its off-diagonal: n-1 entries ('upper') or n ('lower').
     b : array-like
         The right-hand side: n entries ('upper') or n+1 ('lower').
-    mu : array-like or scalar
-        k >= 1 finite values >= 0 (mu = 0 gives the plain least-squares
+    mu : array_like or float
+        The damping: k >= 1 finite values >= 0 (mu = 0 gives the plain least-squares
         solution, which needs a nonsingular R).
     shape : {'upper', 'lower'}
+        The form of B, in any case.
     solutions : 'all' (default), 'none' or indices into mu
         X[:, c] is the solution for mu[solutions[c]] (0-based, any order,
         repeats allowed); 'none' gives an (n, 0) X, the norms and info
@@ -51,7 +52,8 @@ def tikhonov(gamma, delta, b, mu, shape, solutions="all", threads=None, out=None
 
     Returns
     -------
-    TikhonovResult(X, rho, eta, info)
+    TikhonovResult
+        The named tuple (X, rho, eta, info):
         X : (n, number of solutions) float64, Fortran-ordered: the solutions.
         rho : (k,) the residual norms ||B @ X[:, j] - b||.
         eta : (k,) the solution norms ||X[:, j]||.
@@ -71,8 +73,19 @@ def tikhonov(gamma, delta, b, mu, shape, solutions="all", threads=None, out=None
     RuntimeError
         If the sweep's threads could not start.
 
-    Example
-    -------
+    Warns
+    -----
+    PrecisionWarning
+        Where an argument holds long doubles, cut to float64.
+
+    See Also
+    --------
+    regparam : The choice of mu by a rule.
+    factor_lower : The single-mu chain that X matches bit for bit.
+    plot_lcurve : Draws rho against eta.
+
+    Examples
+    --------
     >>> import numpy as np, bandqr
     >>> mu = np.logspace(-3, 1, 50)
     >>> X, rho, eta, info = bandqr.tikhonov([1, 2], [1, 1], [1, 2, 3], mu, "lower")

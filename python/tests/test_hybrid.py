@@ -149,7 +149,8 @@ def test_the_discrepancy_rules_stop_at_the_first_step_that_meets_it(problem):
 
 def test_the_change_stops_on_the_change_of_x_but_never_before_the_discrepancy_is_attainable(problem):
     p = problem
-    x, mu, info = bandqr.hybrid(p["A"], p["b"], N, "gcv", tol=1e-2)
+    with pytest.warns(DeprecationWarning, match="stop='change'"):
+        x, mu, info = bandqr.hybrid(p["A"], p["b"], N, "gcv", tol=1e-2)
     assert info.stop == "tol" and info.steps < N and info.change[-1] < 1e-2
     assert np.all(info.change[1:-1] >= 1e-2) and np.isnan(info.change[0])
     assert info.message == f"{info.steps} steps: the relative change of x fell below 0.01."

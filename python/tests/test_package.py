@@ -7,6 +7,7 @@ import importlib.metadata
 import os
 import subprocess
 import sys
+import warnings
 from pathlib import Path
 
 import numpy as np
@@ -46,13 +47,35 @@ def test_the_package_folders_licence_is_the_repositorys():
     assert (root / "python" / "LICENSE").read_bytes() == (root / "LICENSE").read_bytes()
 
 
-@pytest.mark.parametrize("module", ["_kernels", "_tikhonov", "_gkb", "_plot", "_regparam", "_hybrid"])
+@pytest.mark.parametrize("module", ["_kernels", "_tikhonov", "_gkb", "_plot", "_regparam", "_hybrid", "_results",
+                                    "_choice", "_arguments"])
 def test_every_example_in_the_help_runs(module):
     module = importlib.import_module(f"bandqr.{module}")
     for name in module.__all__:
-        assert "Example" in getattr(module, name).__doc__, name
+        assert "\n    Examples\n    --------\n" in getattr(module, name).__doc__, name
     failed, attempted = doctest.testmod(module)
     assert failed == 0 and attempted > 0
+
+
+# The house style opens a docstring with its summary on the quotes' line
+# (PEP 257), which numpydoc's GL01 counts against; an extended summary
+# (ES01) is not asked of every function.
+NUMPYDOC_LEFT_OUT = {"GL01", "ES01"}
+
+
+def test_numpydoc_finds_nothing_on_the_public_api():
+    validate = pytest.importorskip("numpydoc.validate")
+    found = {}
+    for name in bandqr.__all__:
+        if name == "__version__":
+            continue
+        with warnings.catch_warnings():
+            warnings.simplefilter("error")          # numpydoc warns of an unknown or ill-made section
+            errors = [f"{code} {message}" for code, message in validate.validate(f"bandqr.{name}")["errors"]
+                      if code not in NUMPYDOC_LEFT_OUT]
+        if errors:
+            found[name] = errors
+    assert found == {}
 
 
 def test_plots_draw_the_results_and_mark_the_choice():
