@@ -128,7 +128,9 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %   differences, null spaces the constants and the linear functions),
 %   'laplacian2d' (the 5-point Laplacian of an image of 'imagesize', zero
 %   boundary values, square) and 'gradient2d' (the stacked first
-%   differences of an image, null space the constants).  rho is then
+%   differences of an image, null space the constants); an image is a
+%   vector in column order, reshape(x, imagesize), as MATLAB's arrays are
+%   (Python's package takes NumPy's 2-D arrays in C order).  rho is then
 %   ||A*x - b|| and eta ||L*(x - x0)|| (the L-curve draws that); the n - p
 %   degrees of freedom of x_N come off the rows of A in G (and off 'rows'),
 %   m - (n - p) - t, while the projected count j + 1 already leaves them

@@ -74,3 +74,36 @@ def warn_if_cut(value, name, stacklevel=3):
         warnings.warn(f"{name} holds {np.dtype(dtype)}, which is cut to "
                       f"{'complex128' if np.dtype(dtype).kind == 'c' else 'float64'}: the compiled core computes "
                       "in double precision", PrecisionWarning, stacklevel=stacklevel + 1)
+
+
+def image_of(value):
+    """An image argument (a 2-D array of more than one row and column) as its
+    pixels in C order, NumPy's, and its shape; anything else as it is, and
+    None."""
+    if isinstance(value, (list, tuple)):
+        try:
+            array = np.asarray(value)
+        except (TypeError, ValueError):
+            return value, None
+    else:
+        array = value
+    shape = getattr(array, "shape", None)
+    if isinstance(array, np.ndarray) and array.ndim == 2 and min(shape) > 1 and array.dtype.kind in "fiuc":
+        return array.ravel(), tuple(shape)
+    return value, None
+
+
+def image_shape(imagesize, *given):
+    """The shape x comes back in: imagesize where given, else that of the
+    first image among given ((name, shape) pairs); ValueError where an
+    image's shape is not imagesize's."""
+    shape = None if imagesize is None else tuple(imagesize)
+    for name, s in given:
+        if s is None:
+            continue
+        if shape is None:
+            shape = s
+        elif s != shape:
+            raise ValueError(f"{name} is an image of shape {s}, not {shape} "
+                             f"({'imagesize' if imagesize is not None else 'the shape of the images before it'})")
+    return shape

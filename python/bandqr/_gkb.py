@@ -6,7 +6,7 @@ import operator
 import numpy as np
 
 from . import _core
-from ._arguments import integral, warn_if_cut
+from ._arguments import image_of, integral, warn_if_cut
 from ._general_form import check_guess, standard_form_of, transform
 from ._operator import as_operator, product
 from ._penalty import check_imagesize, check_nullspace, check_penalty
@@ -108,8 +108,9 @@ def gkb(A, b, k, reorth=True, L=None, x0=None, nullspace=None, imagesize=None):
         an object or mapping with callables solve (x -> L^-1 x) and solve_t
               (x -> L^-T x), optionally times (x -> L @ x): a square
               invertible L.
-        Images are vectors of pixels in column order, as in the toolbox:
-        x.reshape(imagesize, order='F') is the image.
+        Images are in NumPy's order: x.reshape(imagesize) is the image, its
+        pixels in C order (the toolbox's are in column order, MATLAB's);
+        b and x0 may be given as 2-D images, read in C order.
         V is then a basis in ybar's space (p-by-j) and x =
         info.form.back(V @ y).  The bidiagonal's rho and eta are ||A x - b||
         and ||L (x - x0)|| (while U and V are orthonormal), so the
@@ -209,6 +210,7 @@ def gkb(A, b, k, reorth=True, L=None, x0=None, nullspace=None, imagesize=None):
     """
     for value, name in ((A, "A"), (b, "b"), (x0, "x0")):
         warn_if_cut(value, name)
+    (b, _), (x0, _) = image_of(b), image_of(x0)
     op = as_operator(A)
     b = _rhs(op, b)
     k = _steps(k)

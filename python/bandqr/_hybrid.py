@@ -7,7 +7,7 @@ import warnings
 import numpy as np
 
 from . import _core
-from ._arguments import threads_of, warn_if_cut
+from ._arguments import image_of, image_shape, threads_of, warn_if_cut
 from ._choice import HYBRID_OPTIONS, choice_info, method_of, options_of, rule_settings, warn_choice
 from ._general_form import standard_form_of, transform
 from ._gkb import _bidiagonalise, _rhs, _steps
@@ -105,8 +105,10 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     the linear functions), 'laplacian2d' (the 5-point Laplacian of an image
     of imagesize, zero boundary values, square) and 'gradient2d' (the
     stacked first differences of an image, null space the constants);
-    images are vectors of pixels in column order (x.reshape(imagesize,
-    order='F')).  rho is then ||A x - b|| and eta ||L (x - x0)|| (the
+    images are in NumPy's order: x comes back as an array of shape
+    imagesize, its pixels in C order (x.ravel() is the vector A acts on; the
+    toolbox's images are in column order, MATLAB's), and b, x0 and xtrue may
+    be given as 2-D images (x then has the shape of x0 or xtrue).  rho is then ||A x - b|| and eta ||L (x - x0)|| (the
     L-curve draws that); the n - p degrees of freedom of x_N come off the
     rows of A in G (and off rows), m - (n - p) - t, while the projected count
     j + 1 already leaves them out: the compiled choice is given n - p as its
@@ -167,7 +169,7 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     HybridResult
         The named tuple (x, mu, info), with nit, status, success and
         message as SciPy's results have them:
-        x : (n,) the solution of the step returned (zeros where no step was
+        x : (n,), or the image's shape, the solution of the step returned (zeros where no step was
             possible: b = 0 or A.T @ b = 0).
         mu : float, that step's mu (NaN without a step).
         info : Info with (j the steps done; arrays of j entries, entry i
@@ -255,6 +257,7 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     callback = check_callback(callback)
     for value, name in ((A, "A"), (b, "b"), (x0, "x0"), (xtrue, "xtrue")):
         warn_if_cut(value, name)
+    (b, _), (x0, x0_shape), (xtrue, xtrue_shape) = image_of(b), image_of(x0), image_of(xtrue)
     op = as_operator(A)
     b = _rhs(op, b)
     k = _steps(max(min(100, op.m, op.n), 1) if k is None else k)
@@ -269,6 +272,7 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
                       stacklevel=2)
     settings = rule_settings(opts, method)
     settings["threads"] = threads_of(opts.threads)
+    shape = image_shape(opts.imagesize, ("x0", x0_shape), ("xtrue", xtrue_shape))
     prepared = standard_form_of(op, opts.L, opts.x0, opts.nullspace, opts.imagesize)
     rule = _stop_rule(method.name, opts.stop, opts.tol, opts.noise is not None)
     if "discrepancy" in (method.name, rule) and opts.noise is None:
@@ -310,6 +314,7 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
                 projected = None  # x_true = x0: the error of each step's x itself
 
     run = _Run(method, settings, projected, x_true, form, min(k, op.m, op.n), opts.display, callback)
+    run.shape = shape
     gamma, delta, beta1, V, _, gkb_info = _bidiagonalise(op, b, k, opts.reorth, run.after_step)
     j = gkb_info.steps
     history = run.history[:j]
@@ -335,6 +340,8 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
             # relative to ||x_true||, as info.error (see _Run)
             regparam.update(error=regparam.error * run.error_scale, errorChosen=regparam.errorChosen * run.error_scale)
     x = np.asarray(x, dtype=np.float64)
+    if shape is not None:
+        x = x.reshape(shape)            # the image, in C order
     column = {name: history[:, c].copy() for name, c in _COLUMN.items()}
     info = Info(method=method.name, steps=j, stop=stopped, message=message, best=best, mu=column["mu"],
                 rho=column["rho"], eta=column["eta"], G=column["G"], weight=column["weight"],
@@ -388,6 +395,7 @@ class _Run:
         self.best = 0
         self.display = display
         self.has_error = x_true is not None
+        self.shape = None             # the image's, that x comes back in
 
     def after_step(self, gamma, delta, beta1, j, v):
         self.rhs[0] = beta1
@@ -419,7 +427,8 @@ class _Run:
                 line += "  error %9.4g" % row[_COLUMN["error"]]
             print(line, flush=True)
         if self.callback is not None and report(self.callback, j, row, _COLUMN, best, gamma, delta,
-                                                self.rhs[:j + 1], self.V[:, :j], self.form.back, self.has_error):
+                                                self.rhs[:j + 1], self.V[:, :j], self.form.back, self.has_error,
+                                                self.shape):
             self.interrupted = not done
             done = True
         return done

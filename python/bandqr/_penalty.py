@@ -20,7 +20,8 @@ The built-ins, products O(n) (1-D) or O(n log n) (2-D, by scipy.fft):
                  functions.  L^+ @ y: the running sum taken twice, less its
                  projection on them.
   'laplacian2d'  n-by-n for an image of imagesize (r, c), n = r*c, x its
-                 pixels in column order (x.reshape((r, c), order='F')): the
+                 pixels in NumPy's (C) order, x.reshape((r, c)) (the toolbox's
+                 images are in column order, MATLAB's): the
                  5-point Laplacian with zero values outside, L @ x =
                  vec(T_r X + X T_c), T = tridiag(-1, 2, -1); symmetric
                  positive definite.  L^-1 by the orthonormal 2-D DST-I, in
@@ -232,13 +233,13 @@ def _derivative2(n):
 
 
 def _on_vectors(function, r, c, x):
-    images = function(x.reshape((r, c, -1), order="F"))
-    return images.reshape((images.shape[0] * images.shape[1],) + x.shape[1:], order="F")
+    images = function(x.reshape((r, c, -1)))
+    return images.reshape((images.shape[0] * images.shape[1],) + x.shape[1:])
 
 
 def _on_images(function, r, c):
     """function of an (r, c, k) stack of images as a function of the vector
-    (n,) or the columns (n, k) of pixels in column order."""
+    (n,) or the columns (n, k) of pixels in C order."""
     return partial(_on_vectors, function, r, c)
 
 
@@ -273,22 +274,22 @@ def _laplacian2d(r, c):
 
 
 def _gradient_times(r, c, x):
-    X = x.reshape((r, c, -1), order="F")
+    X = x.reshape((r, c, -1))
     vertical, horizontal = np.diff(X, axis=0), np.diff(X, axis=1)
     k = X.shape[2]
-    return np.concatenate([vertical.reshape((r - 1) * c, k, order="F"),
-                           horizontal.reshape(r * (c - 1), k, order="F")]).reshape((-1,) + x.shape[1:])
+    return np.concatenate([vertical.reshape((r - 1) * c, k),
+                           horizontal.reshape(r * (c - 1), k)]).reshape((-1,) + x.shape[1:])
 
 
 def _gradient_times_t(r, c, y):
     split = (r - 1) * c
     k = y.reshape(y.shape[0], -1).shape[1]
-    vertical = y[:split].reshape((r - 1, c, k), order="F")
-    horizontal = y[split:].reshape((r, c - 1, k), order="F")
+    vertical = y[:split].reshape((r - 1, c, k))
+    horizontal = y[split:].reshape((r, c - 1, k))
     zr, zc = np.zeros((1, c, k)), np.zeros((r, 1, k))
     X = -np.diff(np.concatenate([zr, vertical, zr]), axis=0) - np.diff(np.concatenate([zc, horizontal, zc],
                                                                                    axis=1), axis=1)
-    return X.reshape((r * c,) + y.shape[1:], order="F")
+    return X.reshape((r * c,) + y.shape[1:])
 
 
 def _gradient2d(r, c):

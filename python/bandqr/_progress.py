@@ -38,22 +38,23 @@ def check_callback(callback):
 class _Solution:
     """The step's x = back(V_j y_j), y_j the projected Tikhonov solution at mu_j."""
 
-    def __init__(self, gamma, delta, rhs, mu, V, back):
-        self.args = (gamma.copy(), delta.copy(), rhs.copy(), mu, V, back)
+    def __init__(self, gamma, delta, rhs, mu, V, back, shape):
+        self.args = (gamma.copy(), delta.copy(), rhs.copy(), mu, V, back, shape)
 
     def __call__(self):
-        gamma, delta, rhs, mu, V, back = self.args
+        gamma, delta, rhs, mu, V, back, shape = self.args
         y = _core.tikhonov(gamma, delta, rhs, mu, "lower", [0], 0, None)[0][:, 0]
-        return np.asarray(back(V @ y))
+        x = np.asarray(back(V @ y), dtype=np.float64)
+        return x if shape is None else x.reshape(shape)
 
 
-def report(callback, j, row, columns, best, gamma, delta, rhs, V, back, has_error):
+def report(callback, j, row, columns, best, gamma, delta, rhs, V, back, has_error, shape=None):
     """callback(Step) for step j (row its history); True where the callback
     raised StopIteration: the run is to end."""
     quantities = {name: (bool(row[c] == 1) if name in ("edge", "flat", "unattained") else float(row[c]))
                   for name, c in columns.items() if name != "error" or has_error}
     step = Step(step=j, best=best, **quantities)
-    step._solution = _Solution(gamma, delta, rhs, float(row[columns["mu"]]), V, back)
+    step._solution = _Solution(gamma, delta, rhs, float(row[columns["mu"]]), V, back, shape)
     try:
         callback(step)
     except StopIteration:

@@ -152,7 +152,7 @@ ERRORS = [
     (dict(b=np.ones(3)), ValueError, r"^b must have m = 4 entries \(the rows of A\), not 3$"),
     (dict(b=[1, 1, np.inf, 1]), ValueError, r"^b must have finite entries$"),
     (dict(b=np.ones(4) * 1j), TypeError, r"^b must hold real numbers"),
-    (dict(b=np.ones((2, 2))), ValueError, r"^b must be a vector"),
+    (dict(b=np.ones((2, 2, 2))), ValueError, r"^b must be a vector"),
     (dict(k=0), ValueError, r"^k must be a positive integer \(the number of steps\), not 0$"),
     (dict(k=2.5), TypeError, r"^k must be a positive integer \(the number of steps\), not float$"),
     (dict(k=True), TypeError, r"^k must be a positive integer .*, not bool$"),
