@@ -170,7 +170,9 @@ def _range(value):
 
 
 def _vector(value):
-    v = _core.as_vector(value, "xtrue")
+    from ._complex import vector
+    v = vector(value, "xtrue")
+    v = _core.as_vector(value, "xtrue") if v is None else v
     if not np.all(np.isfinite(v)):
         raise ValueError("xtrue must have finite entries")
     return v

@@ -47,6 +47,7 @@ import numpy as np
 from functools import partial
 
 from ._callables import Compose, DistanceNorm, Shifted
+from ._complex import adjoint, by_parts, vector
 from ._operator import Operator, product
 from ._penalty import penalty
 from ._results import Info
@@ -58,9 +59,10 @@ _WHERE = "in the transformation to standard form"
 
 
 def check_guess(value):
-    """The option x0 as given: a vector of finite values."""
+    """The option x0 as given: a vector of finite values (real or complex)."""
     from . import _core
-    x0 = _core.as_vector(value, "x0")
+    x0 = vector(value, "x0")
+    x0 = _core.as_vector(value, "x0") if x0 is None else x0
     if not np.all(np.isfinite(x0)):
         raise ValueError("x0 must have finite entries")
     return x0
@@ -123,7 +125,7 @@ class _Projection:
         self.Qw = Qw
 
     def __call__(self, u):
-        return u - self.Qw @ (self.Qw.T @ u)
+        return u - self.Qw @ (adjoint(self.Qw) @ u)
 
 
 class _Weighted:
@@ -135,7 +137,7 @@ class _Weighted:
 
     def __call__(self, y):
         z = self.pinv(y)
-        return z - self.W @ np.linalg.solve(self.Rw, self.Qw.T @ self.times(z))
+        return z - self.W @ np.linalg.solve(self.Rw, adjoint(self.Qw) @ self.times(z))
 
 
 def transform(op, b, prepared):
@@ -151,14 +153,20 @@ def transform(op, b, prepared):
     x0 = np.zeros(n) if prepared.x0 is None else prepared.x0
     r0 = b if prepared.x0 is None else b - times(x0)
     P = prepared.penalty
+    complex_ = op.complex or np.iscomplexobj(b) or np.iscomplexobj(x0)
     if P is None:
         form.update(back=Shifted(x0, _identity), offset=x0, Lnorm=DistanceNorm(x0))
-        return Operator(m, n, times, times_t, False, op.names), r0, form
+        return Operator(m, n, times, times_t, False, op.names, complex_), r0, form
+    if complex_:
+        # L is real: on complex vectors it acts on their real and imaginary parts.
+        P = type(P)(**{**vars(P), **{name: None if getattr(P, name) is None else by_parts(getattr(P, name))
+                                     for name in ("times", "times_t", "pinv", "pinv_t")}})
     form.update(L=P.name, rows=P.rows,
                 Lnorm=None if P.times is None else DistanceNorm(x0, P.times))
     if P.square:
         form.update(kind="priorconditioned", map=P.pinv, offset=x0, back=Shifted(x0, P.pinv))
-        return Operator(m, n, Compose(times, P.pinv), Compose(P.pinv_t, times_t), False, op.names), r0, form
+        return (Operator(m, n, Compose(times, P.pinv), Compose(P.pinv_t, times_t), False, op.names, complex_), r0,
+                form)
     W = P.W
     q = W.shape[1]
     AW = np.column_stack([times(W[:, j]) for j in range(q)])
@@ -170,7 +178,7 @@ def transform(op, b, prepared):
 
     project = _Projection(Qw)
     weighted = _Weighted(P.pinv, W, Rw, Qw, times)
-    xN = W @ np.linalg.solve(Rw, Qw.T @ r0)
+    xN = W @ np.linalg.solve(Rw, adjoint(Qw) @ r0)
     b2 = project(r0)
     if np.linalg.norm(b2) <= max(m, n) * _EPS * np.linalg.norm(r0):
         # The null space of L fits the data to rounding: nothing is left to
@@ -178,5 +186,5 @@ def transform(op, b, prepared):
         b2 = np.zeros(m)
     offset = x0 + xN
     form.update(kind="transformed", nullity=q, map=weighted, offset=offset, back=Shifted(offset, weighted))
-    return (Operator(m, P.rows, Compose(project, Compose(times, P.pinv)), Compose(P.pinv_t, Compose(times_t, project)),
-                     False, op.names), b2, form)
+    return (Operator(m, P.rows, Compose(project, Compose(times, P.pinv)),
+                     Compose(P.pinv_t, Compose(times_t, project)), False, op.names, complex_), b2, form)

@@ -7,6 +7,7 @@ import numpy as np
 
 from . import _core
 from ._arguments import image_of, integral, warn_if_cut
+from ._complex import adjoint, vector
 from ._general_form import check_guess, standard_form_of, transform
 from ._operator import as_operator, product
 from ._penalty import check_imagesize, check_nullspace, check_penalty
@@ -231,8 +232,14 @@ def general_form_options(L, x0, nullspace, imagesize):
 
 
 def _rhs(op, b):
-    """b as a vector of finite values with a row of A each."""
-    b = _core.as_vector(b, "b")
+    """b as a vector of finite values with a row of A each (complex128 where
+    complex, else float64)."""
+    complex_b = vector(b, "b")
+    if complex_b is None:
+        kind = np.asarray(b).dtype.kind if not hasattr(b, "dtype") else np.dtype(b.dtype).kind
+        if kind in "bSUV":
+            raise TypeError(f"b must hold real or complex numbers, not {np.asarray(b).dtype}")
+    b = _core.as_vector(b, "b") if complex_b is None else complex_b
     if b.size != op.m:
         raise ValueError(f"b must have m = {op.m} entries (the rows of A), not {b.size}")
     if not np.all(np.isfinite(b)):
@@ -275,10 +282,10 @@ def _orthogonalise(Q, w):
     """w minus its projection on the orthonormal columns of Q, twice where the
     first pass cancelled more than half of w."""
     before = np.linalg.norm(w)
-    w = w - Q @ (Q.T @ w)
+    w = w - Q @ (adjoint(Q) @ w)
     if np.linalg.norm(w) >= before / math.sqrt(2):
         return w, 1
-    return w - Q @ (Q.T @ w), 2
+    return w - Q @ (adjoint(Q) @ w), 2
 
 
 _SQRT_EPS = math.sqrt(np.finfo(np.float64).eps)
@@ -314,7 +321,7 @@ def _reorthogonalise_if_lost(Q, w, bound, force, norm_w):
         start = np.linalg.norm(w)
         for f, l in zip(first, last):
             block = Q[:, f:l]
-            w = w - block @ (block.T @ w)
+            w = w - block @ (adjoint(block) @ w)
         passes += 1
         norm_w = float(np.linalg.norm(w))
         if passes == 2 or norm_w >= start / math.sqrt(2):
@@ -335,9 +342,10 @@ def _completion(U):
     u = np.zeros(m)
     if j >= m:
         return u
-    u[np.argmin(np.sum(U ** 2, axis=1))] = 1.0
-    u = u - U @ (U.T @ u)
-    u = u - U @ (U.T @ u)
+    u = np.zeros(m, dtype=U.dtype)
+    u[np.argmin(np.sum(np.abs(U) ** 2, axis=1))] = 1.0
+    u = u - U @ (adjoint(U) @ u)
+    u = u - U @ (adjoint(U) @ u)
     return u / np.linalg.norm(u)
 
 
@@ -366,13 +374,15 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
     full, partial = reorth == "full", reorth == "partial"
     eps = np.finfo(np.float64).eps
     beta1 = float(np.linalg.norm(b))
-    u = b / beta1 if beta1 > 0 else np.zeros(m)
+    # Complex data: the same recurrence with A^H (op.times_t), alpha and beta real.
+    dtype = np.complex128 if op.complex or np.iscomplexobj(b) else np.float64
+    u = b / beta1 if beta1 > 0 else np.zeros(m, dtype)
     w = product(op, 1, u, n, "at step 0")
     kmax = min(k, m, n)
     alpha = np.zeros(kmax)
     beta = np.zeros(kmax)
-    V = np.zeros((n, kmax), order="F")
-    U = np.zeros((m, kmax + 1), order="F")
+    V = np.zeros((n, kmax), dtype, order="F")
+    U = np.zeros((m, kmax + 1), dtype, order="F")
     U[:, 0] = u
     factor = max(m, n) * eps
     normB = 0.0

@@ -8,6 +8,7 @@ import numpy as np
 
 from . import _core
 from ._arguments import image_of, image_shape, threads_of, warn_if_cut
+from ._complex import inner
 from ._choice import HYBRID_OPTIONS, choice_info, method_of, options_of, rule_settings, warn_choice
 from ._general_form import standard_form_of, transform
 from ._gkb import _bidiagonalise, _rhs, _steps
@@ -315,6 +316,9 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
 
     run = _Run(method, settings, projected, x_true, form, min(k, op.m, op.n), opts.display, callback)
     run.shape = shape
+    complex_run = op.complex or np.iscomplexobj(b)
+    if complex_run:
+        run.V = run.V.astype(np.complex128)
     gamma, delta, beta1, V, _, gkb_info = _bidiagonalise(op, b, k, opts.reorth, run.after_step)
     j = gkb_info.steps
     history = run.history[:j]
@@ -339,7 +343,7 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
         if regparam.error is not None:
             # relative to ||x_true||, as info.error (see _Run)
             regparam.update(error=regparam.error * run.error_scale, errorChosen=regparam.errorChosen * run.error_scale)
-    x = np.asarray(x, dtype=np.float64)
+    x = np.asarray(x, dtype=np.complex128 if complex_run else np.float64)
     if shape is not None:
         x = x.reshape(shape)            # the image, in C order
     column = {name: history[:, c].copy() for name, c in _COLUMN.items()}
@@ -401,7 +405,8 @@ class _Run:
         self.rhs[0] = beta1
         settings = self.settings
         if self.projected is not None:
-            self.projection[j - 1] = v @ self.projected
+            # y is real: ||V y - x_true||^2 = ||y - Re c||^2 + ||x_true||^2 - ||Re c||^2, c = V^H x_true.
+            self.projection[j - 1] = inner(v, self.projected).real
             settings["xtrue"] = self.projection[:j]
         row, done, _, best, r = _core.hybrid_step(gamma, delta, self.rhs[:j + 1], self.rule, settings,
                                                   self.history[:j - 1])

@@ -44,7 +44,7 @@ class _Solution:
     def __call__(self):
         gamma, delta, rhs, mu, V, back, shape = self.args
         y = _core.tikhonov(gamma, delta, rhs, mu, "lower", [0], 0, None)[0][:, 0]
-        x = np.asarray(back(V @ y), dtype=np.float64)
+        x = np.asarray(back(V @ y))
         return x if shape is None else x.reshape(shape)
 
 

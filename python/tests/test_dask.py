@@ -54,8 +54,8 @@ def test_a_dask_array_is_checked_product_by_product(client):
     A = da.from_array(np.array([[1.0, np.nan], [0.0, 1.0]]), chunks=1)
     with pytest.raises(ValueError, match=r"^A: A.T @ u gave values that are not finite \(at step 0\)$"):
         bandqr.gkb(A, [1.0, 1.0], 2)
-    with pytest.raises(TypeError, match=r"^A must hold real numbers"):
-        bandqr.gkb(da.ones((2, 2), dtype=complex), [1.0, 1.0], 2)
+    with pytest.raises(TypeError, match=r"^A must hold real or complex numbers"):
+        bandqr.gkb(da.ones((2, 2), dtype=bool), [1.0, 1.0], 2)
 
 
 @pytest.mark.filterwarnings("ignore::bandqr.ChoiceWarning")

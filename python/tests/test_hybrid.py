@@ -268,7 +268,7 @@ METHODS = "'wgcv', 'gcv', 'modgcv', 'discrepancy', 'lcurve', 'optimal' or a fixe
 A0 = np.eye(6, 4) + 0.1
 B0 = np.arange(1.0, 7.0)
 ERRORS = [
-    (dict(A="matrix"), TypeError, r"^A must hold real numbers, not <U6$"),
+    (dict(A="matrix"), TypeError, r"^A must hold real or complex numbers, not <U6$"),
     (dict(A=np.ones((3, 4, 2))), ValueError, r"^A must be a nonempty 2-D array"),
     (dict(b=B0[:4]), ValueError, r"^b must have m = 6 entries \(the rows of A\), not 4$"),
     (dict(b=np.r_[B0[:5], np.nan]), ValueError, r"^b must have finite entries$"),
