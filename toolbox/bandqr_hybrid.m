@@ -138,9 +138,12 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %   solution of n entries a step.  INFO.form says which form ran
 %   (bandqr_gkb's INFO.form).
 %
-%   A is a real double matrix, full or sparse, or a function handle
-%   afun(x, 'notransp') = A*x, afun(x, 'transp') = A'*x (the convention of
-%   MATLAB's lsqr; Octave has no lsqr).
+%   A is a double matrix, real or complex, full or sparse, or a function
+%   handle afun(x, 'notransp') = A*x, afun(x, 'transp') = A'*x (the
+%   convention of MATLAB's lsqr; Octave has no lsqr; A' the conjugate
+%   transpose).  Complex A or b run the bidiagonalisation in complex
+%   arithmetic, its alpha and beta real, so the compiled choice runs as it
+%   is; x is then complex, and x0 and 'xtrue' may be.
 %
 %   Options (name-value pairs; names and text values in any case):
 %       'noise'    the norm of the noise in B      required by 'discrepancy'
@@ -204,7 +207,7 @@ end
 [op, b, k] = bandqr_operator(caller, A, b, k);
 k = full(k);
 method = bandqr_method(caller, method);
-accepted = [bandqr_ruleOptions([]); bandqr_reorthOption(true); bandqr_generalFormOptions(); {
+accepted = [bandqr_ruleOptions([], true); bandqr_reorthOption(true); bandqr_generalFormOptions(); {
     'tol', 0, @(v) isnumeric(v) && isreal(v) && ~issparse(v) && isscalar(v) && isfinite(v) && v >= 0, ...
         'a finite scalar >= 0 (0: no stopping on the change)'
     'stop', '', @(v) ischar(v) && any(strcmpi(v, {'gcv', 'discrepancy', 'change', 'none'})), ...
@@ -408,7 +411,8 @@ if j == 1 && ~isempty(carry.truth)
     checkTruth(carry.truth, carry.form, numel(v));
 end
 if ~isempty(carry.xtrue)
-    carry.c(j, 1) = v' * carry.xtrue;
+    % y is real: ||V*y - xtrue||^2 = ||y - real(c)||^2 + ||xtrue||^2 - ||real(c)||^2, c = V'*xtrue.
+    carry.c(j, 1) = real(v' * carry.xtrue);
     o.xtrue = carry.c;
 end
 try

@@ -126,3 +126,22 @@ def test_a_real_a_with_a_complex_b_and_errors():
     real_op = LinearOperator((M, N), matvec=lambda v: A @ v, rmatvec=lambda u: A.conj().T @ u, dtype=np.float64)
     with pytest.raises(TypeError, match=r"^A: A.rmatvec\(u\) must give real numbers, not complex128 \(at step 0\)$"):
         bandqr.gkb(real_op, B.real, 2)
+
+
+def test_the_toolbox_in_octave_gives_the_same_complex_runs(octave):
+    from conftest import doubles, hex_list
+    code = (f"A = reshape(hex2num({hex_list(A.real.ravel(order='F'))}), {M}, {N}) + "
+            f"1i * reshape(hex2num({hex_list(A.imag.ravel(order='F'))}), {M}, {N}); "
+            f"b = hex2num({hex_list(B.real)}) + 1i * hex2num({hex_list(B.imag)}); warning('off', 'all'); "
+            "put = @(v) printf('%s\\n', strjoin(cellstr(num2hex(v(:)))', ','));")
+    cases = [(f"{N}, {MU!r}, 'stop', 'none'", dict(k=N, method=MU, stop="none")),
+             ("[], 'gcv'", dict(method="gcv")),
+             (f"{N}, {MU!r}, 'L', 'derivative1', 'stop', 'none'", dict(k=N, method=MU, L="derivative1", stop="none"))]
+    for options, _ in cases:
+        code += f"[x, mu, io] = bandqr_hybrid(A, b, {options}); printf('%d\\n', io.steps); put(real(x)); put(imag(x));"
+    lines = octave(code).strip().splitlines()
+    for c, (_, keywords) in enumerate(cases):
+        x, mu, info = quiet(bandqr.hybrid, A, B, **keywords)
+        xo = doubles(["0x" + h for h in lines[3 * c + 1].split(",")]) + 1j * doubles(
+            ["0x" + h for h in lines[3 * c + 2].split(",")])
+        assert int(lines[3 * c]) == info.steps and relative(x, xo) < 1e-9, keywords
