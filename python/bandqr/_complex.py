@@ -12,12 +12,15 @@ real path as it was: a real array's adjoint is its transpose, no copy.
 """
 import numpy as np
 
-__all__ = ["adjoint", "inner", "vector", "by_parts"]
+__all__ = ["adjoint_times", "inner", "vector", "by_parts"]
 
 
-def adjoint(Q):
-    """Q^H: the transpose, conjugated where Q is complex."""
-    return Q.conj().T if np.iscomplexobj(Q) else Q.T
+def adjoint_times(Q, w):
+    """Q^H @ w: Q.T @ w, conjugated where complex as conj(Q.T @ conj(w)), so
+    that Q (a basis of many columns) is never copied."""
+    if np.iscomplexobj(Q) or np.iscomplexobj(w):
+        return (Q.T @ np.conj(w)).conj()
+    return Q.T @ w
 
 
 def inner(v, x):

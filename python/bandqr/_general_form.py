@@ -47,7 +47,7 @@ import numpy as np
 from functools import partial
 
 from ._callables import Compose, DistanceNorm, Shifted
-from ._complex import adjoint, by_parts, vector
+from ._complex import adjoint_times, by_parts, vector
 from ._operator import Operator, product
 from ._penalty import penalty
 from ._results import Info
@@ -125,7 +125,7 @@ class _Projection:
         self.Qw = Qw
 
     def __call__(self, u):
-        return u - self.Qw @ (adjoint(self.Qw) @ u)
+        return u - self.Qw @ adjoint_times(self.Qw, u)
 
 
 class _Weighted:
@@ -137,7 +137,7 @@ class _Weighted:
 
     def __call__(self, y):
         z = self.pinv(y)
-        return z - self.W @ np.linalg.solve(self.Rw, adjoint(self.Qw) @ self.times(z))
+        return z - self.W @ np.linalg.solve(self.Rw, adjoint_times(self.Qw, self.times(z)))
 
 
 def transform(op, b, prepared):
@@ -178,7 +178,7 @@ def transform(op, b, prepared):
 
     project = _Projection(Qw)
     weighted = _Weighted(P.pinv, W, Rw, Qw, times)
-    xN = W @ np.linalg.solve(Rw, adjoint(Qw) @ r0)
+    xN = W @ np.linalg.solve(Rw, adjoint_times(Qw, r0))
     b2 = project(r0)
     if np.linalg.norm(b2) <= max(m, n) * _EPS * np.linalg.norm(r0):
         # The null space of L fits the data to rounding: nothing is left to

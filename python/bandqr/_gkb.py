@@ -7,7 +7,7 @@ import numpy as np
 
 from . import _core
 from ._arguments import image_of, integral, warn_if_cut
-from ._complex import adjoint, vector
+from ._complex import adjoint_times, vector
 from ._general_form import check_guess, standard_form_of, transform
 from ._operator import as_operator, product
 from ._penalty import check_imagesize, check_nullspace, check_penalty
@@ -282,10 +282,10 @@ def _orthogonalise(Q, w):
     """w minus its projection on the orthonormal columns of Q, twice where the
     first pass cancelled more than half of w."""
     before = np.linalg.norm(w)
-    w = w - Q @ (adjoint(Q) @ w)
+    w = w - Q @ adjoint_times(Q, w)
     if np.linalg.norm(w) >= before / math.sqrt(2):
         return w, 1
-    return w - Q @ (adjoint(Q) @ w), 2
+    return w - Q @ adjoint_times(Q, w), 2
 
 
 _SQRT_EPS = math.sqrt(np.finfo(np.float64).eps)
@@ -321,7 +321,7 @@ def _reorthogonalise_if_lost(Q, w, bound, force, norm_w):
         start = np.linalg.norm(w)
         for f, l in zip(first, last):
             block = Q[:, f:l]
-            w = w - block @ (adjoint(block) @ w)
+            w = w - block @ adjoint_times(block, w)
         passes += 1
         norm_w = float(np.linalg.norm(w))
         if passes == 2 or norm_w >= start / math.sqrt(2):
@@ -344,8 +344,8 @@ def _completion(U):
         return u
     u = np.zeros(m, dtype=U.dtype)
     u[np.argmin(np.sum(np.abs(U) ** 2, axis=1))] = 1.0
-    u = u - U @ (adjoint(U) @ u)
-    u = u - U @ (adjoint(U) @ u)
+    u = u - U @ adjoint_times(U, u)
+    u = u - U @ adjoint_times(U, u)
     return u / np.linalg.norm(u)
 
 
