@@ -78,6 +78,12 @@ def as_operator(A):
     if _is_dask_array(A):
         complex_ = _real(A.dtype)
         m, n = _shape(A.shape)
+        from ._dask import BlockProduct, has_scipy_sparse_chunks
+        if has_scipy_sparse_chunks(A):
+            # Each chunk's own product: dask's goes through tensordot, which
+            # SciPy's sparse matrices do not take.
+            return Operator(m, n, BlockProduct(A, False), BlockProduct(A, True), True, ("A @ v", "A.T @ u"),
+                            complex_)
         At = A.conj().T if complex_ else A.T
         return Operator(m, n, _DaskProduct(A), _DaskProduct(At), True, ("A @ v", "A.T @ u"), complex_)
     if _is_sparse(A):
