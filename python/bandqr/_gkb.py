@@ -41,10 +41,14 @@ def gkb(A, b, k, reorth=True, L=None, x0=None, nullspace=None, imagesize=None):
         accepts (matvec and rmatvec), or a dask.array.  Only products
         A @ v and A.T @ u are formed; a dask array's are computed by dask
         (on a dask.distributed cluster where a Client is active) and come
-        back as NumPy vectors.  The entries of arrays must be finite; the
-        products of operators and dask arrays are checked as they come.
+        back as NumPy vectors (a dask array of SciPy sparse chunks: each
+        chunk's own products, summed by dask).  The entries of arrays must
+        be finite; the products of operators and dask arrays are checked as
+        they come.  A (and b) may be complex: the recurrence then runs in
+        complex arithmetic with A^H (a LinearOperator's rmatvec), gamma
+        and delta stay real and nonnegative, V and U are complex.
     b : array_like
-        The data, m finite real values, m the rows of A.
+        The data, m finite values, real or complex, m the rows of A.
     k : int >= 1
         The steps asked for; no more than min(m, n) exist.
     reorth : True or 'full' (default), 'partial', False or 'none'

@@ -122,8 +122,10 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     A : array-like, sparse matrix or array, LinearOperator or dask array
         As gkb takes it: only products A @ v and A.T @ u are formed (by
         dask, on a dask.distributed cluster where a Client is active).
+        Complex A or b give a complex x by the same rules and stops (B is
+        real); x0 and xtrue may be complex.
     b : array_like
-        The data, m finite real values.
+        The data, m finite values, real or complex (or a 2-D image).
     k : int >= 1 or None
         The most steps; None for min(m, n, 100).
     method : str or float, default 'wgcv'

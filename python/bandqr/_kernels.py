@@ -7,6 +7,7 @@ column (converted to contiguous float64 with one copy at most); results are
 and s in column 1, Fortran-ordered as the kernels read it.
 """
 from . import _core
+from ._arguments import warn_if_cut
 from ._results import Factorization
 
 __all__ = ["factor_upper", "factor_lower", "rotate_upper", "rotate_upper_t",
@@ -49,6 +50,8 @@ def factor_upper(gamma, delta, mu):
     >>> Q.shape, g.tolist(), d.tolist()
     ((3, 2), [-1.414213562373095, 2.3452078799117144], [-0.7071067811865475])
     """
+    warn_if_cut(gamma, "gamma")
+    warn_if_cut(delta, "delta")
     return Factorization(*_core.factor_upper(gamma, delta, mu))
 
 
@@ -86,6 +89,8 @@ def factor_lower(gamma, delta, mu):
     >>> Q.shape, g.tolist(), d.tolist()
     ((4, 2), [-1.7320508075688776, 2.1602468994692865], [-1.1547005383792517])
     """
+    warn_if_cut(gamma, "gamma")
+    warn_if_cut(delta, "delta")
     return Factorization(*_core.factor_lower(gamma, delta, mu))
 
 
@@ -119,6 +124,8 @@ def rotate_upper(Q, x):
     >>> bandqr.rotate_upper(Q, [1.0, 0.0]).tolist()
     [-0.6000000000000001, -0.8]
     """
+    warn_if_cut(Q, "Q")
+    warn_if_cut(x, "x")
     return _core.rotate_upper(Q, x)
 
 
@@ -153,6 +160,8 @@ def rotate_upper_t(Q, x):
     >>> bandqr.rotate_upper_t(Q, [3.0, 4.0]).tolist()
     [-5.0, 0.0]
     """
+    warn_if_cut(Q, "Q")
+    warn_if_cut(x, "x")
     return _core.rotate_upper_t(Q, x)
 
 
@@ -186,6 +195,8 @@ def rotate_lower(Q, x):
     >>> [round(v, 12) for v in bandqr.rotate_lower(Q, [-3.0, 0.0, 0.0])]
     [1.0, 2.0, 2.0]
     """
+    warn_if_cut(Q, "Q")
+    warn_if_cut(x, "x")
     return _core.rotate_lower(Q, x)
 
 
@@ -222,6 +233,8 @@ def rotate_lower_t(Q, x):
     >>> np.allclose(y, [2 / 7, 15 / 14]), np.isclose(np.sum(z[2:] ** 2), 79 / 14)
     (True, True)
     """
+    warn_if_cut(Q, "Q")
+    warn_if_cut(x, "x")
     return _core.rotate_lower_t(Q, x)
 
 
@@ -257,6 +270,9 @@ def subst_upper(gamma, delta, b):
     >>> bandqr.subst_upper([2.0, 4.0, 5.0], [1.0, 2.0], [3.0, 14.0, 10.0]).tolist()
     [0.25, 2.5, 2.0]
     """
+    warn_if_cut(gamma, "gamma")
+    warn_if_cut(delta, "delta")
+    warn_if_cut(b, "b")
     return _core.subst_upper(gamma, delta, b)
 
 
@@ -290,4 +306,7 @@ def subst_lower(gamma, delta, b):
     >>> bandqr.subst_lower([2.0, 4.0, 5.0], [1.0, 2.0], [2.0, 5.0, 12.0]).tolist()
     [1.0, 1.0, 2.0]
     """
+    warn_if_cut(gamma, "gamma")
+    warn_if_cut(delta, "delta")
+    warn_if_cut(b, "b")
     return _core.subst_lower(gamma, delta, b)

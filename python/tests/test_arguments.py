@@ -99,6 +99,8 @@ def test_long_doubles_are_cut_with_a_warning():
         bandqr.tikhonov(GAMMA.astype(np.longdouble), DELTA, RHS, 0.1, "lower")
     with pytest.warns(bandqr.PrecisionWarning, match="^delta holds float128"):
         quiet(bandqr.regparam, GAMMA, DELTA.astype(np.longdouble), RHS, "lower", "gcv")
+    with pytest.warns(bandqr.PrecisionWarning, match="^b holds float128"):
+        bandqr.subst_upper([2.0, 4.0], [1.0], np.array([3.0, 4.0], dtype=np.longdouble))
     with warnings.catch_warnings():
         warnings.simplefilter("error", bandqr.PrecisionWarning)
         bandqr.gkb(A.astype(np.float32), B, 5)
