@@ -38,7 +38,6 @@ def timed(f, runs=5):
 
 def products(A, b):
     At = A.conj().T
-    v = np.ones(A.shape[1], dtype=A.dtype)
 
     def run():
         u = b

@@ -76,7 +76,7 @@ def main(sizes):
                     line += f", NumPy on the gathered A {median_seconds(lambda: (local @ v, local.T @ u)) * 1e3:.0f} ms"
                     del local
                 print(line, flush=True)
-                del A
+                A = None            # the workers free it
     cluster.close()
 
 
