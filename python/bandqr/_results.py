@@ -56,7 +56,13 @@ def _summary(value, width=48):
         if value.size <= 6 and value.ndim <= 1:
             text = np.array2string(value, precision=4, separator=", ")
         else:
-            text = np.array2string(value.ravel(), precision=4, separator=", ", threshold=4, edgeitems=2)
+            flat = np.ravel(value, order="K")      # a view where value is contiguous: no copy of a basis
+            if flat.size <= 6:
+                text = np.array2string(flat, precision=4, separator=", ")
+            else:
+                head = np.array2string(flat[:2], precision=4, separator=", ")[:-1]
+                tail = np.array2string(flat[-2:], precision=4, separator=", ")[1:]
+                text = f"{head}, ..., {tail}"
         return f"{text} {value.shape}"
     if isinstance(value, Info):
         return f"Info({', '.join(value.keys())})" if len(value) <= 8 else f"Info({len(value)} fields)"
