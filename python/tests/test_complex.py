@@ -51,9 +51,10 @@ def test_a_fixed_mu_at_k_n_is_lsqrs_damped_solution(kind):
     assert x.dtype == np.complex128 and info.steps == N
     assert relative(x, reference) < 1e-10
     # LSQR's damped iterate k minimises the damped problem over the same
-    # Krylov space as the hybrid run's step k.
-    x = bandqr.hybrid(KINDS[kind](), B, 8, MU, stop="none").x
-    reference = lsqr(A, B, damp=MU, atol=0, btol=0, conlim=0, iter_lim=8)[0]
+    # Krylov space as the hybrid run's step k (while LSQR's bases, never
+    # reorthogonalised, are still orthogonal: here up to k = 7 or so).
+    x = bandqr.hybrid(KINDS[kind](), B, 6, MU, stop="none").x
+    reference = lsqr(A, B, damp=MU, atol=0, btol=0, conlim=0, iter_lim=6)[0]
     assert relative(x, reference) < 1e-10
     g, d, beta1, V, U, run = bandqr.gkb(KINDS[kind](), B, N)
     assert g.dtype == d.dtype == np.float64 and np.all(g > 0) and np.all(d >= 0)
