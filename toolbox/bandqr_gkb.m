@@ -49,10 +49,12 @@ function [gamma, delta, beta1, V, U, info] = bandqr_gkb(A, b, k, varargin)
 %   without reorthogonalisation U is only formed when asked for.
 %   [..., INFO] = BANDQR_GKB(...) tells how the run went.
 %
-%   A is a real double matrix, full or sparse, with finite entries, or a
-%   function handle in the convention of MATLAB's lsqr (Octave has no lsqr):
-%   afun(x, 'notransp') returns A*x and afun(x, 'transp') returns A'*x, as
-%   real double vectors.
+%   A is a double matrix, real or complex, full or sparse, with finite
+%   entries, or a function handle in the convention of MATLAB's lsqr
+%   (Octave has no lsqr): afun(x, 'notransp') returns A*x and afun(x,
+%   'transp') returns A'*x (the conjugate transpose), as double vectors.
+%   Complex A or b run the same recurrence in complex arithmetic: gamma and
+%   delta stay real and nonnegative, V and U are complex.
 %
 %   Options (name-value pairs):
 %       'reorth'  how U and V are kept orthonormal:

@@ -156,7 +156,9 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %   differences, null spaces the constants and the linear functions),
 %   'laplacian2d' (the 5-point Laplacian of an image of 'imagesize', zero
 %   boundary values, square) and 'gradient2d' (the stacked first
-%   differences of an image, null space the constants).  rho is then
+%   differences of an image, null space the constants); an image is a
+%   vector in column order, reshape(x, imagesize), as MATLAB's arrays are
+%   (Python's package takes NumPy's 2-D arrays in C order).  rho is then
 %   ||A*x - b|| and eta ||L*(x - x0)|| (the L-curve draws that); the n - p
 %   degrees of freedom of x_N come off the rows of A in G (and off 'rows'),
 %   m - (n - p) - t, while the projected count j + 1 already leaves them
@@ -164,9 +166,12 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %   solution of n entries a step.  INFO.form says which form ran
 %   (bandqr_gkb's INFO.form).
 %
-%   A is a real double matrix, full or sparse, or a function handle
-%   afun(x, 'notransp') = A*x, afun(x, 'transp') = A'*x (the convention of
-%   MATLAB's lsqr; Octave has no lsqr).
+%   A is a double matrix, real or complex, full or sparse, or a function
+%   handle afun(x, 'notransp') = A*x, afun(x, 'transp') = A'*x (the
+%   convention of MATLAB's lsqr; Octave has no lsqr; A' the conjugate
+%   transpose).  Complex A or b run the bidiagonalisation in complex
+%   arithmetic, its alpha and beta real, so the compiled choice runs as it
+%   is; x is then complex, and x0 and 'xtrue' may be.
 %
 %   Options (name-value pairs; names and text values in any case):
 %       'noise'    the norm of the noise in B      required by 'discrepancy'
@@ -238,7 +243,7 @@ end
 [op, b, k] = bandqr_operator(caller, A, b, k);
 k = full(k);
 method = bandqr_method(caller, method);
-accepted = [bandqr_ruleOptions([]); bandqr_reorthOption(true); bandqr_generalFormOptions(); {
+accepted = [bandqr_ruleOptions([], true); bandqr_reorthOption(true); bandqr_generalFormOptions(); {
     'tol', 0, @(v) isnumeric(v) && isreal(v) && ~issparse(v) && isscalar(v) && isfinite(v) && v >= 0, ...
         'a finite scalar >= 0 (0: no stopping on the change)'
     'stop', '', @(v) ischar(v) && any(strcmpi(v, {'gcv', 'discrepancy', 'change', 'none'})), ...
@@ -529,7 +534,8 @@ if j == 1 && ~isempty(carry.truth)
     checkTruth(carry.truth, carry.form, numel(v));
 end
 if ~isempty(carry.xtrue)
-    carry.c(j, 1) = v' * carry.xtrue;
+    % y is real: ||V*y - xtrue||^2 = ||y - real(c)||^2 + ||xtrue||^2 - ||real(c)||^2, c = V'*xtrue.
+    carry.c(j, 1) = real(v' * carry.xtrue);
     o.xtrue = carry.c;
 end
 try

@@ -63,6 +63,7 @@ t = testSweepErrors(t);
 t = testTikhonovInfo(t);
 t = testTikhonovOptions(t);
 t = bandqr_testGkb(t);
+t = bandqr_testComplex(t);
 t = bandqr_testReorth(t);
 t = bandqr_testGeneralForm(t);
 t = bandqr_testRegparam(t);

@@ -26,11 +26,13 @@ every result bit for bit theirs.
     EdgeWarning                         on its grid's edge
     UnattainedWarning, MaxStepsWarning, a hybrid run that ended badly (its
     CollapseWarning, FittedWarning      ChoiceWarnings)
+    PrecisionWarning                    long doubles cut to float64
 
 Arguments are array-likes of real numbers (converted to float64 with one
 copy at most), indices are 0-based, and an argument that does not fit
 raises TypeError or ValueError naming it.
 """
+from ._arguments import PrecisionWarning
 from ._choice import (ChoiceWarning, CollapseWarning, EdgeWarning, FittedWarning, FlatWarning, MaxStepsWarning,
                       UnattainedWarning)
 from ._core import __version__
@@ -47,5 +49,6 @@ from ._tikhonov import tikhonov
 __all__ = ["__version__", "factor_upper", "factor_lower", "rotate_upper", "rotate_upper_t",
            "rotate_lower", "rotate_lower_t", "subst_upper", "subst_lower", "tikhonov", "gkb",
            "regparam", "hybrid", "sparse", "plot_lcurve", "plot_gcv", "plot", "ChoiceWarning", "FlatWarning",
-           "EdgeWarning", "UnattainedWarning", "MaxStepsWarning", "CollapseWarning", "FittedWarning", "Info",
-           "Factorization", "TikhonovResult", "GkbResult", "RegparamResult", "HybridResult", "SparseResult"]
+           "EdgeWarning", "UnattainedWarning", "MaxStepsWarning", "CollapseWarning", "FittedWarning",
+           "PrecisionWarning", "Info", "Factorization", "TikhonovResult", "GkbResult", "RegparamResult", "HybridResult",
+           "SparseResult"]

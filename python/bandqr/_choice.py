@@ -15,6 +15,7 @@ from collections import namedtuple
 import numpy as np
 
 from . import _core
+from ._arguments import integral
 from ._general_form import check_guess
 from ._gkb import reorth_kind
 from ._penalty import check_imagesize, check_nullspace, check_penalty
@@ -25,55 +26,152 @@ __all__ = ["ChoiceWarning", "FlatWarning", "EdgeWarning", "UnattainedWarning", "
 
 
 class ChoiceWarning(UserWarning):
-    """A choice of mu that means little: its rule's function is flat
-    (FlatWarning) or the choice lies on the grid's edge (EdgeWarning); or a
-    hybrid run that ended badly (UnattainedWarning, MaxStepsWarning,
-    CollapseWarning, FittedWarning).  ``which`` is 'flat', 'edge',
-    'unattained', 'maxsteps', 'collapse' or 'fitted', the last part of the
-    toolbox's identifier.  Filter them as any warning:
-    ``warnings.simplefilter('ignore', bandqr.ChoiceWarning)``."""
+    """A choice of mu that means little, or a hybrid run that ended badly.
+
+    Its rule's function is flat (FlatWarning) or the choice lies on the
+    grid's edge (EdgeWarning); or a hybrid run ended badly
+    (UnattainedWarning, MaxStepsWarning, CollapseWarning, FittedWarning).
+    ``which`` is 'flat', 'edge', 'unattained', 'maxsteps', 'collapse' or
+    'fitted', the last part of the toolbox's identifier.  Filter them as
+    any warning.
+
+    See Also
+    --------
+    FlatWarning : The rule's function is flat.
+    EdgeWarning : The choice lies on the grid's edge.
+    UnattainedWarning : No step meets the discrepancy.
+    MaxStepsWarning : The run ended at k before its stopping rule.
+    CollapseWarning : The returned step's choice collapsed.
+    FittedWarning : The prior fits the data.
+
+    Examples
+    --------
+    >>> import warnings, bandqr
+    >>> warnings.simplefilter("ignore", bandqr.ChoiceWarning)
+    >>> warnings.resetwarnings()
+    """
 
     which = None
 
 
 class FlatWarning(ChoiceWarning):
-    """The rule's function is within 1% of its best over more than half of
-    the grid (info.flat): it hardly tells one mu from another."""
+    """The rule's function is flat: it hardly tells one mu from another.
+
+    It is within 1% of its best over more than half of the grid (info.flat).
+
+    See Also
+    --------
+    EdgeWarning : The other ChoiceWarning.
+
+    Examples
+    --------
+    >>> import warnings, bandqr
+    >>> warnings.simplefilter("ignore", bandqr.FlatWarning)
+    >>> warnings.resetwarnings()
+    """
 
     which = "flat"
 
 
 class EdgeWarning(ChoiceWarning):
-    """The choice lies on the grid's first or last point, or beyond it
-    (info.edge): the rule's optimum may lie outside the grid."""
+    """The choice lies on the grid's edge: the rule's optimum may lie outside the grid.
+
+    The choice is the grid's first or last point, or beyond it (info.edge);
+    widen range.
+
+    See Also
+    --------
+    FlatWarning : The other ChoiceWarning.
+
+    Examples
+    --------
+    >>> import warnings, bandqr
+    >>> warnings.simplefilter("ignore", bandqr.EdgeWarning)
+    >>> warnings.resetwarnings()
+    """
 
     which = "edge"
 
 
 class UnattainedWarning(ChoiceWarning):
-    """hybrid: no step meets the discrepancy rho <= tau*noise (info.unattained
-    at the step returned): its x is not regularised by the principle."""
+    """No step of a hybrid run meets the discrepancy rho <= tau*noise.
+
+    info.unattained is true at the step returned: its x is not regularised
+    by the principle.
+
+    See Also
+    --------
+    ChoiceWarning : The warnings of a choice or a run that means little.
+    hybrid : The run that raises it.
+
+    Examples
+    --------
+    >>> import warnings, bandqr
+    >>> warnings.simplefilter("ignore", bandqr.UnattainedWarning)
+    >>> warnings.resetwarnings()
+    """
 
     which = "unattained"
 
 
 class MaxStepsWarning(ChoiceWarning):
-    """hybrid: the run ended at its most steps (k) before its stopping rule
-    ended it, where more steps exist (info.maxsteps)."""
+    """A hybrid run ended at its most steps before its stopping rule ended it.
+
+    More steps exist (info.maxsteps); give a larger k.
+
+    See Also
+    --------
+    ChoiceWarning : The warnings of a choice or a run that means little.
+    hybrid : The run that raises it.
+
+    Examples
+    --------
+    >>> import warnings, bandqr
+    >>> warnings.simplefilter("ignore", bandqr.MaxStepsWarning)
+    >>> warnings.resetwarnings()
+    """
 
     which = "maxsteps"
 
 
 class CollapseWarning(ChoiceWarning):
-    """hybrid: the step returned has a choice collapsed to the projected
-    problem's unregularised end (info.collapsed): x may fit the noise."""
+    """The step a hybrid run returns has a collapsed choice of mu.
+
+    The projected rule has fallen to its unregularised end
+    (info.collapsed): x may fit the noise.
+
+    See Also
+    --------
+    ChoiceWarning : The warnings of a choice or a run that means little.
+    hybrid : The run that raises it.
+
+    Examples
+    --------
+    >>> import warnings, bandqr
+    >>> warnings.simplefilter("ignore", bandqr.CollapseWarning)
+    >>> warnings.resetwarnings()
+    """
 
     which = "collapse"
 
 
 class FittedWarning(ChoiceWarning):
-    """hybrid: the prior x0 (with the null space of L) fits the data to
-    tau*noise already: x = x0 + x_N, mu = inf, no step."""
+    """The prior of a hybrid run fits the data already.
+
+    x0 with the null space of L fits the data to tau*noise: x = x0 + x_N,
+    mu = inf, no step.
+
+    See Also
+    --------
+    ChoiceWarning : The warnings of a choice or a run that means little.
+    hybrid : The run that raises it.
+
+    Examples
+    --------
+    >>> import warnings, bandqr
+    >>> warnings.simplefilter("ignore", bandqr.FittedWarning)
+    >>> warnings.resetwarnings()
+    """
 
     which = "fitted"
 
@@ -127,7 +225,7 @@ def _integer(name, what, low, high=None):
         if isinstance(value, (bool, np.bool_)):
             raise TypeError(f"{name} must be {what}, not bool")
         try:
-            v = operator.index(value)
+            v = operator.index(integral(value))
         except TypeError:
             raise TypeError(f"{name} must be {what}, not {type(value).__name__}") from None
         if v < low or (high is not None and v > high):
@@ -163,7 +261,9 @@ def _range(value):
 
 
 def _vector(value):
-    v = _core.as_vector(value, "xtrue")
+    from ._complex import vector
+    v = vector(value, "xtrue")
+    v = _core.as_vector(value, "xtrue") if v is None else v
     if not np.all(np.isfinite(v)):
         raise ValueError("xtrue must have finite entries")
     return v
@@ -180,8 +280,8 @@ RULE_OPTIONS = {
     "points": (100, _integer("points", "an integer from 3 to 1e6", 3, 10 ** 6)),
     "xtrue": (None, _vector),
 }
-REGPARAM_OPTIONS = {**RULE_OPTIONS,
-                    "threads": (0, _integer("threads", "an integer >= 0", 0))}
+_THREADS = (None, _integer("threads", "an integer >= 0", 0))
+REGPARAM_OPTIONS = {**RULE_OPTIONS, "threads": _THREADS}
 HYBRID_OPTIONS = {
     **RULE_OPTIONS,
     "reorth": (None, reorth_kind),
@@ -194,6 +294,7 @@ HYBRID_OPTIONS = {
     "window": (3, _integer("window", "a positive integer", 1)),
     "tol": (0, _scalar("tol", "a finite scalar >= 0 (0: no stopping on the change)", lambda v: v >= 0)),
     "display": ("off", _text("display", ("off", "iter", "final"))),
+    "threads": _THREADS,
 }
 
 

@@ -44,6 +44,10 @@ from types import SimpleNamespace
 
 import numpy as np
 
+from functools import partial
+
+from ._callables import Compose, DistanceNorm, Shifted
+from ._complex import adjoint_times, by_parts, vector
 from ._operator import Operator, product
 from ._penalty import penalty
 from ._results import Info
@@ -55,9 +59,10 @@ _WHERE = "in the transformation to standard form"
 
 
 def check_guess(value):
-    """The option x0 as given: a vector of finite values."""
+    """The option x0 as given: a vector of finite values (real or complex)."""
     from . import _core
-    x0 = _core.as_vector(value, "x0")
+    x0 = vector(value, "x0")
+    x0 = _core.as_vector(value, "x0") if x0 is None else x0
     if not np.all(np.isfinite(x0)):
         raise ValueError("x0 must have finite entries")
     return x0
@@ -88,7 +93,7 @@ def _checked(op):
     """A's products, checked as they come where A's entries were not."""
     if not op.checked:
         return op.times, op.times_t
-    return (lambda x: product(op, 0, x, op.m, _WHERE)), (lambda u: product(op, 1, u, op.n, _WHERE))
+    return (partial(product, op, 0, rows=op.m, where=_WHERE), partial(product, op, 1, rows=op.n, where=_WHERE))
 
 
 def _norm_estimate(times, times_t, n):
@@ -113,6 +118,28 @@ def _norm(x):
     return float(np.linalg.norm(x))
 
 
+class _Projection:
+    """u -> u less its projection on the orthonormal columns of Qw."""
+
+    def __init__(self, Qw):
+        self.Qw = Qw
+
+    def __call__(self, u):
+        return u - self.Qw @ adjoint_times(self.Qw, u)
+
+
+class _Weighted:
+    """L_A^+ y from z = L^+ y: z less its A-weighted part in null(L),
+    W (A W)^+ A z with A W = Qw Rw."""
+
+    def __init__(self, pinv, W, Rw, Qw, times):
+        self.pinv, self.W, self.Rw, self.Qw, self.times = pinv, W, Rw, Qw, times
+
+    def __call__(self, y):
+        z = self.pinv(y)
+        return z - self.W @ np.linalg.solve(self.Rw, adjoint_times(self.Qw, self.times(z)))
+
+
 def transform(op, b, prepared):
     """(Operator of Abar, bbar, form) of the standard form; prepared is
     standard_form_of's.  The products with A begin here; ValueError naming
@@ -126,14 +153,20 @@ def transform(op, b, prepared):
     x0 = np.zeros(n) if prepared.x0 is None else prepared.x0
     r0 = b if prepared.x0 is None else b - times(x0)
     P = prepared.penalty
+    complex_ = op.complex or np.iscomplexobj(b) or np.iscomplexobj(x0)
     if P is None:
-        form.update(back=lambda y: x0 + y, offset=x0, Lnorm=lambda x: float(np.linalg.norm(x - x0)))
-        return Operator(m, n, times, times_t, False, op.names), r0, form
+        form.update(back=Shifted(x0, _identity), offset=x0, Lnorm=DistanceNorm(x0))
+        return Operator(m, n, times, times_t, False, op.names, complex_), r0, form
+    if complex_:
+        # L is real: on complex vectors it acts on their real and imaginary parts.
+        P = type(P)(**{**vars(P), **{name: None if getattr(P, name) is None else by_parts(getattr(P, name))
+                                     for name in ("times", "times_t", "pinv", "pinv_t")}})
     form.update(L=P.name, rows=P.rows,
-                Lnorm=None if P.times is None else (lambda x: float(np.linalg.norm(P.times(x - x0)))))
+                Lnorm=None if P.times is None else DistanceNorm(x0, P.times))
     if P.square:
-        form.update(kind="priorconditioned", map=P.pinv, offset=x0, back=lambda y: x0 + P.pinv(y))
-        return Operator(m, n, lambda y: times(P.pinv(y)), lambda u: P.pinv_t(times_t(u)), False, op.names), r0, form
+        form.update(kind="priorconditioned", map=P.pinv, offset=x0, back=Shifted(x0, P.pinv))
+        return (Operator(m, n, Compose(times, P.pinv), Compose(P.pinv_t, times_t), False, op.names, complex_), r0,
+                form)
     W = P.W
     q = W.shape[1]
     AW = np.column_stack([times(W[:, j]) for j in range(q)])
@@ -143,20 +176,15 @@ def transform(op, b, prepared):
         raise ValueError(f"A is rank deficient on the null space of L (A @ W has rank below its {q} columns): A and "
                          "L share a null vector, and the solution is not unique")
 
-    def project(u):
-        return u - Qw @ (Qw.T @ u)
-
-    def weighted(y):
-        # L_A^+ y from z = L^+ y: z less its A-weighted part in null(L).
-        z = P.pinv(y)
-        return z - W @ np.linalg.solve(Rw, Qw.T @ times(z))
-    xN = W @ np.linalg.solve(Rw, Qw.T @ r0)
+    project = _Projection(Qw)
+    weighted = _Weighted(P.pinv, W, Rw, Qw, times)
+    xN = W @ np.linalg.solve(Rw, adjoint_times(Qw, r0))
     b2 = project(r0)
     if np.linalg.norm(b2) <= max(m, n) * _EPS * np.linalg.norm(r0):
         # The null space of L fits the data to rounding: nothing is left to
         # regularise (as a negligible coefficient ends a bidiagonalisation).
         b2 = np.zeros(m)
     offset = x0 + xN
-    form.update(kind="transformed", nullity=q, map=weighted, offset=offset, back=lambda y: offset + weighted(y))
-    return (Operator(m, P.rows, lambda y: project(times(P.pinv(y))), lambda u: P.pinv_t(times_t(project(u))),
-                     False, op.names), b2, form)
+    form.update(kind="transformed", nullity=q, map=weighted, offset=offset, back=Shifted(offset, weighted))
+    return (Operator(m, P.rows, Compose(project, Compose(times, P.pinv)),
+                     Compose(P.pinv_t, Compose(times_t, project)), False, op.names, complex_), b2, form)

@@ -6,6 +6,8 @@ import operator
 import numpy as np
 
 from . import _core
+from ._arguments import image_of, integral, warn_if_cut
+from ._complex import adjoint_times, vector
 from ._general_form import check_guess, standard_form_of, transform
 from ._operator import as_operator, product
 from ._penalty import check_imagesize, check_nullspace, check_penalty
@@ -15,7 +17,7 @@ __all__ = ["gkb"]
 
 
 def gkb(A, b, k, reorth=True, L=None, x0=None, nullspace=None, imagesize=None):
-    """k steps of Golub-Kahan (Lanczos) bidiagonalisation of A started from b.
+    """Bidiagonalise A by k steps of Golub-Kahan (Lanczos), started from b.
 
         beta1*u[0] = b,
         gamma[j]*v[j]   = A.T @ u[j] - delta[j-1]*v[j-1],
@@ -39,10 +41,14 @@ def gkb(A, b, k, reorth=True, L=None, x0=None, nullspace=None, imagesize=None):
         accepts (matvec and rmatvec), or a dask.array.  Only products
         A @ v and A.T @ u are formed; a dask array's are computed by dask
         (on a dask.distributed cluster where a Client is active) and come
-        back as NumPy vectors.  The entries of arrays must be finite; the
-        products of operators and dask arrays are checked as they come.
-    b : array-like
-        m finite real values, m the rows of A.
+        back as NumPy vectors (a dask array of SciPy sparse chunks: each
+        chunk's own products, summed by dask).  The entries of arrays must
+        be finite; the products of operators and dask arrays are checked as
+        they come.  A (and b) may be complex: the recurrence then runs in
+        complex arithmetic with A^H (a LinearOperator's rmatvec), gamma
+        and delta stay real and nonnegative, V and U are complex.
+    b : array_like
+        The data, m finite values, real or complex, m the rows of A.
     k : int >= 1
         The steps asked for; no more than min(m, n) exist.
     reorth : True or 'full' (default), 'partial', False or 'none'
@@ -107,8 +113,9 @@ def gkb(A, b, k, reorth=True, L=None, x0=None, nullspace=None, imagesize=None):
         an object or mapping with callables solve (x -> L^-1 x) and solve_t
               (x -> L^-T x), optionally times (x -> L @ x): a square
               invertible L.
-        Images are vectors of pixels in column order, as in the toolbox:
-        x.reshape(imagesize, order='F') is the image.
+        Images are in NumPy's order: x.reshape(imagesize) is the image, its
+        pixels in C order (the toolbox's are in column order, MATLAB's);
+        b and x0 may be given as 2-D images, read in C order.
         V is then a basis in ybar's space (p-by-j) and x =
         info.form.back(V @ y).  The bidiagonal's rho and eta are ||A x - b||
         and ||L (x - x0)|| (while U and V are orthonormal), so the
@@ -125,21 +132,11 @@ def gkb(A, b, k, reorth=True, L=None, x0=None, nullspace=None, imagesize=None):
     imagesize : (rows, cols), optional
         The image's size for 'laplacian2d' and 'gradient2d', rows*cols = n.
 
-    Breakdown.  A step whose gamma[j] or delta[j] is negligible,
-
-        gamma[j] or delta[j] <= max(m, n)*eps*||B_j||_F,
-
-    with ||B_j||_F the Frobenius norm of all gammas and deltas so far, the
-    tested one included (gamma[0] is judged again with delta[0] known),
-    ends the run early, and nothing is divided by it: a negligible gamma[j]
-    (A.T @ u[j] lies in span(V)) leaves j steps; a negligible delta[j]
-    (span(U) is invariant) leaves j+1 steps with delta[j] = 0 and U[:, j+1]
-    a unit vector orthogonal to U[:, :j+1] (zero when m = j+1).  b = 0 gives
-    no step.
-
     Returns
     -------
-    GkbResult(gamma, delta, beta1, V, U, info)
+    GkbResult
+        The named tuple (gamma, delta, beta1, V, U, info), with nit, status,
+        success and message as SciPy's results have them:
         gamma, delta : (j,) the bidiagonal, j <= k steps done.
         beta1 : float, ||b||.
         V : (n, j) and U : (m, j+1), Fortran-ordered: the bases,
@@ -167,8 +164,33 @@ def gkb(A, b, k, reorth=True, L=None, x0=None, nullspace=None, imagesize=None):
         nullspace, imagesize), before any product with A but for the check
         that A is of full rank on null(L).
 
-    Example
-    -------
+    Warns
+    -----
+    PrecisionWarning
+        Where A, b or x0 hold long doubles, cut to float64.
+
+    See Also
+    --------
+    hybrid : The bidiagonalisation with mu chosen at every step.
+    tikhonov : The damped solutions of the bidiagonal problem.
+    scipy.sparse.linalg.lsqr : The same recurrence, solved as it goes.
+
+    Notes
+    -----
+    Breakdown.  A step whose gamma[j] or delta[j] is negligible,
+
+        gamma[j] or delta[j] <= max(m, n)*eps*||B_j||_F,
+
+    with ||B_j||_F the Frobenius norm of all gammas and deltas so far, the
+    tested one included (gamma[0] is judged again with delta[0] known),
+    ends the run early, and nothing is divided by it: a negligible gamma[j]
+    (A.T @ u[j] lies in span(V)) leaves j steps; a negligible delta[j]
+    (span(U) is invariant) leaves j+1 steps with delta[j] = 0 and U[:, j+1]
+    a unit vector orthogonal to U[:, :j+1] (zero when m = j+1).  b = 0 gives
+    no step.
+
+    Examples
+    --------
     >>> import numpy as np, bandqr
     >>> n = 200; t = (np.arange(1, n + 1) - 0.5) / n
     >>> A = np.exp(-(t[:, None] - t[None, :]) ** 2 / (2 * 0.03 ** 2)) / n  # a Gaussian blur
@@ -191,6 +213,9 @@ def gkb(A, b, k, reorth=True, L=None, x0=None, nullspace=None, imagesize=None):
     >>> run = bandqr.gkb(A, b, 20, L="laplacian2d", imagesize=(10, 20))   # x as a 10-by-20 image
     >>> run = bandqr.gkb(A, b, 20, x0=np.full(n, 0.5))                      # a prior guess
     """
+    for value, name in ((A, "A"), (b, "b"), (x0, "x0")):
+        warn_if_cut(value, name)
+    (b, _), (x0, _) = image_of(b), image_of(x0)
     op = as_operator(A)
     b = _rhs(op, b)
     k = _steps(k)
@@ -211,8 +236,14 @@ def general_form_options(L, x0, nullspace, imagesize):
 
 
 def _rhs(op, b):
-    """b as a vector of finite values with a row of A each."""
-    b = _core.as_vector(b, "b")
+    """b as a vector of finite values with a row of A each (complex128 where
+    complex, else float64)."""
+    complex_b = vector(b, "b")
+    if complex_b is None:
+        kind = np.asarray(b).dtype.kind if not hasattr(b, "dtype") else np.dtype(b.dtype).kind
+        if kind in "bSUV":
+            raise TypeError(f"b must hold real or complex numbers, not {np.asarray(b).dtype}")
+    b = _core.as_vector(b, "b") if complex_b is None else complex_b
     if b.size != op.m:
         raise ValueError(f"b must have m = {op.m} entries (the rows of A), not {b.size}")
     if not np.all(np.isfinite(b)):
@@ -225,7 +256,7 @@ def _steps(k):
     if isinstance(k, (bool, np.bool_)):
         raise TypeError(f"{what}, not bool")
     try:
-        k = operator.index(k)
+        k = operator.index(integral(k))
     except TypeError:
         raise TypeError(f"{what}, not {type(k).__name__}") from None
     if k < 1:
@@ -255,10 +286,10 @@ def _orthogonalise(Q, w):
     """w minus its projection on the orthonormal columns of Q, twice where the
     first pass cancelled more than half of w."""
     before = np.linalg.norm(w)
-    w = w - Q @ (Q.T @ w)
+    w = w - Q @ adjoint_times(Q, w)
     if np.linalg.norm(w) >= before / math.sqrt(2):
         return w, 1
-    return w - Q @ (Q.T @ w), 2
+    return w - Q @ adjoint_times(Q, w), 2
 
 
 _SQRT_EPS = math.sqrt(np.finfo(np.float64).eps)
@@ -294,7 +325,7 @@ def _reorthogonalise_if_lost(Q, w, bound, force, norm_w):
         start = np.linalg.norm(w)
         for f, l in zip(first, last):
             block = Q[:, f:l]
-            w = w - block @ (block.T @ w)
+            w = w - block @ adjoint_times(block, w)
         passes += 1
         norm_w = float(np.linalg.norm(w))
         if passes == 2 or norm_w >= start / math.sqrt(2):
@@ -315,9 +346,10 @@ def _completion(U):
     u = np.zeros(m)
     if j >= m:
         return u
-    u[np.argmin(np.sum(U ** 2, axis=1))] = 1.0
-    u = u - U @ (U.T @ u)
-    u = u - U @ (U.T @ u)
+    u = np.zeros(m, dtype=U.dtype)
+    u[np.argmin(np.sum(np.abs(U) ** 2, axis=1))] = 1.0
+    u = u - U @ adjoint_times(U, u)
+    u = u - U @ adjoint_times(U, u)
     return u / np.linalg.norm(u)
 
 
@@ -351,7 +383,9 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
     full, partial, switched = reorth == "full", reorth == "partial", reorth == "full+partial"
     eps = np.finfo(np.float64).eps
     beta1 = float(np.linalg.norm(b))
-    u = b / beta1 if beta1 > 0 else np.zeros(m)
+    # Complex data: the same recurrence with A^H (op.times_t), alpha and beta real.
+    dtype = np.complex128 if op.complex or np.iscomplexobj(b) else np.float64
+    u = b / beta1 if beta1 > 0 else np.zeros(m, dtype)
     w = product(op, 1, u, n, "at step 0")
     kmax = min(k, m, n)
     if k == math.inf:
@@ -361,8 +395,8 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
     beta = np.zeros(kmax)
     # The bases grow as the run does, doubling their columns, so that a long
     # most of steps allocates only what the run uses.
-    V = np.zeros((n, min(kmax, 64)), order="F")
-    U = np.zeros((m, min(kmax, 64) + 1), order="F")
+    V = np.zeros((n, min(kmax, 64)), dtype, order="F")
+    U = np.zeros((m, min(kmax, 64) + 1), dtype, order="F")
     U[:, 0] = u
     factor = max(m, n) * eps
     normB = 0.0
@@ -423,7 +457,7 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
             normA = max(normA, math.hypot(a, c))
             if whole:
                 with np.errstate(divide="ignore", invalid="ignore"):
-                    omega = math.sqrt(m) * eps * (before / c) * np.ones(j + 1)
+                    omega = math.sqrt(m) * eps * (np.float64(before) / c) * np.ones(j + 1)
             else:
                 previous = np.r_[0.0, beta[:j]]
                 with np.errstate(divide="ignore"):
@@ -486,6 +520,6 @@ def steps_in_budget(m, n):
 
 def _grown(Q, columns):
     """Q with its columns grown to columns, the new ones zero."""
-    grown = np.zeros((Q.shape[0], columns), order="F")
+    grown = np.zeros((Q.shape[0], columns), Q.dtype, order="F")
     grown[:, :Q.shape[1]] = Q
     return grown

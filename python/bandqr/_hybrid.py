@@ -7,11 +7,14 @@ import warnings
 import numpy as np
 
 from . import _core
+from ._arguments import image_of, image_shape, threads_of, warn_if_cut
+from ._complex import inner
 from ._choice import (HYBRID_OPTIONS, CollapseWarning, FittedWarning, MaxStepsWarning, UnattainedWarning,
                       choice_info, method_of, options_of, rule_settings, warn_choice)
 from ._general_form import standard_form_of, transform
-from ._gkb import _bidiagonalise, _rhs, _steps, steps_in_budget
+from ._gkb import _bidiagonalise, _grown, _rhs, _steps, steps_in_budget
 from ._operator import _is_dask_array, _is_sparse, as_operator
+from ._progress import check_callback, report
 from ._results import HybridResult, Info
 
 __all__ = ["hybrid"]
@@ -21,7 +24,7 @@ _COLUMN = _core.history_columns
 
 def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=None, range=None, points=100,
            xtrue=None, reorth=None, L=None, x0=None, nullspace=None, imagesize=None, stop=None, stoptol=1e-6,
-           window=3, tol=0, display="off", **options):
+           window=3, tol=0, display="off", callback=None, threads=None, **options):
     """Tikhonov regularisation of A @ x = b by Golub-Kahan bidiagonalisation, mu chosen at every step.
 
     Runs gkb's bidiagonalisation of A started from b and after each step j
@@ -108,8 +111,10 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     the linear functions), 'laplacian2d' (the 5-point Laplacian of an image
     of imagesize, zero boundary values, square) and 'gradient2d' (the
     stacked first differences of an image, null space the constants);
-    images are vectors of pixels in column order (x.reshape(imagesize,
-    order='F')).  rho is then ||A x - b|| and eta ||L (x - x0)|| (the
+    images are in NumPy's order: x comes back as an array of shape
+    imagesize, its pixels in C order (x.ravel() is the vector A acts on; the
+    toolbox's images are in column order, MATLAB's), and b, x0 and xtrue may
+    be given as 2-D images (x then has the shape of x0 or xtrue).  rho is then ||A x - b|| and eta ||L (x - x0)|| (the
     L-curve draws that); the n - p degrees of freedom of x_N come off the
     rows of A in G (and off rows), m - (n - p) - t, while the projected count
     j + 1 already leaves them out: the compiled choice is given n - p as its
@@ -122,57 +127,79 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     A : array-like, sparse matrix or array, LinearOperator or dask array
         As gkb takes it: only products A @ v and A.T @ u are formed (by
         dask, on a dask.distributed cluster where a Client is active).
-    b : array-like
-        m finite real values.
+        Complex A or b give a complex x by the same rules and stops (B is
+        real); x0 and xtrue may be complex.
+    b : array_like
+        The data, m finite values, real or complex (or a 2-D image).
     k : int >= 1 or None
         The most steps.  None: with a stopping rule, as many as it needs, at
         most min(m, n) and what a budget of 1 GiB holds of the bases V and
         U (k <= (2**27 - m)/(m + n)); without one (stop 'none', the default
         of 'lcurve' and 'optimal') min(m, n, 100).
     method : str or float, default 'wgcv'
-
-    Options (keyword only; their names in any case)
-    -------
-    noise, tau, weight, rows, range, points, xtrue
-                       as regparam's (range: of every step's grid; rows: m of
-                       the GCV rules; xtrue: n entries, the true solution,
-                       which also gives info.error)
-    reorth : True or 'full', 'partial', False or 'none'
-                                  how U and V are kept orthonormal (see gkb);
-                                  not given: 'full' while a full pass (4 j
-                                  (m + n) flops at step j) costs less than
-                                  the two products with A (4 nnz(A), m n for
-                                  a dense A), for at least 100 steps (100 for
-                                  a LinearOperator), then 'partial', the
-                                  bounds kept from the start (info.gkb.reorth
-                                  'full+partial' where it turned)
-    L, x0, nullspace, imagesize   general form (below, and gkb)
-    stop : str                    the stopping rule, default by method (above)
-    stoptol : float, default 1e-6 of 'gcv' and 'change'
-    window : int, default 3       steps of 'gcv' after a minimum
-    tol : float, default 0        stop='change' with stoptol=tol (kept from
-                                  before; info.stop then reads 'tol')
+        The rule of mu at each step (above), in any case, or a fixed mu.
+    noise, tau, weight, rows, range, points, xtrue : optional
+        As regparam's (range: of every step's grid; rows: m of the GCV
+        rules; xtrue: n entries, the true solution, which also gives
+        info.error).
+    reorth : bool or str, optional
+        True or 'full', 'partial', False or 'none': how U and V are kept
+        orthonormal (see gkb).  Not given: 'full' while a full pass (4 j
+        (m + n) flops at step j) costs less than the two products with A
+        (4 nnz(A), m n for a dense A), for at least 100 steps (100 for a
+        LinearOperator), then 'partial', the bounds kept from the start
+        (info.gkb.reorth 'full+partial' where it turned).
+    L, x0, nullspace, imagesize : optional
+        General form (below, and gkb).
+    stop : str, optional
+        The stopping rule, default by method (above).
+    stoptol : float, default 1e-6
+        The tolerance of 'gcv' and 'change'.
+    window : int, default 3
+        The steps of 'gcv' after a minimum.
+    tol : float, default 0
+        Deprecated (a DeprecationWarning): stop='change' with stoptol=tol
+        (info.stop then reads 'tol'); give stop='change' instead.
     display : {'off', 'iter', 'final'}
-                                  'iter' prints a line per step (its number,
-                                  mu_j, rho_j, G_j and the error with xtrue),
-                                  'final' a line at the end
+        The output: 'iter' prints a line per step (its number, mu_j, rho_j,
+        G_j and the error with xtrue), flushed as it is printed; 'final' a
+        line at the end.
+    callback : callable, optional
+        Called as callback(step) after each step, step an Info of that
+        step's quantities: step (j), mu, rho, eta, G, weight, change, edge,
+        flat, unattained, error (with xtrue), best (the step the run would
+        return now, 0-based) and step.x (that step's solution, formed when
+        read).  Raising StopIteration ends the run after this step
+        (info.stop 'callback', status 99, success False); the rule's best
+        step so far is returned.
+    threads : int, optional
+        The threads of each step's compiled choice (0: as many as pay;
+        default BANDQR_NUM_THREADS where set, else 0); no result depends on
+        it.
+    **options
+        The options above, their names in any case (Noise=...).
 
     Returns
     -------
-    HybridResult(x, mu, info)
-        x : (n,) the solution of the step returned (zeros where no step was
-            possible: b = 0 or A.T @ b = 0; x0 + x_N where that fits the
-            data to tau*noise already).
+    HybridResult
+        The named tuple (x, mu, info), with nit, status, success and
+        message as SciPy's results have them:
+        x : (n,), or the image's shape, the solution of the step returned
+            (zeros where no step was possible: b = 0 or A.T @ b = 0; x0 +
+            x_N where that fits the data to tau*noise already).
         mu : float, that step's mu (NaN without a step; inf where x0 + x_N
             fits the data, the discrepancy principle's limit).
         info : Info with (j the steps done; arrays of j entries, entry i
                for step i + 1)
             method      the rule ('fixed' for a number)
             steps       j
+            rule        the stopping rule that ran: 'gcv', 'discrepancy',
+                        'change' or 'none'
             stop        'gcv', 'discrepancy', 'change' (or 'tol' where tol
                         set it), 'k' (k steps), 'size' (min(m, n) steps),
                         'alpha' or 'beta' (a breakdown, see gkb), 'b' (b = 0),
-                        'fitted' (x0 + x_N fits the data, no step)
+                        'fitted' (x0 + x_N fits the data, no step),
+                        'callback' (the callback raised StopIteration)
             message     the same in words ('... steps, as requested.' where k
                         was given, '... steps, the most allowed.' where not)
             best        the step returned, 0-based: x = V_j @ y of step
@@ -219,8 +246,26 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
         Naming the argument or option that does not fit (tau*noise must be
         below ||b|| in standard form without x0), before the run starts.
 
-    Example
-    -------
+    Warns
+    -----
+    FlatWarning
+        Where the returned step's rule is flat: its choice means little.
+    EdgeWarning
+        Where the returned step's choice lies on its grid's edge.
+    DeprecationWarning
+        Where tol is given.
+    PrecisionWarning
+        Where A, b, x0 or xtrue hold long doubles, cut to float64.
+
+    See Also
+    --------
+    gkb : The bidiagonalisation alone.
+    regparam : The choice of mu for a bidiagonal problem.
+    plot : Draws the history step by step.
+    scipy.sparse.linalg.lsqr : The same Krylov space, damped by a fixed mu.
+
+    Examples
+    --------
     >>> import numpy as np, bandqr
     >>> n = 300; t = (np.arange(1, n + 1) - 0.5) / n
     >>> A = np.exp(-(t[:, None] - t[None, :]) ** 2 / (2 * 0.03 ** 2)) / n   # a Gaussian blur
@@ -239,6 +284,10 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     ('transformed', 1)
     >>> ax = bandqr.plot(infoo, "steps")                         # doctest: +SKIP
     """
+    callback = check_callback(callback)
+    for value, name in ((A, "A"), (b, "b"), (x0, "x0"), (xtrue, "xtrue")):
+        warn_if_cut(value, name)
+    (b, _), (x0, x0_shape), (xtrue, xtrue_shape) = image_of(b), image_of(x0), image_of(xtrue)
     op = as_operator(A)
     switch = full_reorthogonalisation_steps(A, op.m, op.n)
     b = _rhs(op, b)
@@ -247,9 +296,15 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     method = method_of(method)
     given = dict(noise=noise, tau=tau, weight=weight, rows=rows, range=range, points=points, xtrue=xtrue,
                  reorth=reorth, L=L, x0=x0, nullspace=nullspace, imagesize=imagesize, stop=stop, stoptol=stoptol,
-                 window=window, tol=tol, display=display)
+                 window=window, tol=tol, display=display, threads=threads)
     opts = options_of("hybrid", HYBRID_OPTIONS, given, options)
+    if opts.tol > 0:
+        warnings.warn("hybrid: tol is deprecated (to SciPy users it is a solver's tolerance, here it switched the "
+                      f"stopping rule); give stop='change', stoptol={opts.tol:g} instead", DeprecationWarning,
+                      stacklevel=2)
     settings = rule_settings(opts, method)
+    settings["threads"] = threads_of(opts.threads)
+    shape = image_shape(opts.imagesize, ("x0", x0_shape), ("xtrue", xtrue_shape))
     prepared = standard_form_of(op, opts.L, opts.x0, opts.nullspace, opts.imagesize)
     rule = _stop_rule(method.name, opts.stop, opts.tol, opts.noise is not None)
     if not k_given and rule != "none":
@@ -295,7 +350,11 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
                 projected = None  # x_true = x0: the error of each step's x itself
 
     most = min(k, op.m, op.n) if k_given or rule == "none" else min(op.m, op.n, steps_in_budget(op.m, op.n))
-    run = _Run(method, settings, projected, x_true, form, most, opts.display)
+    run = _Run(method, settings, projected, x_true, form, most, opts.display, callback)
+    run.shape = shape
+    complex_run = op.complex or np.iscomplexobj(b)
+    if complex_run:
+        run.V = run.V.astype(np.complex128)
     if fitted:
         message = (f"no step: tau*noise = {settings['target']:.6g} is not below the residual norm {norm_b:.6g} of "
                    "x0 and the null space of L, so x = x0 + x_N fits the data (mu = Inf).")
@@ -311,6 +370,10 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     if stopped == "rule":
         stopped = "tol" if rule == "change" and opts.tol > 0 and opts.stop is None else rule
         message = _stop_message(rule, j, run.best, settings, method.name == "fixed")
+        if run.interrupted:
+            stopped = "callback"
+            message = (f"{j} steps: the callback raised StopIteration; step {run.best + 1} (best = {run.best}) is "
+                       "the rule's best so far.")
     if fitted:
         x, mu, best, regparam = form.back(np.zeros(form.rows)), math.inf, None, None
     elif j == 0:
@@ -326,13 +389,16 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
         if regparam.error is not None:
             # relative to ||x_true||, as info.error (see _Run)
             regparam.update(error=regparam.error * run.error_scale, errorChosen=regparam.errorChosen * run.error_scale)
-    x = np.asarray(x, dtype=np.float64)
+    x = np.asarray(x, dtype=np.complex128 if complex_run else np.float64)
+    if shape is not None:
+        x = x.reshape(shape)            # the image, in C order
     column = {name: history[:, c].copy() for name, c in _COLUMN.items()}
     info = Info(method=method.name, steps=j, stop=stopped, message=message, best=best, mu=column["mu"],
                 rho=column["rho"], eta=column["eta"], G=column["G"], weight=column["weight"],
                 change=column["change"], edge=column["edge"] == 1, flat=column["flat"] == 1,
                 unattained=column["unattained"] == 1, collapsed=column["collapsed"] == 1,
-                refined=np.ones(j, dtype=bool), maxsteps=False, regparam=regparam, gkb=gkb_info, form=form)
+                refined=np.ones(j, dtype=bool), maxsteps=False, regparam=regparam, gkb=gkb_info, form=form,
+                rule=rule)
     # Ended at its most steps with a stopping rule that had not stopped it,
     # where more steps exist.
     info["maxsteps"] = stopped == "k" and rule != "none" and j < min(op.m, V.shape[0])
@@ -343,7 +409,7 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     if x_true is not None:
         info["error"] = column["error"]
     if opts.display == "final":
-        print(_final_line(info))
+        print(_final_line(info), flush=True)
     if regparam is not None:
         warn_choice("hybrid", regparam, 2)
     _warn_run(info, settings, rule, method.name)
@@ -411,7 +477,7 @@ class _Run:
     with a true solution, the columns of V so far, for the error of each
     step's x itself (O(n j) a step: the map back to x is no isometry)."""
 
-    def __init__(self, method, settings, projected, x_true, form, kmax, display):
+    def __init__(self, method, settings, projected, x_true, form, kmax, display, callback=None):
         self.rule = method.rule
         self.settings = dict(settings)
         self.projected = projected
@@ -420,17 +486,22 @@ class _Run:
         self.projection = np.zeros(kmax if projected is not None else 0)
         self.truth = x_true if x_true is not None and projected is None else None
         self.error_scale = 1.0 if projected is None else settings["xtrueNorm"] / float(np.linalg.norm(x_true))
-        self.V = np.zeros((form.rows, kmax if self.truth is not None else 0), order="F")
+        self.callback = callback
+        self.interrupted = False      # the callback's StopIteration ended the run
+        self.keep = self.truth is not None or callback is not None
+        self.V = np.zeros((form.rows, min(kmax, 64) if self.keep else 0), order="F")
         self.form = form
         self.best = 0
         self.display = display
         self.has_error = x_true is not None
+        self.shape = None             # the image's, that x comes back in
 
     def after_step(self, gamma, delta, beta1, j, v):
         self.rhs[0] = beta1
         settings = self.settings
         if self.projected is not None:
-            self.projection[j - 1] = v @ self.projected
+            # y is real: ||V y - x_true||^2 = ||y - Re c||^2 + ||x_true||^2 - ||Re c||^2, c = V^H x_true.
+            self.projection[j - 1] = inner(v, self.projected).real
             settings["xtrue"] = self.projection[:j]
         row, done, _, best, r = _core.hybrid_step(gamma, delta, self.rhs[:j + 1], self.rule, settings,
                                                   self.history[:j - 1])
@@ -440,8 +511,11 @@ class _Run:
             # The core's error is relative to ||x_true - offset||, the norm
             # of what ybar is compared with; x's is relative to ||x_true||.
             row[_COLUMN["error"]] *= self.error_scale
-        if self.truth is not None:
+        if self.keep:
+            if j > self.V.shape[1]:
+                self.V = _grown(self.V, 2 * self.V.shape[1])
             self.V[:, j - 1] = v
+        if self.truth is not None:
             y = _core.tikhonov(gamma, delta, self.rhs[:j + 1], row[_COLUMN["mu"]], "lower", [0], 0, None)[0][:, 0]
             x = self.form.back(self.V[:, :j] @ y)
             row[_COLUMN["error"]] = np.linalg.norm(x - self.truth) / np.linalg.norm(self.truth)
@@ -449,11 +523,16 @@ class _Run:
         self.best = best
         if self.display == "iter":
             if j == 1:
-                print("   step          mu         rho           G")
+                print("   step          mu         rho           G", flush=True)
             line = "%7d  %10.4g  %10.4g  %10.4g" % (j, row[_COLUMN["mu"]], row[_COLUMN["rho"]], row[_COLUMN["G"]])
             if self.has_error:
                 line += "  error %9.4g" % row[_COLUMN["error"]]
-            print(line)
+            print(line, flush=True)
+        if self.callback is not None and report(self.callback, j, row, _COLUMN, best, gamma, delta,
+                                                self.rhs[:j + 1], self.V[:, :j], self.form.back, self.has_error,
+                                                self.shape):
+            self.interrupted = not done
+            done = True
         return done
 
 

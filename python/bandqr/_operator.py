@@ -9,9 +9,11 @@ is one of theirs.
 """
 import numpy as np
 
+from ._callables import MatrixProduct
+
 __all__ = ["Operator", "as_operator", "product"]
 
-_what = ("A must be a real 2-D array (NumPy or dask), a SciPy sparse matrix or array, "
+_what = ("A must be a real or complex 2-D array (NumPy or dask), a SciPy sparse matrix or array, "
          "or a LinearOperator with matvec and rmatvec")
 
 
@@ -19,15 +21,28 @@ class Operator:
     """m, n, times(x) = A @ x and times_t(u) = A.T @ u as NumPy vectors.
 
     checked: whether the products must be checked as they come (shape,
-    real, finite), because A's entries were not: LinearOperators and dask
-    arrays, whose entries are not read up front.
+    numbers, finite), because A's entries were not: LinearOperators and
+    dask arrays, whose entries are not read up front.  complex: A holds
+    complex numbers, and times_t is the conjugate transpose's product
+    A^H @ u (a LinearOperator's rmatvec is).
     """
 
-    def __init__(self, m, n, times, times_t, checked, names):
+    def __init__(self, m, n, times, times_t, checked, names, complex=False):
         self.m, self.n = m, n
+        self.complex = complex
         self.times, self.times_t = times, times_t
         self.checked = checked
         self.names = names   # how the two products read in messages
+
+
+class _DaskProduct:
+    """x -> (A @ x) computed by dask, as a NumPy array."""
+
+    def __init__(self, A):
+        self.A = A
+
+    def __call__(self, x):
+        return np.asarray((self.A @ x).compute())
 
 
 def _module_of(A):
@@ -43,11 +58,13 @@ def _is_sparse(A):
 
 
 def _real(dtype):
+    """Whether A of dtype is complex; TypeError where it holds no numbers."""
     if dtype is None:
-        return
+        return False
     dtype = np.dtype(dtype)
-    if dtype.kind not in "fiu":
-        raise TypeError(f"A must hold real numbers, not {dtype}")
+    if dtype.kind not in "fiuc":
+        raise TypeError(f"A must hold real or complex numbers, not {dtype}")
+    return dtype.kind == "c"
 
 
 def _shape(shape):
@@ -59,44 +76,51 @@ def _shape(shape):
 def as_operator(A):
     """The Operator of A; TypeError or ValueError naming A if it does not fit."""
     if _is_dask_array(A):
-        _real(A.dtype)
+        complex_ = _real(A.dtype)
         m, n = _shape(A.shape)
-        At = A.T
-        return Operator(m, n, lambda x: np.asarray((A @ x).compute()),
-                        lambda u: np.asarray((At @ u).compute()), True, ("A @ v", "A.T @ u"))
+        from ._dask import BlockProduct, has_scipy_sparse_chunks
+        if has_scipy_sparse_chunks(A):
+            # Each chunk's own product: dask's goes through tensordot, which
+            # SciPy's sparse matrices do not take.
+            return Operator(m, n, BlockProduct(A, False), BlockProduct(A, True), True, ("A @ v", "A.T @ u"),
+                            complex_)
+        At = A.conj().T if complex_ else A.T
+        return Operator(m, n, _DaskProduct(A), _DaskProduct(At), True, ("A @ v", "A.T @ u"), complex_)
     if _is_sparse(A):
-        _real(A.dtype)
+        complex_ = _real(A.dtype)
         m, n = _shape(A.shape)
         A = A.tocsr()
-        if A.dtype != np.float64:
-            A = A.astype(np.float64)
+        wanted = np.complex128 if complex_ else np.float64
+        if A.dtype != wanted:
+            A = A.astype(wanted)
         if not np.all(np.isfinite(A.data)):
             raise ValueError("A must have finite entries")
-        At = A.T
-        return Operator(m, n, lambda x: A @ x, lambda u: At @ u, False, ("A @ v", "A.T @ u"))
+        At = A.conj().T.tocsr() if complex_ else A.T
+        return Operator(m, n, MatrixProduct(A), MatrixProduct(At), False, ("A @ v", "A.T @ u"), complex_)
     if hasattr(A, "matvec") and hasattr(A, "shape") and not isinstance(A, np.ndarray):
         from scipy.sparse.linalg import aslinearoperator
         try:
             op = aslinearoperator(A)
         except (TypeError, ValueError) as error:
             raise TypeError(f"{_what}: {error}") from None
-        _real(op.dtype)
+        complex_ = _real(op.dtype)
         m, n = _shape(op.shape)
-        return Operator(m, n, op.matvec, op.rmatvec, True, ("A.matvec(v)", "A.rmatvec(u)"))
+        return Operator(m, n, op.matvec, op.rmatvec, True, ("A.matvec(v)", "A.rmatvec(u)"), complex_)
     try:
         dense = np.asarray(A).view(np.ndarray)
     except (TypeError, ValueError):
         raise TypeError(f"{_what}, not {type(A).__name__}") from None
-    if dense.dtype.kind not in "fiu":
+    if dense.dtype.kind not in "fiuc":
         if dense.dtype.kind == "O":
             raise TypeError(f"{_what}, not {type(A).__name__}")
-        raise TypeError(f"A must hold real numbers, not {dense.dtype}")
+        raise TypeError(f"A must hold real or complex numbers, not {dense.dtype}")
     m, n = _shape(dense.shape)
-    dense = np.asarray(dense, dtype=np.float64)
+    complex_ = dense.dtype.kind == "c"
+    dense = np.asarray(dense, dtype=np.complex128 if complex_ else np.float64)
     if not np.all(np.isfinite(dense)):
         raise ValueError("A must have finite entries")
-    At = dense.T
-    return Operator(m, n, lambda x: dense @ x, lambda u: At @ u, False, ("A @ v", "A.T @ u"))
+    At = dense.conj().T if complex_ else dense.T
+    return Operator(m, n, MatrixProduct(dense), MatrixProduct(At), False, ("A @ v", "A.T @ u"), complex_)
 
 
 def product(op, which, x, rows, where):
@@ -112,12 +136,13 @@ def product(op, which, x, rows, where):
     except (TypeError, ValueError) as error:
         raise type(error)(f"A: {name} failed ({where}): {error}") from error
     y = np.asarray(y)
-    if y.dtype.kind not in "fiu":
-        raise TypeError(f"A: {name} must give real numbers, not {y.dtype} ({where})")
+    complex_ = op.complex or np.iscomplexobj(x)
+    if y.dtype.kind not in ("fiuc" if complex_ else "fiu"):
+        raise TypeError(f"A: {name} must give {'numbers' if complex_ else 'real numbers'}, not {y.dtype} ({where})")
     if y.size != rows or not (y.ndim <= 1 or (y.ndim == 2 and 1 in y.shape)):
         raise ValueError(f"A: {name} must give a vector of {rows} entries, not an array of shape "
                          f"{y.shape} ({where})")
-    y = y.reshape(rows).astype(np.float64, copy=False)
+    y = y.reshape(rows).astype(np.complex128 if y.dtype.kind == "c" else np.float64, copy=False)
     if not np.all(np.isfinite(y)):
         raise ValueError(f"A: {name} gave values that are not finite ({where})")
     return y

@@ -20,7 +20,8 @@ The built-ins, products O(n) (1-D) or O(n log n) (2-D, by scipy.fft):
                  functions.  L^+ @ y: the running sum taken twice, less its
                  projection on them.
   'laplacian2d'  n-by-n for an image of imagesize (r, c), n = r*c, x its
-                 pixels in column order (x.reshape((r, c), order='F')): the
+                 pixels in NumPy's (C) order, x.reshape((r, c)) (the toolbox's
+                 images are in column order, MATLAB's): the
                  5-point Laplacian with zero values outside, L @ x =
                  vec(T_r X + X T_c), T = tridiag(-1, 2, -1); symmetric
                  positive definite.  L^-1 by the orthonormal 2-D DST-I, in
@@ -52,9 +53,13 @@ they come.
 import math
 import operator
 from collections.abc import Mapping
+from functools import partial
 from types import SimpleNamespace
 
 import numpy as np
+
+from ._arguments import integral
+from ._callables import Compose, MatrixProduct
 
 __all__ = []
 
@@ -138,7 +143,7 @@ def check_imagesize(value):
     if isinstance(value, (str, bytes)) or not hasattr(value, "__len__") or len(value) != 2:
         raise TypeError(f"{what}, not {value!r}")
     try:
-        pair = tuple(operator.index(v) for v in value)
+        pair = tuple(operator.index(integral(v)) for v in value)
     except TypeError:
         raise TypeError(f"{what}, not {value!r}") from None
     if isinstance(value[0], (bool, np.bool_)) or isinstance(value[1], (bool, np.bool_)) or min(pair) < 1:
@@ -195,30 +200,47 @@ def _leave(z, W):
     return z - W @ (W.T @ z)
 
 
+# The products are module-level functions and partials of them, so that
+# the maps a result keeps pickle.
+
+def _centre(z):
+    return z - z.mean(axis=0)
+
+
+def _difference_t(y, order):
+    """The transpose of np.diff(x, order, axis=0)."""
+    return (-1) ** order * np.diff(_padded(y, order), order, axis=0)
+
+
+def _twice(f, x):
+    return f(f(x))
+
+
 def _derivative1(n):
     W = np.full((n, 1), 1 / math.sqrt(n))
-    centre = lambda z: z - z.mean(axis=0)  # noqa: E731
     return Penalty(name="derivative1", rows=n - 1, square=False, W=W,
-                   times=lambda x: np.diff(x, axis=0), times_t=lambda y: -np.diff(_padded(y, 1), axis=0),
-                   pinv=lambda y: centre(_running_sum(y)), pinv_t=lambda z: _running_sum_t(centre(z)))
+                   times=partial(np.diff, n=1, axis=0), times_t=partial(_difference_t, order=1),
+                   pinv=Compose(_centre, _running_sum), pinv_t=Compose(_running_sum_t, _centre))
 
 
 def _derivative2(n):
     t = np.arange(1, n + 1) - (n + 1) / 2
     W = np.column_stack([np.full(n, 1 / math.sqrt(n)), t / np.linalg.norm(t)])
     return Penalty(name="derivative2", rows=n - 2, square=False, W=W,
-                   times=lambda x: np.diff(x, 2, axis=0), times_t=lambda y: np.diff(_padded(y, 2), 2, axis=0),
-                   pinv=lambda y: _leave(_running_sum(_running_sum(y)), W),
-                   pinv_t=lambda z: _running_sum_t(_running_sum_t(_leave(z, W))))
+                   times=partial(np.diff, n=2, axis=0), times_t=partial(_difference_t, order=2),
+                   pinv=Compose(partial(_leave, W=W), partial(_twice, _running_sum)),
+                   pinv_t=Compose(partial(_twice, _running_sum_t), partial(_leave, W=W)))
+
+
+def _on_vectors(function, r, c, x):
+    images = function(x.reshape((r, c, -1)))
+    return images.reshape((images.shape[0] * images.shape[1],) + x.shape[1:])
 
 
 def _on_images(function, r, c):
     """function of an (r, c, k) stack of images as a function of the vector
-    (n,) or the columns (n, k) of pixels in column order."""
-    def on_vectors(x):
-        images = function(x.reshape((r, c, -1), order="F"))
-        return images.reshape((images.shape[0] * images.shape[1],) + x.shape[1:], order="F")
-    return on_vectors
+    (n,) or the columns (n, k) of pixels in C order."""
+    return partial(_on_vectors, function, r, c)
 
 
 def _laplacian_times(X):
@@ -230,70 +252,82 @@ def _laplacian_times(X):
     return Y
 
 
-def _laplacian2d(r, c):
+def _dst_solve(lam, Y):
     from scipy.fft import dstn
+    return dstn(dstn(Y, type=1, axes=(0, 1), norm="ortho") / lam[:, :, None], type=1, axes=(0, 1), norm="ortho")
+
+
+def _dct_scale(inverse, Y):
+    from scipy.fft import dctn, idctn
+    return idctn(dctn(Y, type=2, axes=(0, 1), norm="ortho") * inverse[:, :, None], type=2, axes=(0, 1), norm="ortho")
+
+
+def _laplacian2d(r, c):
+    import scipy.fft  # noqa: F401  (needed by the solves: fail here, not in the run)
     # The 5-point Laplacian, zero outside the image: symmetric, so L^-T = L^-1.
     lam = (4 * np.sin(np.arange(1, r + 1) * np.pi / (2 * (r + 1))) ** 2)[:, None] + \
         4 * np.sin(np.arange(1, c + 1) * np.pi / (2 * (c + 1))) ** 2
-    solve = _on_images(lambda Y: dstn(dstn(Y, type=1, axes=(0, 1), norm="ortho") / lam[:, :, None],
-                                      type=1, axes=(0, 1), norm="ortho"), r, c)
+    solve = _on_images(partial(_dst_solve, lam), r, c)
     times = _on_images(_laplacian_times, r, c)
     return Penalty(name="laplacian2d", rows=r * c, square=True, W=np.zeros((r * c, 0)),
                    times=times, times_t=times, pinv=solve, pinv_t=solve)
 
 
+def _gradient_times(r, c, x):
+    X = x.reshape((r, c, -1))
+    vertical, horizontal = np.diff(X, axis=0), np.diff(X, axis=1)
+    k = X.shape[2]
+    return np.concatenate([vertical.reshape((r - 1) * c, k),
+                           horizontal.reshape(r * (c - 1), k)]).reshape((-1,) + x.shape[1:])
+
+
+def _gradient_times_t(r, c, y):
+    split = (r - 1) * c
+    k = y.reshape(y.shape[0], -1).shape[1]
+    vertical = y[:split].reshape((r - 1, c, k))
+    horizontal = y[split:].reshape((r, c - 1, k))
+    zr, zc = np.zeros((1, c, k)), np.zeros((r, 1, k))
+    X = -np.diff(np.concatenate([zr, vertical, zr]), axis=0) - np.diff(np.concatenate([zc, horizontal, zc],
+                                                                                   axis=1), axis=1)
+    return X.reshape((r * c,) + y.shape[1:])
+
+
 def _gradient2d(r, c):
-    from scipy.fft import dctn, idctn
+    import scipy.fft  # noqa: F401  (needed by the solves: fail here, not in the run)
     split = (r - 1) * c
     ev = (4 * np.sin(np.arange(r) * np.pi / (2 * r)) ** 2)[:, None] + 4 * np.sin(np.arange(c) * np.pi / (2 * c)) ** 2
     ev[0, 0] = 1.0
     inverse = 1 / ev
     inverse[0, 0] = 0.0                      # the constants: the null space
-
-    def times(x):
-        X = x.reshape((r, c, -1), order="F")
-        vertical, horizontal = np.diff(X, axis=0), np.diff(X, axis=1)
-        k = X.shape[2]
-        return np.concatenate([vertical.reshape(split, k, order="F"),
-                               horizontal.reshape(r * (c - 1), k, order="F")]).reshape((-1,) + x.shape[1:])
-
-    def times_t(y):
-        k = y.reshape(y.shape[0], -1).shape[1]
-        vertical = y[:split].reshape((r - 1, c, k), order="F")
-        horizontal = y[split:].reshape((r, c - 1, k), order="F")
-        zr, zc = np.zeros((1, c, k)), np.zeros((r, 1, k))
-        X = -np.diff(np.concatenate([zr, vertical, zr]), axis=0) - np.diff(np.concatenate([zc, horizontal, zc],
-                                                                                       axis=1), axis=1)
-        return X.reshape((r * c,) + y.shape[1:], order="F")
-
+    times, times_t = partial(_gradient_times, r, c), partial(_gradient_times_t, r, c)
     # (L.T L)^+ by the cosine transform, scaled, transformed back.
-    neumann = _on_images(lambda Y: idctn(dctn(Y, type=2, axes=(0, 1), norm="ortho") * inverse[:, :, None],
-                                         type=2, axes=(0, 1), norm="ortho"), r, c)
+    neumann = _on_images(partial(_dct_scale, inverse), r, c)
     n = r * c
     return Penalty(name="gradient2d", rows=split + r * (c - 1), square=False, W=np.full((n, 1), 1 / math.sqrt(n)),
-                   times=times, times_t=times_t, pinv=lambda y: neumann(times_t(y)),
-                   pinv_t=lambda z: times(neumann(z)))
+                   times=times, times_t=times_t, pinv=Compose(neumann, times_t), pinv_t=Compose(times, neumann))
 
 
 # ---------------------------------------------------------------------------
 # A user's L.
 
+def _checked_call(function, n, name, x):
+    try:
+        y = function(x)
+    except (TypeError, ValueError) as error:
+        raise type(error)(f"L: L.{name}(x) failed (in the transformation to standard form): {error}") from error
+    y = np.asarray(y)
+    if y.dtype.kind not in "fiu" or y.size != n or not (y.ndim <= 1 or (y.ndim == 2 and 1 in y.shape)):
+        raise ValueError(f"L: L.{name}(x) must give a real vector of {n} entries, not an array of {y.dtype} "
+                         f"of shape {y.shape} (in the transformation to standard form)")
+    y = y.reshape(n).astype(np.float64, copy=False)
+    if not np.all(np.isfinite(y)):
+        raise ValueError(f"L: L.{name}(x) gave values that are not finite (in the transformation to standard form)")
+    return y
+
+
 def _checked(function, n, name):
     """function(x) checked as it comes: a real vector of n finite entries."""
-    def call(x):
-        try:
-            y = function(x)
-        except (TypeError, ValueError) as error:
-            raise type(error)(f"L: L.{name}(x) failed (in the transformation to standard form): {error}") from error
-        y = np.asarray(y)
-        if y.dtype.kind not in "fiu" or y.size != n or not (y.ndim <= 1 or (y.ndim == 2 and 1 in y.shape)):
-            raise ValueError(f"L: L.{name}(x) must give a real vector of {n} entries, not an array of {y.dtype} "
-                             f"of shape {y.shape} (in the transformation to standard form)")
-        y = y.reshape(n).astype(np.float64, copy=False)
-        if not np.all(np.isfinite(y)):
-            raise ValueError(f"L: L.{name}(x) gave values that are not finite (in the transformation to standard form)")
-        return y
-    return call
+    return partial(_checked_call, function, n, name)
 
 
 def _handles(L, n):
@@ -307,22 +341,81 @@ def _singular(diagonal, size):
     return not (d.min() > size * _EPS * d.max())
 
 
+class _SparseLU:
+    """solve(x, trans) by SciPy's sparse LU of M.  SuperLU does not pickle,
+    so a pickle keeps M and factors it again where it is loaded."""
+
+    def __init__(self, M):
+        from scipy.sparse.linalg import splu
+        self.M, self.lu = M, splu(M)
+
+    def __call__(self, x, trans=False):
+        return self.lu.solve(np.asarray(x, dtype=np.float64), "T" if trans else "N")
+
+    def __reduce__(self):
+        return (_SparseLU, (self.M,))
+
+
+def _dense_lu_solve(lu, x, trans=False):
+    from scipy.linalg import lu_solve
+    return lu_solve(lu, x, trans=1 if trans else 0, check_finite=False)
+
+
 def _factored(M, sparse):
     """solve(x, trans) of the LU factorisation of the square M, and U's diagonal."""
     if sparse:
-        from scipy.sparse.linalg import splu
         try:
-            lu = splu(M)
+            solve = _SparseLU(M)
         except RuntimeError:                 # exactly singular
             return None, np.zeros(1)
-        return (lambda x, trans=False: lu.solve(np.asarray(x, dtype=np.float64), "T" if trans else "N")), \
-            lu.U.diagonal()
+        return solve, solve.lu.U.diagonal()
     import warnings
-    from scipy.linalg import lu_factor, lu_solve
+    from scipy.linalg import lu_factor
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")      # singular: judged by U's diagonal below
         lu = lu_factor(M, check_finite=False)
-    return (lambda x, trans=False: lu_solve(lu, x, trans=1 if trans else 0, check_finite=False)), np.diag(lu[0])
+    return partial(_dense_lu_solve, lu), np.diag(lu[0])
+
+
+class _AugmentedSolve:
+    """L^+ y and (L^+).T z of a sparse L of p < n rows from the LU of the
+    augmented K = [[s I, L.T], [L, 0]]: K [z; w] = [0; y] gives z = L^+ y,
+    K [w; v] = [s z; 0] gives v = s (L^+).T z; each refined once."""
+
+    def __init__(self, K, solve, s, n, p, transposed):
+        self.K, self.solve, self.s, self.n, self.p, self.transposed = K, solve, s, n, p, transposed
+
+    def _refined(self, rhs):
+        z = self.solve(rhs)
+        return z + self.solve(rhs - self.K @ z)
+
+    def __call__(self, y):
+        n, p, s = self.n, self.p, self.s
+        if self.transposed:
+            return self._refined(np.concatenate([s * y, np.zeros((p,) + y.shape[1:])]))[n:] / s
+        return self._refined(np.concatenate([np.zeros((n,) + y.shape[1:]), y]))[:n]
+
+
+class _SemiNormal:
+    """L^+ y = L.T (R.T R)^-1 y (minimum norm) or (L^+).T z = (R.T R)^-1 L z
+    (least squares, transposed) for a dense L of p < n rows, R.T R = L L.T
+    from a QR of L.T: the corrected semi-normal equations, one step of
+    refinement."""
+
+    def __init__(self, L, R, transposed):
+        self.L, self.R, self.transposed = L, R, transposed
+
+    def _normal(self, v):
+        from scipy.linalg import solve_triangular
+        return solve_triangular(self.R, solve_triangular(self.R, v, trans=1), trans=0)
+
+    def __call__(self, y):
+        L = self.L
+        if self.transposed:
+            w = self._normal(L @ y)
+            return w + self._normal(L @ (y - L.T @ w))
+        z = L.T @ self._normal(y)
+        return z + L.T @ self._normal(y - L @ z)
 
 
 def _matrix(L, n, nullspace):
@@ -333,14 +426,14 @@ def _matrix(L, n, nullspace):
         raise ValueError(f"L must be square, or have fewer rows than columns and full row rank, not {p}-by-{n}")
     sparse = _is_sparse(L)
     Lt = L.T.tocsr() if sparse else L.T
-    P = Penalty(name="matrix", rows=p, square=p == n, W=np.zeros((n, 0)), times=lambda x: L @ x,
-                times_t=lambda y: Lt @ y)
+    P = Penalty(name="matrix", rows=p, square=p == n, W=np.zeros((n, 0)), times=MatrixProduct(L),
+                times_t=MatrixProduct(Lt))
     if p == n:
         solve, diagonal = _factored(L, sparse)
         if solve is None or _singular(diagonal, n):
             raise ValueError("L is square but singular to working precision; give an L of full row rank and its "
                              "nullspace instead")
-        P.pinv, P.pinv_t = solve, lambda z: solve(z, True)
+        P.pinv, P.pinv_t = solve, partial(solve, trans=True)
         return P
     if sparse:
         from scipy import sparse as sp
@@ -348,27 +441,11 @@ def _matrix(L, n, nullspace):
         K = sp.bmat([[s * sp.identity(n), Lt], [L, None]], format="csc")
         solve, diagonal = _factored(K, True)
         singular = solve is None or _singular(diagonal, n + p)
-
-        def refined(rhs):
-            z = solve(rhs)
-            return z + solve(rhs - K @ z)
-        P.pinv = lambda y: refined(np.concatenate([np.zeros((n,) + y.shape[1:]), y]))[:n]
-        P.pinv_t = lambda z: refined(np.concatenate([s * z, np.zeros((p,) + z.shape[1:])]))[n:] / s
+        P.pinv, P.pinv_t = _AugmentedSolve(K, solve, s, n, p, False), _AugmentedSolve(K, solve, s, n, p, True)
     else:
-        from scipy.linalg import solve_triangular
         R = np.linalg.qr(L.T, mode="r")
         singular = _singular(np.diag(R), n)
-        # The corrected semi-normal equations, with R.T R = L L.T.
-        normal = lambda v: solve_triangular(R, solve_triangular(R, v, trans=1), trans=0)  # noqa: E731
-
-        def minimum_norm(y):
-            z = L.T @ normal(y)
-            return z + L.T @ normal(y - L @ z)
-
-        def least_squares(z):
-            w = normal(L @ z)
-            return w + normal(L @ (z - L.T @ w))
-        P.pinv, P.pinv_t = minimum_norm, least_squares
+        P.pinv, P.pinv_t = _SemiNormal(L, R, False), _SemiNormal(L, R, True)
     if singular:
         raise ValueError(f"L must have full row rank (its {p} rows linearly independent)")
     q = n - p

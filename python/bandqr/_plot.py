@@ -11,10 +11,17 @@ __all__ = ["plot_lcurve", "plot_gcv", "plot"]
 
 
 def _axes(ax):
+    """ax, or the Axes of a new figure laid out so that a legend beside the
+    Axes fits in it."""
     if ax is not None:
         return ax
     import matplotlib.pyplot as plt
-    return plt.figure().add_subplot()
+    return plt.figure(figsize=(9.0, 4.8), layout="constrained").add_subplot()
+
+
+def _legend(ax):
+    """The legend beside the Axes, to the right, off the data."""
+    return ax.legend(loc="upper left", bbox_to_anchor=(1.02, 1.0), borderaxespad=0.0)
 
 
 def _chosen(chosen, k):
@@ -26,30 +33,56 @@ def _chosen(chosen, k):
     return index % k
 
 
-def _draw(ax, x, y, index, mu, curve, labels):
-    """x against y on log-log axes, the point index (if any) marked, into ax
-    or a new figure's Axes, which it returns."""
+def _draw(ax, x, y, index, mu, curve, labels, style):
+    """x against y on log-log axes, styled by the keywords style (matplotlib's
+    Line2D properties), the point index (if any) marked, into ax or a new
+    figure's Axes, which it returns."""
     ax = _axes(ax)
-    ax.loglog(x, y, "-", label=curve)
+    ax.loglog(x, y, **{"linestyle": "-", "label": curve, **style})
     if index is not None:
         chosen = "chosen" if mu is None else f"chosen, mu = {np.asarray(mu, dtype=np.float64).ravel()[index]:.3g}"
         ax.loglog(x[index], y[index], "o", label=chosen)
     ax.set_xlabel(labels[0])
     ax.set_ylabel(labels[1])
     ax.set_title(labels[2])
-    ax.legend()
+    _legend(ax)
     return ax
 
 
-def plot_lcurve(result, mu=None, chosen=None, ax=None):
+def plot_lcurve(result, mu=None, chosen=None, ax=None, **style):
     """Draw the L-curve of a tikhonov result (X, rho, eta, info).
 
     The points (rho, eta) on log-log axes; chosen, an index into mu, is
     marked (its mu in the legend when mu is given).  Draws into ax (a
-    matplotlib Axes) or a new figure's, and returns the Axes.
+    matplotlib Axes) or a new figure's, and returns the Axes.  Keywords
+    (color=, linewidth=, label=, ...) style the curve as matplotlib's
+    plot takes them; the legend stands beside the Axes.
 
-    Example
+    Parameters
+    ----------
+    result : TikhonovResult or tuple
+        What tikhonov returned, (X, rho, eta, info).
+    mu : array_like, optional
+        The mu of the result, for the legend.
+    chosen : int, optional
+        The index into mu to mark.
+    ax : matplotlib.axes.Axes, optional
+        The Axes to draw into; a new figure's by default.
+    **style
+        Line2D properties of the curve (color=, linewidth=, label=, ...).
+
+    Returns
     -------
+    matplotlib.axes.Axes
+        The Axes drawn into.
+
+    See Also
+    --------
+    plot_gcv : The GCV function of the same result.
+    plot : The info of regparam and hybrid.
+
+    Examples
+    --------
     >>> import numpy as np, bandqr
     >>> mu = np.logspace(-3, 1, 50)
     >>> result = bandqr.tikhonov([1, 2], [1, 1], [1, 2, 3], mu, "lower", solutions="none")
@@ -59,17 +92,41 @@ def plot_lcurve(result, mu=None, chosen=None, ax=None):
     """
     rho, eta = np.asarray(result[1]), np.asarray(result[2])
     return _draw(ax, rho, eta, _chosen(chosen, rho.size), mu, "L-curve",
-                 ("residual norm ||B y - b||", "solution norm ||y||", "L-curve"))
+                 ("residual norm ||B y - b||", "solution norm ||y||", "L-curve"), style)
 
 
-def plot_gcv(result, mu, chosen=None, ax=None):
+def plot_gcv(result, mu, chosen=None, ax=None, **style):
     """Draw the GCV function of a tikhonov result (X, rho, eta, info) against mu.
 
     info.gcv against mu on log-log axes, chosen (an index into mu) marked;
-    returns the Axes (ax, or a new figure's).
+    returns the Axes (ax, or a new figure's).  Keywords style the curve, as
+    plot_lcurve's do.
 
-    Example
+    Parameters
+    ----------
+    result : TikhonovResult or tuple
+        What tikhonov returned, (X, rho, eta, info).
+    mu : array_like
+        The mu of the result.
+    chosen : int, optional
+        The index into mu to mark.
+    ax : matplotlib.axes.Axes, optional
+        The Axes to draw into; a new figure's by default.
+    **style
+        Line2D properties of the curve (color=, linewidth=, label=, ...).
+
+    Returns
     -------
+    matplotlib.axes.Axes
+        The Axes drawn into.
+
+    See Also
+    --------
+    plot_lcurve : The L-curve of the same result.
+    plot : The info of regparam and hybrid.
+
+    Examples
+    --------
     >>> import numpy as np, bandqr
     >>> mu = np.logspace(-3, 1, 50)
     >>> result = bandqr.tikhonov([1, 2], [1, 1], [1, 2, 3], mu, "lower", solutions="none")
@@ -79,7 +136,7 @@ def plot_gcv(result, mu, chosen=None, ax=None):
     gcv = np.asarray(result[3]["gcv"])
     if mu.size != gcv.size:
         raise ValueError(f"mu must have the {gcv.size} values of the result, not {mu.size}")
-    return _draw(ax, mu, gcv, _chosen(chosen, mu.size), mu, "GCV function", ("mu", "G(mu)", "GCV"))
+    return _draw(ax, mu, gcv, _chosen(chosen, mu.size), mu, "GCV function", ("mu", "G(mu)", "GCV"), style)
 
 
 _RULES = {"discrepancy": "discrepancy principle", "gcv": "GCV", "lcurve": "L-curve corner",
@@ -105,7 +162,7 @@ def _positive(*columns):
     return keep
 
 
-def plot(info, kind, ax=None):
+def plot(info, kind, ax=None, **style):
     """Draw the info of regparam, hybrid or sparse: 'lcurve', 'gcv', 'steps' or 'outer'.
 
     'lcurve'  the L-curve, rho against eta on log-log axes over the grid of
@@ -121,11 +178,37 @@ def plot(info, kind, ax=None):
     (info.regparam).  Either can be drawn whatever rule chose mu.  The
     legend names the rule and mu, and says where the choice is flat (the
     rule's function within 1% over most of the grid: it means little) or on
-    the grid's edge (the rule's optimum may lie beyond it).  Draws into ax
-    (a matplotlib Axes) or a new figure's, and returns the Axes.
+    the grid's edge (the rule's optimum may lie beyond it), and stands
+    beside the Axes, off the data.  On 'steps', the steps whose mu_j is 0
+    (a discrepancy run's steps before the noise level is reached), which a
+    log axis cannot show, are marked on the bottom edge.  Keywords
+    (color=, linewidth=, marker=, ...) style the curves as matplotlib's plot
+    takes them.  Draws into ax (a matplotlib Axes) or a new figure's, and
+    returns the Axes.
 
-    Example
+    Parameters
+    ----------
+    info : Info
+        The info of regparam or hybrid.
+    kind : {'lcurve', 'gcv', 'steps'}
+        What to draw, in any case.
+    ax : matplotlib.axes.Axes, optional
+        The Axes to draw into; a new figure's by default.
+    **style
+        Line2D properties of the curves (color=, linewidth=, marker=, ...).
+
+    Returns
     -------
+    matplotlib.axes.Axes
+        The Axes drawn into.
+
+    See Also
+    --------
+    plot_lcurve : The L-curve of a tikhonov result.
+    regparam, hybrid : What makes the info.
+
+    Examples
+    --------
     >>> import numpy as np, bandqr
     >>> gamma = 0.7 ** np.arange(30); rhs = np.r_[1.0, np.zeros(30)]
     >>> mu, info = bandqr.regparam(gamma, 0.5 * gamma, rhs, "lower", "lcurve")
@@ -146,7 +229,7 @@ def plot(info, kind, ax=None):
     if kind == "steps":
         if not run:
             raise ValueError("info must be the info of hybrid for 'steps'")
-        return _draw_steps(_axes(ax), info)
+        return _draw_steps(_axes(ax), info, style)
     choice = info["regparam"] if run else info
     if choice is None:
         raise ValueError("info has no step to draw: the run did none")
@@ -154,7 +237,7 @@ def plot(info, kind, ax=None):
     ax = _axes(ax)
     if kind == "lcurve":
         keep = _positive(choice["rho"], choice["eta"])
-        ax.loglog(choice["rho"][keep], choice["eta"][keep], ".-", label="x(mu) on the grid")
+        ax.loglog(choice["rho"][keep], choice["eta"][keep], **{"marker": ".", "label": "x(mu) on the grid", **style})
         if choice["rhoChosen"] > 0 and choice["etaChosen"] > 0:
             ax.loglog(choice["rhoChosen"], choice["etaChosen"], "o", markersize=10, label=_choice_label(choice))
         if choice.get("target") is not None:
@@ -170,17 +253,17 @@ def plot(info, kind, ax=None):
         ax.set_title(f"L-curve{where}")
     else:
         keep = _positive(choice["gcv"])
-        ax.loglog(choice["mu"][keep], choice["gcv"][keep], ".-", label="G(mu) on the grid")
+        ax.loglog(choice["mu"][keep], choice["gcv"][keep], **{"marker": ".", "label": "G(mu) on the grid", **style})
         if choice["chosen"] > 0 and np.isfinite(choice["gcvChosen"]) and choice["gcvChosen"] > 0:
             ax.loglog(choice["chosen"], choice["gcvChosen"], "o", markersize=10, label=_choice_label(choice))
         ax.set_xlabel("mu")
         ax.set_ylabel("G(mu) = rho^2/(m - w t(mu))^2")
         ax.set_title(f"GCV function, m = {choice['rows']}, w = {choice['weight']:.4g}{where}")
-    ax.legend()
+    _legend(ax)
     return ax
 
 
-def _draw_steps(ax, info):
+def _draw_steps(ax, info, style):
     steps = np.arange(1, info["steps"] + 1)
     best = info["best"]
     marked = []
@@ -190,18 +273,24 @@ def _draw_steps(ax, info):
         values = np.asarray(info[name], dtype=np.float64)
         keep = _positive(values)
         if keep.any():
-            ax.semilogy(steps[keep], values[keep], ".-", label=label)
+            ax.semilogy(steps[keep], values[keep], **{"marker": ".", "label": label, **style})
             if best is not None and keep[best]:
                 marked.append(values[best])
     if marked:
         label = (f"returned: step {best + 1} (best = {best}), mu = {info['mu'][best]:.3g}"
                  + _flags(info["flat"][best], info["edge"][best], ("rule flat", "on the grid's edge")))
         ax.semilogy([best + 1] * len(marked), marked, "o", markersize=10, label=label)
+    mu = np.asarray(info["mu"], dtype=np.float64)
+    unregularised = np.flatnonzero(mu == 0)
+    if unregularised.size:
+        # mu_j = 0 has no place on a log axis: marked on its bottom edge.
+        ax.plot(steps[unregularised], np.zeros(unregularised.size), "v", color="C0", clip_on=False,
+                transform=ax.get_xaxis_transform(), label="mu_j = 0 (on the axis)")
     ax.set_yscale("log")
     ax.set_xlabel("step j")
     ax.set_title(f"the hybrid run step by step, {_RULES.get(info['method'], info['method'])}")
     if ax.get_lines():
-        ax.legend()
+        _legend(ax)
     return ax
 
 

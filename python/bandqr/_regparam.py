@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: BSD-3-Clause
 """The choice of the Tikhonov parameter mu of a bidiagonal problem."""
 from . import _core
+from ._arguments import text, threads_of, warn_if_cut
 from ._choice import REGPARAM_OPTIONS, choice_info, method_of, options_of, rule_settings, warn_choice
 from ._results import RegparamResult
 
@@ -8,7 +9,7 @@ __all__ = ["regparam"]
 
 
 def regparam(gamma, delta, b, shape, method, *, noise=None, tau=1, weight=None, rows=None, range=None,
-             points=100, xtrue=None, threads=0, **options):
+             points=100, xtrue=None, threads=None, **options):
     """Choose mu for min ||B @ y - b||^2 + mu^2*||y||^2, B bidiagonal, by a rule.
 
     B is the bidiagonal matrix of diagonal gamma and off-diagonal delta
@@ -69,29 +70,39 @@ def regparam(gamma, delta, b, shape, method, *, noise=None, tau=1, weight=None, 
 
     Parameters
     ----------
-    gamma, delta, b : array-like
+    gamma, delta, b : array_like
         B and the right-hand side, as tikhonov takes them (finite values).
     shape : {'upper', 'lower'}
+        The form of B, in any case.
     method : str or float
         The rule, above.
-
-    Options (keyword only; their names in any case)
-    -------
-    noise : float > 0           the norm of the noise in b; 'discrepancy' needs it
-    tau : float > 0, default 1  the discrepancy's safety factor
-    weight : float in (0, 1]    w of (weighted) GCV; default 1 ('wgcv': adaptive)
-    rows : int >= 1             m, the number of data of GCV; default the rows of B
-    range : (mu_min, mu_max)    the grid, 0 < mu_min < mu_max; default
-                                [eps*s, s], s = max|gamma| + max|delta|, a bound
-                                of ||B||_2 within a factor 2
-    points : int, default 100   grid points, 3 to 1e6
-    xtrue : array-like          the true solution, n entries; 'optimal' needs it
-    threads : int, default 0    threads of the sweep (0: automatic); no result
-                                depends on it
+    noise : float, optional
+        The norm of the noise in b (> 0); 'discrepancy' needs it.
+    tau : float, default 1
+        The discrepancy's safety factor (> 0).
+    weight : float, optional
+        The weight w of (weighted) GCV, in (0, 1]; default 1 ('wgcv':
+        adaptive).
+    rows : int, optional
+        The number of data m of GCV (>= 1); default the rows of B.
+    range : tuple of float, optional
+        The grid's ends (mu_min, mu_max), 0 < mu_min < mu_max; default
+        [eps*s, s], s = max|gamma| + max|delta|, a bound of ||B||_2 within
+        a factor 2.
+    points : int, default 100
+        The grid's points, 3 to 1e6.
+    xtrue : array_like, optional
+        The true solution, n entries; 'optimal' needs it.
+    threads : int, optional
+        The threads of the sweep (0: automatic; default BANDQR_NUM_THREADS
+        where set, else 0); no result depends on it.
+    **options
+        The options above, their names in any case (Noise=...).
 
     Returns
     -------
-    RegparamResult(mu, info)
+    RegparamResult
+        The named tuple (mu, info), with status, success and message:
         mu : float, the chosen mu.
         info : Info with
             method          the rule ('fixed' for a number)
@@ -128,8 +139,23 @@ def regparam(gamma, delta, b, shape, method, *, noise=None, tau=1, weight=None, 
         (tau*noise outside [rho(0), ||b||), B = 0, b = 0, a grid without a
         finite value of the rule), with the toolbox's message.
 
-    Example
-    -------
+    Warns
+    -----
+    FlatWarning
+        Where the rule's function is flat: its choice means little.
+    EdgeWarning
+        Where the choice lies on the grid's edge.
+    PrecisionWarning
+        Where gamma, delta or b hold long doubles, cut to float64.
+
+    See Also
+    --------
+    tikhonov : The solutions and the rules' quantities on a grid of mu.
+    hybrid : The choice at every step of a bidiagonalisation, and a stop.
+    plot : Draws the info, the choice marked.
+
+    Examples
+    --------
     >>> import numpy as np, bandqr
     >>> n = 200; t = (np.arange(1, n + 1) - 0.5) / n
     >>> A = np.exp(-(t[:, None] - t[None, :]) ** 2 / (2 * 0.03 ** 2)) / n   # a Gaussian blur
@@ -147,7 +173,9 @@ def regparam(gamma, delta, b, shape, method, *, noise=None, tau=1, weight=None, 
     (False, False, 'grid, refined by a bracketing search')
     >>> ax = bandqr.plot(info, "gcv")                    # doctest: +SKIP
     """
-    lower, gamma, delta, b = _core.problem(gamma, delta, b, shape)
+    for value, name in ((gamma, "gamma"), (delta, "delta"), (b, "b")):
+        warn_if_cut(value, name)
+    lower, gamma, delta, b = _core.problem(gamma, delta, b, text(shape))
     method = method_of(method)
     given = dict(noise=noise, tau=tau, weight=weight, rows=rows, range=range, points=points, xtrue=xtrue,
                  threads=threads)
@@ -162,7 +190,7 @@ def regparam(gamma, delta, b, shape, method, *, noise=None, tau=1, weight=None, 
         if opts.xtrue.size != n:
             raise ValueError(f"xtrue must have {n} entries (one per column of B), not {opts.xtrue.size}")
         settings["xtrue"] = opts.xtrue
-    settings["threads"] = opts.threads
+    settings["threads"] = threads_of(opts.threads)
     r = _core.choose(gamma, delta, b, lower, method.rule, settings)
     if r["failure"]:
         raise ValueError(r["message"])

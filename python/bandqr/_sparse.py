@@ -362,59 +362,96 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
            xtrue=None, outer=30, tol=1e-3, epsilon=None, k=None, method="estimate", display="off"):
     """Total variation, l1 and x >= 0 by reweighted hybrid runs, the parameter chosen at every outer step.
 
-    Minimises ||A @ x - b||^2 + lambda*R(x) (subject to x >= 0 with
-    nonnegative=True) for penalty
+    Minimises ||A @ x - b||^2 + lambda*R(x), subject to x >= 0 with
+    nonnegative=True.
 
-    'tv'   R(x) = the isotropic total variation of an image of imagesize
-           (rows, cols), column order, forward differences; without
-           imagesize sum |x[i+1] - x[i]| of a signal.
-    'l1'   ||x||_1, or ||W x||_1 with transform=(W, Wt), two callables of
-           an orthogonal transform (W(x) = W @ x, Wt(y) = W.T @ y).
-    'l2'   ||x||^2, the hybrid's own (for nonnegative=True).
+    Parameters
+    ----------
+    A : array-like, sparse matrix, LinearOperator or dask array
+        As hybrid's A.
+    b : array-like
+        The data: m finite real values, m the rows of A.
+    penalty : str
+        'tv': R(x) the isotropic total variation of an image of imagesize
+        (forward differences), or without imagesize sum |x[i+1] - x[i]| of
+        a signal; 'l1': ||x||_1, or ||W x||_1 with transform; 'l2': ||x||^2,
+        the hybrid's own (for nonnegative=True).
+    imagesize : (int, int), optional
+        The image's (rows, cols) for 'tv', x holding it in C order as NumPy
+        holds images (the toolbox's bandqr_sparse takes column order).
+    transform : (callable, callable), optional
+        W and Wt of an orthogonal transform for 'l1': W(x) = W @ x,
+        Wt(y) = W.T @ y.
+    nonnegative : bool, default False
+        Whether x >= 0, by an active-set method (not by clipping).
+    lambda_ : float, optional
+        A fixed lambda (lambda is a Python keyword).
+    noise : float, optional
+        The norm of the noise in b: every outer step's mu by the
+        discrepancy principle ||A x - b|| = tau*noise.
+    tau : float, default 1
+        The discrepancy principle's factor.
+    xtrue : array-like, optional
+        The true solution: info.error per outer step.
+    outer : int, default 30
+        The most outer steps.
+    tol : float, default 1e-3
+        The run ends when x changes by less than tol (once epsilon is
+        reached).
+    epsilon : float, optional
+        The smoothing of |D x|; default 1e-3*max|D x_1|.
+    k : int, optional
+        The most steps of each inner hybrid run.
+    method : str, default 'estimate'
+        'estimate': the first step's mu by the hybrid's default rule, the
+        noise estimated from its GCV (sigma^2 = rho^2/(m - t)), every later
+        step's mu by the discrepancy principle with it; 'wgcv', 'gcv',
+        'modgcv' or 'lcurve': that rule of the hybrid at every outer step.
+    display : {'off', 'iter', 'final'}, default 'off'
+        Progress lines.
 
+    Returns
+    -------
+    SparseResult
+        The named tuple (x, lambda_, info); info: penalty, nonnegative,
+        epsilon, outer, stop ('tol' or 'outer'), and per outer step mu,
+        lambda, R (not smoothed), residual ||A x - b||, inner (the hybrid's
+        steps), change, error (with xtrue), free (nonnegative); kkt, the
+        KKT residual of x relative to ||2 A' b||.
+
+    Raises
+    ------
+    TypeError, ValueError
+        Naming the argument that does not fit.
+
+    See Also
+    --------
+    hybrid : The l2 runs each outer step makes.
+    plot : Draws the outer steps, plot(info, 'outer').
+
+    Notes
+    -----
     By majorisation-minimisation (iteratively reweighted least squares):
     outer step k solves min ||A x - b||^2 + mu^2*||W_k^(1/2) D x||^2 with
     the weights W_k = diag(1/sqrt(|D x_k|^2 + epsilon^2)) of the last x,
     by one hybrid run in standard form (x = x_N + L_A^+ ybar for L =
     W_k^(1/2) D: for the identity or W a division, for the gradient L^+ =
     (D' W_k D)^+ D' W_k^(1/2), the weighted 5-point Laplacian factored once
-    per outer step (SuperLU, symmetric mode), the constants fitted without
-    penalty): the exact minimiser of the majoriser, so at a fixed lambda
-    every outer step lowers the smoothed objective.  lambda = 2*mu^2 (mu^2
-    for 'l2').  The first outer step is the hybrid's own l2 run; epsilon
-    (default 1e-3*max|D x_1|) is reached by continuation from 100 times
-    it, 0.3 times less each step.
+    per outer step, the constants fitted without penalty): the exact
+    minimiser of the majoriser, so at a fixed lambda every outer step
+    lowers the smoothed objective.  lambda = 2*mu^2 (mu^2 for 'l2').  The
+    first outer step is the hybrid's own l2 run; epsilon is reached by
+    continuation from 100 times it, 0.3 times less each step.
 
-    The parameter: method='estimate' (default) chooses mu of the first
-    step by the hybrid's default rule, estimates the noise from its GCV
-    (Wahba: sigma^2 = rho^2/(m - t)), and chooses every later step's mu by
-    the discrepancy principle with it; method='wgcv', 'gcv', 'modgcv' or
-    'lcurve' that rule of the hybrid at every outer step (it drifts slowly
-    over the outer steps); noise=delta the discrepancy principle ||A x -
-    b|| = tau*delta; lambda_=value a fixed lambda.  The run ends when x
-    changes by less than tol (once epsilon is reached), or after outer
-    steps.
+    nonnegative=True adds x >= 0 by block principal pivoting on the
+    reweighted problems (Lawson and Hanson's steps to the first bound once
+    that stalls for three steps), then, lambda frozen, iterated to the KKT
+    conditions of the constrained problem to 1e-7 (for 'l1' and 'l2' the
+    free set's normal equations by conjugate gradients to 1e-12; for 'tv'
+    reweighted steps, linear): x >= 0 exactly, never a clipped solution.
 
-    nonnegative=True adds x >= 0 by an active-set method on the reweighted
-    problems (block principal pivoting; Lawson and Hanson's steps to the
-    first bound once that stalls for three steps), then, lambda frozen,
-    iterated to the KKT conditions of the constrained problem to 1e-7 (for
-    'l1', whose penalty is then sum(x), and 'l2' the free set's normal
-    equations solved by conjugate gradients to 1e-12; for 'tv' reweighted
-    steps, linear): x >= 0 exactly, a minimiser on its free set, never a
-    clipped solution.
-
-    Returns SparseResult(x, lambda_, info); info: penalty, nonnegative,
-    epsilon, outer, stop ('tol' or 'outer'), and an entry per outer step
-    of mu, lambda, R (not smoothed), residual ||A x - b||, inner (the
-    hybrid's steps), change, error (with xtrue), free (nonnegative); kkt,
-    the KKT residual of x relative to ||2 A' b||.  plot(info, 'outer')
-    draws them.
-
-    Raises TypeError or ValueError naming the argument.
-
-    Example
-    -------
+    Examples
+    --------
     >>> import numpy as np, bandqr
     >>> n = 200; t = (np.arange(n) + 0.5) / n
     >>> A = np.exp(-(t[:, None] - t[None, :]) ** 2 / (2 * 0.02 ** 2)) / n
@@ -490,7 +527,9 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
     if noise is not None or fixed:
         method = "given"
 
-    D = _Penalty(penalty, n, imagesize, transform)
+    # An image in C order is the column-order image of its transpose, whose
+    # isotropic total variation is the image's.
+    D = _Penalty(penalty, n, None if imagesize is None else (imagesize[1], imagesize[0]), transform)
     identity = _Penalty("l2", n, None, None)
     x = np.zeros(n)
     free = np.ones(n, dtype=bool)

@@ -54,8 +54,8 @@ def test_a_dask_array_is_checked_product_by_product(client):
     A = da.from_array(np.array([[1.0, np.nan], [0.0, 1.0]]), chunks=1)
     with pytest.raises(ValueError, match=r"^A: A.T @ u gave values that are not finite \(at step 0\)$"):
         bandqr.gkb(A, [1.0, 1.0], 2)
-    with pytest.raises(TypeError, match=r"^A must hold real numbers"):
-        bandqr.gkb(da.ones((2, 2), dtype=complex), [1.0, 1.0], 2)
+    with pytest.raises(TypeError, match=r"^A must hold real or complex numbers"):
+        bandqr.gkb(da.ones((2, 2), dtype=bool), [1.0, 1.0], 2)
 
 
 @pytest.mark.filterwarnings("ignore::bandqr.ChoiceWarning")
@@ -75,3 +75,18 @@ def test_hybrid_on_a_cluster_is_the_numpy_run(client):
     assert np.isclose(mu, mul, rtol=1e-6) and np.allclose(info.mu, local.mu, rtol=1e-5, atol=0)
     assert np.allclose(info.error, local.error, rtol=1e-6, atol=0)
     assert isinstance(x, np.ndarray) and np.linalg.norm(x - xl) <= 1e-6 * np.linalg.norm(xl)
+
+
+def test_scipy_sparse_chunks_take_their_own_products(client):
+    sparse = pytest.importorskip("scipy.sparse")
+    S = sparse.random(300, 200, density=0.05, format="csr", random_state=3) + sparse.eye(300, 200, format="csr")
+    b = S @ np.cos(np.arange(200.0))
+    local = bandqr.hybrid(S, b, 40, 1e-3, stop="none").x
+    for chunks in (S, S.tocsc()):
+        A = da.from_array(chunks, chunks=(100, 75), asarray=False)
+        x = bandqr.hybrid(A, b, 40, 1e-3, stop="none").x
+        assert np.linalg.norm(x - local) <= 1e-12 * np.linalg.norm(local)
+    C = (S + 1j * sparse.random(300, 200, density=0.05, format="csr", random_state=4)).tocsr()
+    x = bandqr.hybrid(da.from_array(C, chunks=(150, 100), asarray=False), C @ np.ones(200), 40, 1e-3, stop="none").x
+    y = bandqr.hybrid(C, C @ np.ones(200), 40, 1e-3, stop="none").x
+    assert x.dtype == np.complex128 and np.linalg.norm(x - y) <= 1e-12 * np.linalg.norm(y)

@@ -28,12 +28,19 @@ def D(k, order=1):
 
 
 def laplacian(r, c):
-    """The 5-point Laplacian of an r-by-c image in column order, zero outside."""
-    return np.kron(np.eye(c), T(r)) + np.kron(T(c), np.eye(r))
+    """The 5-point Laplacian of an r-by-c image in C order (NumPy's), zero outside."""
+    return np.kron(T(r), np.eye(c)) + np.kron(np.eye(r), T(c))
 
 
 def gradient(r, c):
-    return np.vstack([np.kron(np.eye(c), D(r)), np.kron(D(c), np.eye(r))])
+    """[diff(X, axis=0).ravel(); diff(X, axis=1).ravel()] of an image in C order."""
+    return np.vstack([np.kron(D(r), np.eye(c)), np.kron(np.eye(r), D(c))])
+
+
+def c_order(r, c):
+    """The column-order index of each pixel in C order: X.ravel() is
+    X.ravel(order='F')[c_order(r, c)]."""
+    return np.arange(r * c).reshape((r, c), order="F").ravel()
 
 
 def solves(S, spelling="solve_t"):
@@ -187,7 +194,7 @@ def test_each_rule_at_k_p_is_the_rule_on_the_dense_standard_form(problem, label,
     for rule in ("gcv", "discrepancy", "lcurve"):
         x, mu, info = bandqr.hybrid(A, b, N, rule, L=L, x0=x0, rows=M, stop="none", noise=noise, **options)
         assert info.form.nullity == nullity and info.regparam.chosen == mu
-        assert np.linalg.norm(x - dense_solution(A, b, dense, x0, mu)) <= 1e-8 * np.linalg.norm(x)
+        assert np.linalg.norm(np.ravel(x) - dense_solution(A, b, dense, x0, mu)) <= 1e-8 * np.linalg.norm(x)
         grid = info.regparam.mu
         # GCV counts m - (n - p) rows: the null space's components are fitted freely.
         reference = choose(rule, spectrum, grid[0], grid[-1], m=M - nullity, target=noise)
@@ -229,7 +236,10 @@ def test_the_toolbox_in_octave_gives_the_same_general_form_runs(octave, problem)
     # The same A, b, x0 and L; Octave's products round otherwise than NumPy's
     # and its sine and cosine transforms are its own FFTs: the runs agree step
     # for step, mu where the step's choice is sharp, G and x to the rounding a
-    # minimiser moves by (as the standard-form comparison says).
+    # minimiser moves by (as the standard-form comparison says).  An image is
+    # each host's own: in Octave a vector in column order, in Python the 2-D
+    # array in C order, so the same image is A with its columns in C order
+    # here, x0 as a 2-D image, and x comes back as the image Octave's x is.
     A, b, x0 = problem["A"], problem["b"], problem["x0"]
     noise = 1.2 * np.linalg.norm(problem["e"])
     cases = [
@@ -251,11 +261,18 @@ def test_the_toolbox_in_octave_gives_the_same_general_form_runs(octave, problem)
     lines = octave(code).strip().splitlines()
     assert len(lines) == 3 * len(cases)
     for c, (method, _, keywords) in enumerate(cases):
-        x, mu, info = bandqr.hybrid(A, b, 30, method.strip("'"), **keywords)
+        image = "imagesize" in keywords
+        if image:
+            order = c_order(6, 6)
+            keywords = {**keywords, **({"x0": x0.reshape((6, 6), order="F")} if "x0" in keywords else {})}
+        x, mu, info = bandqr.hybrid(A[:, order] if image else A, b, 30, method.strip("'"), **keywords)
         steps, best, stop, kind, nullity = lines[3 * c].split()
         assert (info.steps, info.best + 1, info.stop, info.form.kind, info.form.nullity) == (
             int(steps), int(best), stop, kind, int(nullity)), method
         xo = doubles(["0x" + h for h in lines[3 * c + 1].split(",")])
+        if image:
+            assert x.shape == (6, 6)
+            xo = xo.reshape((6, 6), order="F")                   # Octave's x as the image
         mus, G = doubles(["0x" + h for h in lines[3 * c + 2].split(",")]).reshape(2, -1)
         assert np.linalg.norm(x - xo) <= 2e-7 * np.linalg.norm(xo), method   # here up to 4e-8
         sharp = ~(info.flat | info.edge)
@@ -305,7 +322,7 @@ ERRORS = [
     (dict(L=sparse.csr_matrix(np.vstack([D20[:5], D20[:5]]))), ValueError, r"^L must have full row rank", False),
     (dict(L="derivative2", x0=np.ones(19)), ValueError, r"^x0 must have 20 entries \(the columns of A\), not 19$",
      False),
-    (dict(x0=np.ones((20, 2))), ValueError, r"^x0 must be a vector", False),
+    (dict(x0=np.ones((20, 2, 1))), ValueError, r"^x0 must be a vector", False),
     (dict(x0=np.r_[np.ones(19), np.inf]), ValueError, r"^x0 must have finite entries$", False),
     (dict(L="derivative1", nullspace=np.ones((20, 1))), ValueError,
      r"^nullspace applies to an L given as a matrix with fewer rows than columns$", False),
@@ -398,3 +415,33 @@ def test_the_l_curve_of_a_general_form_run_names_its_norm(problem):
         info = bandqr.hybrid(A, b, 8, "gcv", **options).info
         assert bandqr.plot(info, "lcurve").get_ylabel() == f"solution norm {norm}"
     plt.close("all")
+
+
+def test_images_are_numpys_2d_arrays_in_c_order():
+    # A blur written the NumPy way, on the image as a 2-D array: X -> Br X Bc.T,
+    # the matrix kron(Br, Bc) on X.ravel().  b and x0 given as images, x comes
+    # back as one, and the penalty is the Laplacian of that image.
+    from scipy.sparse.linalg import LinearOperator
+    r, c = 5, 7
+    t_r, t_c = np.arange(r)[:, None] - np.arange(r), np.arange(c)[:, None] - np.arange(c)
+    Br, Bc = np.exp(-t_r ** 2 / 2.0), np.exp(-t_c ** 2 / 3.0)
+    blur = LinearOperator((r * c, r * c), dtype=np.float64,
+                          matvec=lambda x: (Br @ x.reshape(r, c) @ Bc.T).ravel(),
+                          rmatvec=lambda y: (Br.T @ y.reshape(r, c) @ Bc).ravel())
+    X = np.add.outer(np.sin(np.arange(r)), np.cos(np.arange(c) / 2))
+    B = Br @ X @ Bc.T + 1e-3 * np.cos(np.arange(r * c)).reshape(r, c)
+    X0 = np.full((r, c), 0.1)
+    x, mu, info = bandqr.hybrid(blur, B, r * c, "gcv", L="laplacian2d", imagesize=(r, c), x0=X0, stop="none")
+    assert x.shape == (r, c) and info.form.kind == "priorconditioned"
+    dense = dense_solution(np.kron(Br, Bc), B.ravel(), laplacian(r, c), X0.ravel(), mu)
+    assert np.linalg.norm(x.ravel() - dense) <= 1e-9 * np.linalg.norm(dense)
+    # The same run on the dense matrix, and with the vectors given flat.
+    flat = bandqr.hybrid(np.kron(Br, Bc), B.ravel(), r * c, "gcv", L="laplacian2d", imagesize=(r, c),
+                         x0=X0.ravel(), stop="none")
+    assert np.allclose(flat.x, x, rtol=1e-10, atol=1e-12) and flat.x.shape == (r, c)
+    # Without imagesize, x takes the shape of x0 or xtrue given as images.
+    assert bandqr.hybrid(blur, B, 5, x0=X0).x.shape == (r, c)
+    assert bandqr.hybrid(blur, B, 5, xtrue=X).x.shape == (r, c)
+    assert bandqr.hybrid(blur, B, 5).x.shape == (r * c,)
+    with pytest.raises(ValueError, match=r"^x0 is an image of shape \(7, 5\), not \(5, 7\) \(imagesize\)$"):
+        bandqr.hybrid(blur, B, 5, L="laplacian2d", imagesize=(r, c), x0=X0.T)

@@ -158,7 +158,8 @@ def test_the_discrepancy_rules_stop_at_the_first_step_that_meets_it(problem):
 
 def test_the_change_stops_on_the_change_of_x_but_never_before_the_discrepancy_is_attainable(problem):
     p = problem
-    x, mu, info = bandqr.hybrid(p["A"], p["b"], N, "gcv", tol=1e-2)
+    with pytest.warns(DeprecationWarning, match="stop='change'"):
+        x, mu, info = bandqr.hybrid(p["A"], p["b"], N, "gcv", tol=1e-2)
     assert info.stop == "tol" and info.steps < N and info.change[-1] < 1e-2
     assert np.all(info.change[1:-1] >= 1e-2) and np.isnan(info.change[0])
     assert info.message == f"{info.steps} steps: the relative change of x fell below 0.01."
@@ -438,12 +439,12 @@ METHODS = "'wgcv', 'gcv', 'modgcv', 'discrepancy', 'lcurve', 'optimal' or a fixe
 A0 = np.eye(6, 4) + 0.1
 B0 = np.arange(1.0, 7.0)
 ERRORS = [
-    (dict(A="matrix"), TypeError, r"^A must hold real numbers, not <U6$"),
+    (dict(A="matrix"), TypeError, r"^A must hold real or complex numbers, not <U6$"),
     (dict(A=np.ones((3, 4, 2))), ValueError, r"^A must be a nonempty 2-D array"),
     (dict(b=B0[:4]), ValueError, r"^b must have m = 6 entries \(the rows of A\), not 4$"),
     (dict(b=np.r_[B0[:5], np.nan]), ValueError, r"^b must have finite entries$"),
     (dict(k=0), ValueError, r"^k must be a positive integer \(the number of steps\), not 0$"),
-    (dict(k=2.0), TypeError, r"^k must be a positive integer \(the number of steps\), not float$"),
+    (dict(k=2.5), TypeError, r"^k must be a positive integer \(the number of steps\), not float$"),
     (dict(method="GCVX"), ValueError, rf"^method must be {METHODS}, not 'GCVX'$"),
     (dict(method=-1), ValueError, rf"^method must be {METHODS}, not -1.0$"),
     (dict(method="discrepancy"), ValueError,
@@ -468,8 +469,8 @@ ERRORS = [
     (dict(rows=-60), ValueError, r"^rows must be a positive integer, the number of data, not -60$"),
     (dict(nosie=1), TypeError, r"^hybrid: unknown option 'nosie'; the options are noise, tau, weight, rows, range, "
                                r"points, xtrue, reorth, L, x0, nullspace, imagesize, stop, stoptol, window, tol, "
-                               r"display$"),
-    (dict(threads=2), TypeError, r"^hybrid: unknown option 'threads'"),
+                               r"display, threads$"),
+    (dict(threads=-1), ValueError, r"^threads must be an integer >= 0, not -1$"),
 ]
 
 

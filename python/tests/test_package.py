@@ -7,6 +7,7 @@ import importlib.metadata
 import os
 import subprocess
 import sys
+import warnings
 from pathlib import Path
 
 import numpy as np
@@ -33,18 +34,48 @@ def test_version_and_metadata():
         pytest.skip("not installed (the build tree's package)")
     assert metadata["Version"] == VERSION
     assert metadata["License"] == "BSD-3-Clause"
-    licence = Path(bandqr.__file__).parent / "LICENSE"
-    assert "BSD" in licence.read_text() or "Redistribution" in licence.read_text()
+    assert metadata["Author"] == "the bandqr developers"
+    assert metadata.get_all("License-File") == ["LICENSE"]
+    assert metadata["Description-Content-Type"] == "text/markdown" and "bandqr for Python" in metadata.json["description"]
+    licence = importlib.metadata.distribution("bandqr").read_text("LICENSE")
+    assert "BSD" in licence and "Redistribution" in licence
 
 
-@pytest.mark.parametrize("module", ["_kernels", "_tikhonov", "_gkb", "_plot", "_regparam", "_hybrid",
-                                    "_sparse"])
+def test_the_package_folders_licence_is_the_repositorys():
+    # python/LICENSE is what lands in dist-info; it must not drift from the root's.
+    root = Path(__file__).resolve().parents[2]
+    assert (root / "python" / "LICENSE").read_bytes() == (root / "LICENSE").read_bytes()
+
+
+@pytest.mark.parametrize("module", ["_kernels", "_tikhonov", "_gkb", "_plot", "_regparam", "_hybrid", "_results",
+                                    "_choice", "_arguments", "_sparse"])
 def test_every_example_in_the_help_runs(module):
     module = importlib.import_module(f"bandqr.{module}")
     for name in module.__all__:
-        assert "Example" in getattr(module, name).__doc__, name
+        assert "\n    Examples\n    --------\n" in getattr(module, name).__doc__, name
     failed, attempted = doctest.testmod(module)
     assert failed == 0 and attempted > 0
+
+
+# The house style opens a docstring with its summary on the quotes' line
+# (PEP 257), which numpydoc's GL01 counts against; an extended summary
+# (ES01) is not asked of every function.
+NUMPYDOC_LEFT_OUT = {"GL01", "ES01"}
+
+
+def test_numpydoc_finds_nothing_on_the_public_api():
+    validate = pytest.importorskip("numpydoc.validate")
+    found = {}
+    for name in bandqr.__all__:
+        if name == "__version__":
+            continue
+        with warnings.catch_warnings():
+            warnings.simplefilter("error")          # numpydoc warns of an unknown or ill-made section
+            errors = [f"{code} {message}" for code, message in validate.validate(f"bandqr.{name}")["errors"]
+                      if code not in NUMPYDOC_LEFT_OUT]
+        if errors:
+            found[name] = errors
+    assert found == {}
 
 
 def test_plots_draw_the_results_and_mark_the_choice():

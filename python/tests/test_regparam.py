@@ -360,7 +360,7 @@ ERRORS = [
     (dict(range="wide"), TypeError, r"^range must be a pair .*, not str$"),
     (dict(points=2), ValueError, r"^points must be an integer from 3 to 1e6, not 2$"),
     (dict(points=10 ** 6 + 1), ValueError, r"^points must be an integer from 3 to 1e6, not 1000001$"),
-    (dict(points=50.0), TypeError, r"^points must be an integer from 3 to 1e6, not float$"),
+    (dict(points=50.5), TypeError, r"^points must be an integer from 3 to 1e6, not float$"),
     (dict(threads=-1), ValueError, r"^threads must be an integer >= 0, not -1$"),
     (dict(nosie=1), TypeError, r"^regparam: unknown option 'nosie'; the options are noise, tau, weight, rows, "
                                r"range, points, xtrue, threads$"),

@@ -173,7 +173,7 @@ def test_the_toolbox_in_octave_gives_the_same_bits(octave, shape):
 BASE = dict(gamma=[1, 2], delta=[1, 1], b=[1, 2, 3], mu=[0.1, 1.0], shape="lower")
 ERRORS = [
     (dict(shape=1), TypeError, r"^shape must be 'upper' or 'lower', not int$"),
-    (dict(shape="Lower"), ValueError, r"^shape must be 'upper' or 'lower', not 'Lower'$"),
+    (dict(shape="diagonal"), ValueError, r"^shape must be 'upper' or 'lower', not 'diagonal'$"),
     (dict(shape="lower", gamma=[]), ValueError, r"^gamma must have at least one entry$"),
     (dict(gamma=[1j, 2]), TypeError, r"^gamma must hold real numbers, not complex128$"),
     (dict(shape="upper"), ValueError,
@@ -198,7 +198,7 @@ ERRORS = [
     (dict(solutions=[-1]), ValueError, r"^solutions must hold indices from 0 .* not -1$"),
     (dict(solutions=np.zeros((2, 2), dtype=int)), ValueError, r"^solutions must be .*, a vector, not an array of shape \(2, 2\)$"),
     (dict(threads=-1), ValueError, r"^threads must be an integer >= 0, not -1$"),
-    (dict(threads=2.0), TypeError, r"^threads must be an integer >= 0, not float$"),
+    (dict(threads=2.5), TypeError, r"^threads must be an integer >= 0, not float$"),
     (dict(threads=True), TypeError, r"^threads must be an integer >= 0, not bool$"),
     (dict(threads="4"), TypeError, r"^threads must be an integer >= 0, not str$"),
     (dict(out=[[0.0, 0.0], [0.0, 0.0]]), TypeError, r"^out must be a writeable float64 array in Fortran order of "

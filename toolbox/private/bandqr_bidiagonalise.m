@@ -372,7 +372,7 @@ u = zeros(m, 1);
 if j >= m
     return;
 end
-[~, i] = min(sum(U .^ 2, 2));
+[~, i] = min(sum(abs(U) .^ 2, 2));
 u(i) = 1;
 u = u - U * (U' * u);
 u = u - U * (U' * u);

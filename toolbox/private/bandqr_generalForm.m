@@ -84,7 +84,7 @@ else
     n = op.n;
 end
 if ~isempty(x0) && numel(x0) ~= n
-    error(['bandqr:' short ':x0'], '%s: x0 must be a real double vector of %d finite values (the columns of A).', ...
+    error(['bandqr:' short ':x0'], '%s: x0 must be a double vector (real or complex) of %d finite values (the columns of A).', ...
           caller, n);
 end
 if isempty(x0) || ~any(x0)
@@ -105,6 +105,13 @@ if isempty(L) && isempty(nullspace) && isempty(imagesize)
 end
 % Without L, bandqr_penalty refuses 'nullspace' and 'imagesize'.
 P = bandqr_penalty(caller, L, n, nullspace, imagesize);
+% L is real: on the complex vectors of complex data it acts on their real
+% and imaginary parts (the built-ins' transforms take real vectors only).
+for name = {'times', 'timesT', 'pinv', 'pinvT'}
+    if isfield(P, name{1}) && ~isempty(P.(name{1}))
+        P.(name{1}) = byParts(P.(name{1}));
+    end
+end
 form.L = P.name;
 form.rows = P.rows;
 if isempty(P.times)
@@ -176,5 +183,18 @@ for step = 1:2
     if sigma == 0
         return;
     end
+end
+end
+
+function g = byParts(f)
+% x -> f(x) for a real x, f(real(x)) + 1i*f(imag(x)) for a complex one.
+g = @(x) applyByParts(f, x);
+end
+
+function y = applyByParts(f, x)
+if isreal(x)
+    y = f(x);
+else
+    y = f(real(x)) + 1i * f(imag(x));
 end
 end

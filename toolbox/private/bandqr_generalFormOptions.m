@@ -21,7 +21,7 @@ rows = {
     'L', [], @isPenalty, ['a real double matrix with finite entries (full or sparse), ''derivative1'', ' ...
                           '''derivative2'', ''laplacian2d'', ''gradient2d'', or a struct of function handles ' ...
                           'solve (x -> L\x) and solveT (x -> L''\x)']
-    'x0', [], @isGuess, 'a real double vector of finite values'
+    'x0', [], @isGuess, 'a double vector (real or complex) of finite values'
     'nullspace', [], @isBasis, 'a real double matrix of finite values (a basis of the null space of L)'
     'imagesize', [], @isImageSize, '[rows cols], two positive integers'
 };
@@ -43,7 +43,15 @@ end
 end
 
 function ok = isGuess(v)
-ok = (isnumeric(v) && isempty(v)) || (isFiniteMatrix(v) && ~issparse(v) && isvector(v));
+% x0 may be complex, as x is for complex data.
+ok = (isnumeric(v) && isempty(v)) || (isFiniteMatrix(complexPart(v)) && ~issparse(v) && isvector(v));
+end
+
+function v = complexPart(v)
+% A complex double array as its real and imaginary parts side by side, for the real checks.
+if isa(v, 'double') && ~isreal(v)
+    v = [real(v), imag(v)];
+end
 end
 
 function ok = isBasis(v)

@@ -1,26 +1,28 @@
 function [op, b, k] = bandqr_operator(caller, A, b, k)
 %BANDQR_OPERATOR  Check the A, b and k of a bidiagonalisation and wrap A.
 %   [OP, B, K] = BANDQR_OPERATOR(CALLER, A, B, K) checks, in this order,
-%   that A is a real double matrix (full or sparse) with finite entries or
-%   a function handle, that B is a real double vector of finite values with
+%   that A is a double matrix (real or complex, full or sparse) with finite
+%   entries or a function handle, that B is a double vector (real or
+%   complex) of finite values with
 %   one entry per row of A, and that K is a positive integer; the first
 %   failure raises bandqr:<CALLER without bandqr_>:<argument>.  B comes
 %   back as a column, K as a double.
 %
 %   OP is a struct: OP.m, the rows (numel(B)); OP.n, the columns (NaN for a
 %   function handle until the first product tells it); OP.times(x) = A*x
-%   and OP.timesT(x) = A'*x (in Octave a sparse A's A*x is formed from a
-%   copy of A', with the same bits); OP.handle, true for a function
-%   handle, whose products bandqr_bidiagonalise checks as they come.
+%   and OP.timesT(x) = A'*x (the conjugate transpose: complex A and b run
+%   the same recurrence in complex arithmetic; in Octave a sparse A's A*x
+%   is formed from a copy of A', with the same bits); OP.handle, true for a
+%   function handle, whose products bandqr_bidiagonalise checks as they come.
 
 % SPDX-License-Identifier: BSD-3-Clause
 
 short = regexprep(caller, '^bandqr_', '');
 isHandle = isa(A, 'function_handle');
 if ~isHandle
-    if ~isa(A, 'double') || ~isreal(A) || ndims(A) ~= 2 || isempty(A)
+    if ~isa(A, 'double') || ndims(A) ~= 2 || isempty(A)
         error(['bandqr:' short ':A'], ...
-              '%s: A must be a nonempty real double matrix (full or sparse) or a function handle afun(x, ''notransp'' or ''transp'').', ...
+              '%s: A must be a nonempty double matrix (real or complex, full or sparse) or a function handle afun(x, ''notransp'' or ''transp'').', ...
               caller);
     end
     if issparse(A)
@@ -39,8 +41,8 @@ else
     rows = sprintf('%d entries (the rows of A)', size(A, 1));
     fits = isa(b, 'double') && numel(b) == size(A, 1);
 end
-if ~fits || ~isreal(b) || issparse(b) || ~isvector(b) || ~all(isfinite(b))
-    error(['bandqr:' short ':b'], '%s: b must be a real double vector of finite values with %s.', ...
+if ~fits || issparse(b) || ~isvector(b) || ~all(isfinite(b))
+    error(['bandqr:' short ':b'], '%s: b must be a double vector (real or complex) of finite values with %s.', ...
           caller, rows);
 end
 b = b(:);

@@ -1,10 +1,11 @@
-function accepted = bandqr_ruleOptions(rows)
+function accepted = bandqr_ruleOptions(rows, complexTruth)
 %BANDQR_RULEOPTIONS  The options of the rules that choose mu, for bandqr_options.
 %   ACCEPTED = BANDQR_RULEOPTIONS(ROWS) gives the rows {name, default, check,
 %   what} of the options that bandqr_regparam and bandqr_hybrid share; ROWS
 %   is the default of 'rows' ([] for the rule's own).  bandqr_ruleSettings
 %   turns the parsed options into the choice module's.  No check takes a
-%   sparse or complex value.
+%   sparse or complex value, but with COMPLEXTRUTH true 'xtrue' may be
+%   complex (bandqr_hybrid's, in the unknowns of A, which may be complex).
 
 % SPDX-License-Identifier: BSD-3-Clause
 
@@ -16,6 +17,9 @@ accepted = {
     'range', [], @isRange, 'a vector [mu_min mu_max] with 0 < mu_min < mu_max < Inf'
     'points', 100, @isPoints, 'an integer from 3 to 1e6'
     'xtrue', [], @isVector, 'a real double vector of finite values, the true solution'};
+if nargin > 1 && complexTruth
+    accepted(end, 3:4) = {@isTruth, 'a double vector (real or complex) of finite values, the true solution'};
+end
 end
 
 function ok = isRealScalar(v)
@@ -40,6 +44,14 @@ end
 
 function ok = isRange(v)
 ok = isnumeric(v) && isreal(v) && ~issparse(v) && numel(v) == 2 && all(isfinite(v)) && v(1) > 0 && v(1) < v(2);
+end
+
+function ok = isTruth(v)
+% x_true may be complex, as x is for complex data.
+if isa(v, 'double') && ~isreal(v)
+    v = [real(v(:)); imag(v(:))];
+end
+ok = isVector(v);
 end
 
 function ok = isVector(v)

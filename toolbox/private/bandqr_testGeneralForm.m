@@ -202,9 +202,9 @@ cases = {
     'bandqr_gkb', 1, {A, b, 3, 'L', [D1; ones(1, n)] * diag([zeros(1, 1), ones(1, n - 1)])}, 'bandqr:gkb:L', ...
         'bandqr_gkb: L is square but singular to working precision; give an L of full row rank and its nullspace instead.'
     'bandqr_gkb', 1, {A, b, 3, 'L', [D1(1:5, :); D1(1:5, :)]}, 'bandqr:gkb:L', 'bandqr_gkb: L must have full row rank (its 10 rows linearly independent).'
-    'bandqr_gkb', 1, {A, b, 3, 'L', 'derivative2', 'x0', ones(n - 1, 1)}, 'bandqr:gkb:x0', 'bandqr_gkb: x0 must be a real double vector of 20 finite values (the columns of A).'
-    'bandqr_gkb', 1, {A, b, 3, 'x0', ones(n, 2)}, 'bandqr:gkb:x0', 'bandqr_gkb: x0 must be a real double vector of finite values.'
-    'bandqr_gkb', 1, {A, b, 3, 'x0', [ones(n - 1, 1); Inf]}, 'bandqr:gkb:x0', 'bandqr_gkb: x0 must be a real double vector of finite values.'
+    'bandqr_gkb', 1, {A, b, 3, 'L', 'derivative2', 'x0', ones(n - 1, 1)}, 'bandqr:gkb:x0', 'bandqr_gkb: x0 must be a double vector (real or complex) of 20 finite values (the columns of A).'
+    'bandqr_gkb', 1, {A, b, 3, 'x0', ones(n, 2)}, 'bandqr:gkb:x0', 'bandqr_gkb: x0 must be a double vector (real or complex) of finite values.'
+    'bandqr_gkb', 1, {A, b, 3, 'x0', [ones(n - 1, 1); Inf]}, 'bandqr:gkb:x0', 'bandqr_gkb: x0 must be a double vector (real or complex) of finite values.'
     'bandqr_gkb', 1, {A, b, 3, 'L', 'derivative1', 'nullspace', ones(n, 1)}, 'bandqr:gkb:nullspace', 'bandqr_gkb: nullspace applies to an L given as a matrix with fewer rows than columns.'
     'bandqr_gkb', 1, {A, b, 3, 'nullspace', ones(n, 1)}, 'bandqr:gkb:nullspace', 'bandqr_gkb: nullspace applies to an L given as a matrix with fewer rows than columns.'
     'bandqr_gkb', 1, {A, b, 3, 'L', D1, 'nullspace', ones(n, 2)}, 'bandqr:gkb:nullspace', 'bandqr_gkb: nullspace must be a 20-by-1 matrix (the n - p = 1 vectors of the null space of L), not 20-by-2.'
@@ -217,9 +217,9 @@ cases = {
     'bandqr_gkb', 1, {A, b, 3, 'L', 'laplacian2d', 'imagesize', [4 5.5]}, 'bandqr:gkb:imagesize', 'bandqr_gkb: imagesize must be [rows cols], two positive integers.'
     'bandqr_gkb', 1, {A(:, 1:2), b, 3, 'L', 'derivative2'}, 'bandqr:gkb:L', 'bandqr_gkb: L = ''derivative2'' needs at least 3 columns of A.'
     'bandqr_gkb', 1, {constants, b, 3, 'L', 'derivative1'}, 'bandqr:gkb:L', 'bandqr_gkb: A is rank deficient on the null space of L (A*W has rank below its 1 columns): A and L share a null vector, and the solution is not unique.'
-    'bandqr_gkb', 1, {A, b, 3, 'L', bad}, 'bandqr:gkb:L', 'bandqr_gkb: L.solve(x) must return a real double vector of 20 entries (in the transformation to standard form).'
-    'bandqr_gkb', 1, {emptyA, b, 3, 'L', 'derivative1'}, 'bandqr:gkb:A', 'bandqr_gkb: afun(x, ''transp'') must return a nonempty real double vector (in the transformation to standard form).'
-    'bandqr_gkb', 1, {wrongA, b, 3, 'x0', ones(n, 1)}, 'bandqr:gkb:A', 'bandqr_gkb: afun(x, ''notransp'') must return a real double vector of 30 entries (in the transformation to standard form).'
+    'bandqr_gkb', 1, {A, b, 3, 'L', bad}, 'bandqr:gkb:L', 'bandqr_gkb: L.solve(x) must return a double vector of 20 entries (in the transformation to standard form).'
+    'bandqr_gkb', 1, {emptyA, b, 3, 'L', 'derivative1'}, 'bandqr:gkb:A', 'bandqr_gkb: afun(x, ''transp'') must return a nonempty double vector (in the transformation to standard form).'
+    'bandqr_gkb', 1, {wrongA, b, 3, 'x0', ones(n, 1)}, 'bandqr:gkb:A', 'bandqr_gkb: afun(x, ''notransp'') must return a double vector of 30 entries (in the transformation to standard form).'
     'bandqr_gkb', 1, {A, b, 3, 'tol', 1}, 'bandqr:gkb:option', 'bandqr_gkb: unknown option ''tol''; the options are reorth, L, x0, nullspace, imagesize.'
 };
 t = bandqr_checkRaises(t, cases, 'general form error');

@@ -69,20 +69,20 @@ badHandle = @(x, flag) [x; 1];
 nanHandle = @(x, flag) NaN(size(A, 3 - strcmp(flag, 'notransp')), 1);
 cases = {
     'bandqr_gkb', 1, {A, b},                    'bandqr:gkb:nargin', 'bandqr_gkb requires three input arguments (A, b, k), then name-value options.'
-    'bandqr_gkb', 1, {'A', b, 3},               'bandqr:gkb:A', 'bandqr_gkb: A must be a nonempty real double matrix (full or sparse) or a function handle afun(x, ''notransp'' or ''transp'').'
-    'bandqr_gkb', 1, {single(A), b, 3},         'bandqr:gkb:A', 'bandqr_gkb: A must be a nonempty real double matrix (full or sparse) or a function handle afun(x, ''notransp'' or ''transp'').'
-    'bandqr_gkb', 1, {A * 1i, b, 3},            'bandqr:gkb:A', 'bandqr_gkb: A must be a nonempty real double matrix (full or sparse) or a function handle afun(x, ''notransp'' or ''transp'').'
+    'bandqr_gkb', 1, {'A', b, 3},               'bandqr:gkb:A', 'bandqr_gkb: A must be a nonempty double matrix (real or complex, full or sparse) or a function handle afun(x, ''notransp'' or ''transp'').'
+    'bandqr_gkb', 1, {single(A), b, 3},         'bandqr:gkb:A', 'bandqr_gkb: A must be a nonempty double matrix (real or complex, full or sparse) or a function handle afun(x, ''notransp'' or ''transp'').'
+    'bandqr_gkb', 1, {int32(A), b, 3},          'bandqr:gkb:A', 'bandqr_gkb: A must be a nonempty double matrix (real or complex, full or sparse) or a function handle afun(x, ''notransp'' or ''transp'').'
     'bandqr_gkb', 1, {[A; NaN(1, n)], [b; 1], 3}, 'bandqr:gkb:A', 'bandqr_gkb: A must have finite entries.'
-    'bandqr_gkb', 1, {A, b(2:end), 3},          'bandqr:gkb:b', 'bandqr_gkb: b must be a real double vector of finite values with 60 entries (the rows of A).'
-    'bandqr_gkb', 1, {A, [b(2:end); Inf], 3},   'bandqr:gkb:b', 'bandqr_gkb: b must be a real double vector of finite values with 60 entries (the rows of A).'
-    'bandqr_gkb', 1, {afun, [], 3},             'bandqr:gkb:b', 'bandqr_gkb: b must be a real double vector of finite values with at least one entry.'
+    'bandqr_gkb', 1, {A, b(2:end), 3},          'bandqr:gkb:b', 'bandqr_gkb: b must be a double vector (real or complex) of finite values with 60 entries (the rows of A).'
+    'bandqr_gkb', 1, {A, [b(2:end); Inf], 3},   'bandqr:gkb:b', 'bandqr_gkb: b must be a double vector (real or complex) of finite values with 60 entries (the rows of A).'
+    'bandqr_gkb', 1, {afun, [], 3},             'bandqr:gkb:b', 'bandqr_gkb: b must be a double vector (real or complex) of finite values with at least one entry.'
     'bandqr_gkb', 1, {A, b, 0},                 'bandqr:gkb:k', 'bandqr_gkb: k must be a positive integer (the number of steps).'
     'bandqr_gkb', 1, {A, b, 2.5},               'bandqr:gkb:k', 'bandqr_gkb: k must be a positive integer (the number of steps).'
     'bandqr_gkb', 1, {A, b, [2 3]},             'bandqr:gkb:k', 'bandqr_gkb: k must be a positive integer (the number of steps).'
     'bandqr_gkb', 1, {A, b, 3, 'reorth', 2},    'bandqr:gkb:reorth', 'bandqr_gkb: reorth must be true, false, ''full'', ''none'' or ''partial''.'
     'bandqr_gkb', 1, {A, b, 3, 'reorth'},       'bandqr:gkb:reorth', 'bandqr_gkb: option ''reorth'' needs a value.'
     'bandqr_gkb', 1, {A, b, 3, 'tol', 1},       'bandqr:gkb:option', 'bandqr_gkb: unknown option ''tol''; the options are reorth, L, x0, nullspace, imagesize.'
-    'bandqr_gkb', 1, {badHandle, b, 3},         'bandqr:gkb:A', 'bandqr_gkb: afun(x, ''notransp'') must return a real double vector of 60 entries (at step 1).'
+    'bandqr_gkb', 1, {badHandle, b, 3},         'bandqr:gkb:A', 'bandqr_gkb: afun(x, ''notransp'') must return a double vector of 60 entries (at step 1).'
     'bandqr_gkb', 1, {nanHandle, b, 3},         'bandqr:gkb:A', 'bandqr_gkb: afun(x, ''transp'') returned values that are not finite (at step 0).'
 };
 t = bandqr_checkRaises(t, cases, 'bandqr_gkb error');

@@ -396,8 +396,8 @@ rangeBeyond = ['bandqr_hybrid: at step 1: the range [1e-305, 1e-304] lies more t
                'B''s scale; choose another range.'];
 cases = {
     'bandqr_hybrid', 1, {A},                           'bandqr:hybrid:nargin', 'bandqr_hybrid requires two input arguments (A, b), then k, method and name-value options.'
-    'bandqr_hybrid', 1, {{A}, b, 5, 'gcv'},            'bandqr:hybrid:A', 'bandqr_hybrid: A must be a nonempty real double matrix (full or sparse) or a function handle afun(x, ''notransp'' or ''transp'').'
-    'bandqr_hybrid', 1, {A, b(1:10), 5, 'gcv'},        'bandqr:hybrid:b', 'bandqr_hybrid: b must be a real double vector of finite values with 60 entries (the rows of A).'
+    'bandqr_hybrid', 1, {{A}, b, 5, 'gcv'},            'bandqr:hybrid:A', 'bandqr_hybrid: A must be a nonempty double matrix (real or complex, full or sparse) or a function handle afun(x, ''notransp'' or ''transp'').'
+    'bandqr_hybrid', 1, {A, b(1:10), 5, 'gcv'},        'bandqr:hybrid:b', 'bandqr_hybrid: b must be a double vector (real or complex) of finite values with 60 entries (the rows of A).'
     'bandqr_hybrid', 1, {A, b, -5, 'gcv'},             'bandqr:hybrid:k', 'bandqr_hybrid: k must be a positive integer (the number of steps).'
     'bandqr_hybrid', 1, {A, b, 5, 'GCVX'},             'bandqr:hybrid:method', ['bandqr_hybrid: method must be ' methods '.']
     'bandqr_hybrid', 1, {A, b, 5, 'discrepancy'},      'bandqr:hybrid:noise', 'bandqr_hybrid: method or stop ''discrepancy'' needs the option ''noise'', the norm of the noise in b.'

@@ -105,7 +105,7 @@ cases = {
     'bandqr_sparse', 1, {A, b}, 'bandqr:sparse:nargin', 'bandqr_sparse requires three input arguments (A, b, penalty), then name-value options.'
     'bandqr_sparse', 1, {A, b, 'l0'}, 'bandqr:sparse:penalty', 'bandqr_sparse: penalty must be ''tv'', ''l1'' or ''l2''.'
     'bandqr_sparse', 1, {A, b, 3}, 'bandqr:sparse:penalty', 'bandqr_sparse: penalty must be ''tv'', ''l1'' or ''l2''.'
-    'bandqr_sparse', 1, {A, b(1:5), 'tv'}, 'bandqr:sparse:b', 'bandqr_sparse: b must be a real double vector of finite values with 60 entries (the rows of A).'
+    'bandqr_sparse', 1, {A, b(1:5), 'tv'}, 'bandqr:sparse:b', 'bandqr_sparse: b must be a double vector (real or complex) of finite values with 60 entries (the rows of A).'
     'bandqr_sparse', 1, {A, b, 'tv', 'imagesize', [7 7]}, 'bandqr:sparse:imagesize', 'bandqr_sparse: imagesize must be [rows cols] with rows*cols = 60 (the columns of A).'
     'bandqr_sparse', 1, {A, b, 'l1', 'imagesize', [6 10]}, 'bandqr:sparse:imagesize', 'bandqr_sparse: imagesize applies to penalty ''tv''.'
     'bandqr_sparse', 1, {A, b, 'tv', 'transform', {f, f}}, 'bandqr:sparse:transform', 'bandqr_sparse: transform applies to penalty ''l1''.'
@@ -124,7 +124,7 @@ cases = {
     'bandqr_sparse', 1, {A, b, 'l1', 'display', 'on'}, 'bandqr:sparse:display', 'bandqr_sparse: display must be ''off'', ''iter'' or ''final''.'
     'bandqr_sparse', 1, {A, b, 'l1', 'lambda'}, 'bandqr:sparse:lambda', 'bandqr_sparse: option ''lambda'' needs a value.'
     'bandqr_sparse', 1, {A, b, 'l1', 'lamda', 1}, 'bandqr:sparse:option', 'bandqr_sparse: unknown option ''lamda''; the options are imagesize, transform, nonnegative, lambda, noise, tau, xtrue, outer, tol, epsilon, k, method, display.'
-    'bandqr_sparse', 1, {A, b, 'l1', 'transform', {@(v) v(1:3), f}}, 'bandqr:sparse:transform', 'bandqr_sparse: W(x) must return a real double vector of 60 entries (in the transform).'
+    'bandqr_sparse', 1, {A, b, 'l1', 'transform', {@(v) v(1:3), f}}, 'bandqr:sparse:transform', 'bandqr_sparse: W(x) must return a double vector of 60 entries (in the transform).'
 };
 t = bandqr_checkRaises(t, cases, 'bandqr_sparse bad argument');
 clear restore;
