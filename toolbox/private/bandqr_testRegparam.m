@@ -88,12 +88,15 @@ lastwarn('');
 t = bandqr_check(t, infoEdge.edge && muEdge == 1e-7 && ~isempty(strfind(infoEdge.how, 'edge')) && ...
                     infoEdge.evaluations == 0 && strcmp(id, 'bandqr:regparam:edge'), ...
                  'bandqr_regparam, a GCV minimum on the grid''s edge, and its warning');
+% A warning turned off prints nothing; lastwarn is no witness, for MATLAB
+% records a warning whatever its state.
+lcurveEdge = @() bandqr_regparam(gamma, delta, rhs, 'lower', 'lcurve', 'range', [1 10], 'points', 7);
+printedOn = evalc('lcurveEdge();');
 warning('off', 'bandqr:regparam:edge');
-lastwarn('');
-[muEdge, infoEdge] = bandqr_regparam(gamma, delta, rhs, 'lower', 'lcurve', 'range', [1 10], 'points', 7);
-[~, id] = lastwarn();
-t = bandqr_check(t, infoEdge.edge && any(muEdge == [1 10]) && isempty(id), ...
-                 'bandqr_regparam, an L-curve corner beyond the grid; the warning turned off');
+printedOff = evalc('[muEdge, infoEdge] = lcurveEdge();');
+t = bandqr_check(t, infoEdge.edge && any(muEdge == [1 10]) && isempty(printedOff) && ...
+                    ~isempty(strfind(printedOn, 'grid')), ...
+                 'bandqr_regparam, an L-curve corner beyond the grid; the warning turned off prints nothing');
 % The discrepancy's root beyond the grid is found all the same.
 [muOut, infoOut] = bandqr_regparam(gamma, delta, rhs, 'lower', 'discrepancy', 'noise', norm(e), 'range', [1 10]);
 muIn = bandqr_regparam(gamma, delta, rhs, 'lower', 'discrepancy', 'noise', norm(e));

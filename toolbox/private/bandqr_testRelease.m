@@ -13,9 +13,14 @@ if exist('OCTAVE_VERSION', 'builtin') ~= 0
 end
 folder = tempname();
 mkdir(fullfile(folder, 'private'));
-names = {'Contents.m', 'a&b <c>.m'};
+% A name every file system takes (Windows refuses < > : " / \ | ? *) that
+% still needs escaping; < and > are escaped in the summary.
+names = {'Contents.m', 'a&b c.m'};
 for k = 1:numel(names)
     handle = fopen(fullfile(folder, names{k}), 'w');
+    if handle < 0
+        error('bandqr:test:file', 'bandqr_test: cannot create %s.', fullfile(folder, names{k}));
+    end
     fclose(handle);
 end
 project = [tempname() '.prj'];
@@ -28,13 +33,13 @@ ok = isequal(sort(cellfun(@(c) c{1}, opened, 'UniformOutput', false)), ...
      ~isempty(strfind(xml, '<param.version>9.8.7</param.version>')) && ...
      ~isempty(strfind(xml, '<param.guid>abc-123</param.guid>')) && ...
      ~isempty(strfind(xml, '<param.summary>sum &amp; &lt;mary&gt;</param.summary>')) && ...
-     ~isempty(strfind(xml, ['<file>' fullfile(folder, 'a&amp;b &lt;c&gt;.m') '</file>'])) && ...
+     ~isempty(strfind(xml, ['<file>' fullfile(folder, 'a&amp;b c.m') '</file>'])) && ...
      ~isempty(strfind(xml, ['<file>' fullfile(folder, 'private') '</file>'])) && ...
      strcmp(fileread(project), xml);
 t = bandqr_check(t, ok, 'bandqr_mltbx''s project file: the toolbox, its version, every entry, escaped');
 delete(project);
 delete(fullfile(folder, 'Contents.m'));
-delete(fullfile(folder, 'a&b <c>.m'));
+delete(fullfile(folder, 'a&b c.m'));
 rmdir(fullfile(folder, 'private'));
 rmdir(folder);
 end
