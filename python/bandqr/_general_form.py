@@ -44,6 +44,7 @@ from types import SimpleNamespace
 
 import numpy as np
 
+from ._norm import norm2
 from ._operator import Operator, product
 from ._penalty import penalty
 from ._results import Info
@@ -98,8 +99,8 @@ def _norm_estimate(times, times_t, n):
     v = np.mod(np.arange(1, n + 1) * math.sqrt(2), 1) - 0.5
     sigma = 0.0
     for _ in range(2):
-        v = times_t(times(v / np.linalg.norm(v)))
-        sigma = math.sqrt(np.linalg.norm(v))
+        v = times_t(times(v / norm2(v)))
+        sigma = math.sqrt(norm2(v))
         if sigma == 0:
             break
     return sigma
@@ -110,7 +111,7 @@ def _identity(y):
 
 
 def _norm(x):
-    return float(np.linalg.norm(x))
+    return float(norm2(x))
 
 
 def transform(op, b, prepared):
@@ -127,10 +128,10 @@ def transform(op, b, prepared):
     r0 = b if prepared.x0 is None else b - times(x0)
     P = prepared.penalty
     if P is None:
-        form.update(back=lambda y: x0 + y, offset=x0, Lnorm=lambda x: float(np.linalg.norm(x - x0)))
+        form.update(back=lambda y: x0 + y, offset=x0, Lnorm=lambda x: float(norm2(x - x0)))
         return Operator(m, n, times, times_t, False, op.names), r0, form
     form.update(L=P.name, rows=P.rows,
-                Lnorm=None if P.times is None else (lambda x: float(np.linalg.norm(P.times(x - x0)))))
+                Lnorm=None if P.times is None else (lambda x: float(norm2(P.times(x - x0)))))
     if P.square:
         form.update(kind="priorconditioned", map=P.pinv, offset=x0, back=lambda y: x0 + P.pinv(y))
         return Operator(m, n, lambda y: times(P.pinv(y)), lambda u: P.pinv_t(times_t(u)), False, op.names), r0, form
@@ -139,7 +140,9 @@ def transform(op, b, prepared):
     AW = np.column_stack([times(W[:, j]) for j in range(q)])
     Qw, Rw = np.linalg.qr(AW)
     s = np.linalg.svd(Rw, compute_uv=False)
-    if not s[-1] > max(m, n) * _EPS * max(s[0], _norm_estimate(times, times_t, n)):
+    # Rw is min(m, q)-by-q: fewer rows of A than null vectors leave A W of
+    # rank below q, with fewer singular values than columns.
+    if s.size < q or not s[-1] > max(m, n) * _EPS * max(s[0], _norm_estimate(times, times_t, n)):
         raise ValueError(f"A is rank deficient on the null space of L (A @ W has rank below its {q} columns): A and "
                          "L share a null vector, and the solution is not unique")
 
@@ -152,7 +155,7 @@ def transform(op, b, prepared):
         return z - W @ np.linalg.solve(Rw, Qw.T @ times(z))
     xN = W @ np.linalg.solve(Rw, Qw.T @ r0)
     b2 = project(r0)
-    if np.linalg.norm(b2) <= max(m, n) * _EPS * np.linalg.norm(r0):
+    if norm2(b2) <= max(m, n) * _EPS * norm2(r0):
         # The null space of L fits the data to rounding: nothing is left to
         # regularise (as a negligible coefficient ends a bidiagonalisation).
         b2 = np.zeros(m)

@@ -9,6 +9,7 @@ from . import _core
 from ._choice import HYBRID_OPTIONS, choice_info, method_of, options_of, rule_settings, warn_choice
 from ._general_form import standard_form_of, transform
 from ._gkb import _bidiagonalise, _rhs, _steps
+from ._norm import norm2
 from ._operator import as_operator
 from ._results import HybridResult, Info
 
@@ -194,14 +195,14 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     >>> n = 300; t = (np.arange(1, n + 1) - 0.5) / n
     >>> A = np.exp(-(t[:, None] - t[None, :]) ** 2 / (2 * 0.03 ** 2)) / n   # a Gaussian blur
     >>> x_exact = np.sin(np.pi * t) + (t > 0.5)
-    >>> e = 1e-3 * np.linalg.norm(A @ x_exact) * np.cos(71 * np.arange(1, n + 1)) / np.sqrt(n / 2)
+    >>> e = 1e-3 * norm2(A @ x_exact) * np.cos(71 * np.arange(1, n + 1)) / np.sqrt(n / 2)
     >>> b = A @ x_exact + e
     >>> x, mu, info = bandqr.hybrid(A, b)                       # wgcv, stops by itself
-    >>> xd, mud, infod = bandqr.hybrid(A, b, None, "discrepancy", noise=np.linalg.norm(e))
+    >>> xd, mud, infod = bandqr.hybrid(A, b, None, "discrepancy", noise=norm2(e))
     >>> xo, muo, infoo = bandqr.hybrid(A, b, 60, "optimal", xtrue=x_exact)
     >>> info.stop, infod.stop, infoo.stop
     ('gcv', 'discrepancy', 'k')
-    >>> bool(np.linalg.norm(x - x_exact) < 2 * infoo.error[infoo.best] * np.linalg.norm(x_exact))
+    >>> bool(norm2(x - x_exact) < 2 * infoo.error[infoo.best] * norm2(x_exact))
     True
     >>> xs, mus, infos = bandqr.hybrid(A, b, None, "wgcv", L="derivative1")   # smooth x
     >>> infos.form.kind, infos.form.nullity
@@ -229,12 +230,12 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     if method.name == "optimal" and prepared is not None and prepared.penalty is not None:
         raise ValueError("method 'optimal' needs the standard form (no L): its error is not one of the projected "
                          "problem")
-    if x_true is not None and float(np.linalg.norm(x_true)) == 0:
+    if x_true is not None and float(norm2(x_true)) == 0:
         raise ValueError("xtrue must not be zero (the error is relative to it)")
     # General form: the run is on the standard-form problem, whose residual
     # and solution norms are the general form's ||A x - b|| and ||L (x - x0)||.
     op, b, form = transform(op, b, prepared)
-    norm_b = float(np.linalg.norm(b))
+    norm_b = float(norm2(b))
     if opts.noise is not None and settings["target"] >= norm_b:
         if prepared is None:
             raise ValueError(f"tau*noise = {settings['target']:.6g} must be below norm(b) = {norm_b:.6g}; "
@@ -246,12 +247,12 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
                     nullity=form.nullity)
     projected = None          # x_true in the standard form's variables
     if x_true is not None:
-        settings["xtrueNorm"] = float(np.linalg.norm(x_true))
+        settings["xtrueNorm"] = float(norm2(x_true))
         if form.kind == "standard":
             # x = offset + ybar: the error is that of ybar against x_true - offset.
             projected = x_true - form.offset
-            if np.linalg.norm(projected) > 0:
-                settings["xtrueNorm"] = float(np.linalg.norm(projected))
+            if norm2(projected) > 0:
+                settings["xtrueNorm"] = float(norm2(projected))
             elif method.name == "optimal":
                 raise ValueError("method 'optimal' needs an xtrue other than x0 (it minimises the error of x - x0)")
             else:
@@ -323,7 +324,7 @@ class _Run:
         self.rhs = np.zeros(kmax + 1)
         self.projection = np.zeros(kmax if projected is not None else 0)
         self.truth = x_true if x_true is not None and projected is None else None
-        self.error_scale = 1.0 if projected is None else settings["xtrueNorm"] / float(np.linalg.norm(x_true))
+        self.error_scale = 1.0 if projected is None else settings["xtrueNorm"] / float(norm2(x_true))
         self.V = np.zeros((form.rows, kmax if self.truth is not None else 0), order="F")
         self.form = form
         self.best = 0
@@ -348,7 +349,7 @@ class _Run:
             self.V[:, j - 1] = v
             y = _core.tikhonov(gamma, delta, self.rhs[:j + 1], row[_COLUMN["mu"]], "lower", [0], 0, None)[0][:, 0]
             x = self.form.back(self.V[:, :j] @ y)
-            row[_COLUMN["error"]] = np.linalg.norm(x - self.truth) / np.linalg.norm(self.truth)
+            row[_COLUMN["error"]] = norm2(x - self.truth) / norm2(self.truth)
         self.history[j - 1] = row
         self.best = best
         if self.display == "iter":
@@ -389,7 +390,7 @@ def _best_choice(method, gamma, delta, rhs, settings, row, c):
         choice["nullity"] = settings["nullity"]
     if method.rule == "optimal":
         choice["xtrue"] = c
-        choice["outside"] = max(0.0, settings["xtrueNorm"] ** 2 - float(np.linalg.norm(c)) ** 2)
+        choice["outside"] = max(0.0, settings["xtrueNorm"] ** 2 - float(norm2(c)) ** 2)
     choice["strict"] = 0
     choice["tolerance"] = 1e-7   # the steps' refinement
     r = _core.choose(gamma, delta, rhs, True, method.rule, choice)

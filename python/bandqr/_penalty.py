@@ -325,6 +325,21 @@ def _factored(M, sparse):
     return (lambda x, trans=False: lu_solve(lu, x, trans=1 if trans else 0, check_finite=False)), np.diag(lu[0])
 
 
+def _exponent(L, sparse):
+    """e with L's largest magnitude in [2^(e-1), 2^e) (0 for a zero L)."""
+    largest = float(abs(L).max()) if sparse else float(np.max(np.abs(L)))
+    return math.frexp(largest)[1]
+
+
+def _times_pow2(L, e, sparse):
+    """L 2^e, exactly where the entries stay normal; a new matrix."""
+    if sparse:
+        L = L.copy()
+        L.data = np.ldexp(L.data, e)
+        return L
+    return np.ldexp(L, e)
+
+
 def _matrix(L, n, nullspace):
     p, columns = L.shape
     if columns != n:
@@ -342,33 +357,41 @@ def _matrix(L, n, nullspace):
                              "nullspace instead")
         P.pinv, P.pinv_t = solve, lambda z: solve(z, True)
         return P
+    # L = 2^e Ls with Ls's largest entry in [0.5, 1) (exact): the solves
+    # below square the scale of what they factor, so they factor Ls, and
+    # L^+ y = Ls^+ (2^-e y), (L^+)' z = 2^-e (Ls^+)' z.
+    e = _exponent(L, sparse)
+    Ls = _times_pow2(L, -e, sparse)
+    Lst = Ls.T.tocsr() if sparse else Ls.T
     if sparse:
         from scipy import sparse as sp
-        s = float(abs(L).max())
-        K = sp.bmat([[s * sp.identity(n), Lt], [L, None]], format="csc")
+        s = float(abs(Ls).max())
+        K = sp.bmat([[s * sp.identity(n), Lst], [Ls, None]], format="csc")
         solve, diagonal = _factored(K, True)
         singular = solve is None or _singular(diagonal, n + p)
 
         def refined(rhs):
             z = solve(rhs)
             return z + solve(rhs - K @ z)
-        P.pinv = lambda y: refined(np.concatenate([np.zeros((n,) + y.shape[1:]), y]))[:n]
-        P.pinv_t = lambda z: refined(np.concatenate([s * z, np.zeros((p,) + z.shape[1:])]))[n:] / s
+        scaled_pinv = lambda y: refined(np.concatenate([np.zeros((n,) + y.shape[1:]), y]))[:n]  # noqa: E731
+        scaled_pinv_t = lambda z: refined(np.concatenate([s * z, np.zeros((p,) + z.shape[1:])]))[n:] / s  # noqa: E731
     else:
         from scipy.linalg import solve_triangular
-        R = np.linalg.qr(L.T, mode="r")
+        R = np.linalg.qr(Lst, mode="r")
         singular = _singular(np.diag(R), n)
-        # The corrected semi-normal equations, with R.T R = L L.T.
+        # The corrected semi-normal equations, with R.T R = Ls Ls.T.
         normal = lambda v: solve_triangular(R, solve_triangular(R, v, trans=1), trans=0)  # noqa: E731
 
         def minimum_norm(y):
-            z = L.T @ normal(y)
-            return z + L.T @ normal(y - L @ z)
+            z = Lst @ normal(y)
+            return z + Lst @ normal(y - Ls @ z)
 
         def least_squares(z):
-            w = normal(L @ z)
-            return w + normal(L @ (z - L.T @ w))
-        P.pinv, P.pinv_t = minimum_norm, least_squares
+            w = normal(Ls @ z)
+            return w + normal(Ls @ (z - Lst @ w))
+        scaled_pinv, scaled_pinv_t = minimum_norm, least_squares
+    P.pinv = lambda y: scaled_pinv(np.ldexp(y, -e))
+    P.pinv_t = lambda z: np.ldexp(scaled_pinv_t(z), -e)
     if singular:
         raise ValueError(f"L must have full row rank (its {p} rows linearly independent)")
     q = n - p

@@ -1,0 +1,128 @@
+# SPDX-License-Identifier: BSD-3-Clause
+"""The edges of the double range and of the problem's shape: data, A, x0
+and L scaled far from 1 give the run of the unscaled problem (bit for bit
+for a power of two, to rounding otherwise), and a null space of L wider than
+the rows of A is refused by name; an option with a default refuses None
+by name."""
+import math
+
+import numpy as np
+import pytest
+
+import bandqr
+from conftest import assert_same
+
+scipy = pytest.importorskip("scipy")
+from scipy import sparse  # noqa: E402
+
+pytestmark = pytest.mark.filterwarnings("ignore::bandqr.ChoiceWarning")
+
+
+def small_problem():
+    rng = np.random.default_rng(5)
+    A = rng.standard_normal((40, 30))
+    b = A @ np.sin(np.arange(30) / 5) + 0.01 * rng.standard_normal(40)
+    return A, b
+
+
+POWERS = [2.0 ** 700, 2.0 ** -700, 2.0 ** 1000, 2.0 ** -1000]
+DECIMALS = [1e200, 1e-200, 1e300, 1e-300]
+
+
+@pytest.mark.parametrize("scale", POWERS + DECIMALS)
+@pytest.mark.parametrize("where", ["b", "A", "x0"])
+def test_scaled_data_a_or_x0_give_the_scaled_run(where, scale):
+    # x(c b) = c x(b); x(c A) at c mu = x(A) / c; with x0 = c ones the
+    # solution of min ||A x - b||^2 + mu^2 ||x - x0||^2, against the normal
+    # equations of the problem divided by c.
+    A, b = small_problem()
+    x0 = np.ones(30)
+    exact = scale in POWERS
+    if where == "b":
+        x1, _, _ = bandqr.hybrid(A, b, 8, 0.1, stop="none")
+        x, _, info = bandqr.hybrid(A, b * scale, 8, 0.1, stop="none")
+        expected = x1 * scale
+    elif where == "A":
+        x1, _, _ = bandqr.hybrid(A, b, 8, 0.1, stop="none")
+        x, _, info = bandqr.hybrid(A * scale, b, 8, 0.1 * scale, stop="none")
+        expected = x1 / scale
+    else:
+        A, x0 = A[:, :4], x0[:4]     # k = n: the Krylov space is the whole space
+        x, _, info = bandqr.hybrid(A, b, 4, 0.1, stop="none", x0=x0 * scale)
+        expected = np.linalg.solve(A.T @ A + 0.01 * np.eye(4), A.T @ (b / scale) + 0.01 * x0) * scale
+        exact = False
+    assert info.steps == (4 if where == "x0" else 8)     # at k = n the last delta may be negligible
+    if exact:
+        assert_same(x, expected, f"{where} scaled by 2^{math.frexp(scale)[1] - 1}")
+    else:
+        assert np.allclose(x, expected, rtol=1e-9, atol=0), f"{where} scaled by {scale:g}"
+
+
+def test_the_issues_reproducer_of_a_large_b():
+    A = np.array([[2.0, 0], [0, 1], [1, 1]])
+    b = np.array([1.0, 2, 3])
+    x1, _, _ = bandqr.hybrid(A, b, 2, 0.1, stop="none")
+    x, _, info = bandqr.hybrid(A, b * 1e200, 2, 0.1, stop="none")
+    assert info.stop == "k" and np.allclose(x / 1e200, x1, rtol=1e-14, atol=0)
+    assert np.allclose(x1, [0.5568, 2.2106], atol=1e-4)
+
+
+@pytest.mark.parametrize("form", [np.asarray, sparse.csr_matrix])
+def test_a_scaled_rectangular_l_is_the_same_penalty(form):
+    # c L at mu / c is the penalty of L at mu: the rule's mu scales by 1/c
+    # and x is the same, with nowhere the square of c's scale.
+    A, b = small_problem()
+    D = np.diff(np.eye(30), axis=0)
+    x1, mu1, _ = bandqr.hybrid(A, b, 10, "gcv", L=form(D), stop="none")
+    for scale in POWERS + DECIMALS:
+        x, mu, info = bandqr.hybrid(A, b, 10, "gcv", L=form(D * scale), stop="none")
+        assert info.steps == 10, scale
+        if scale in POWERS:
+            assert_same(x, x1, f"L scaled by {scale:g}")
+            assert mu == mu1 / scale
+        else:
+            assert np.linalg.norm(x - x1) <= 1e-8 * np.linalg.norm(x1), scale
+
+
+def test_a_null_space_of_l_wider_than_the_rows_of_a_is_rank_deficient():
+    # 10 rows of A, a null space of L of dimension 35: A W has rank 10 at
+    # most, so the solution is not unique.
+    rng = np.random.default_rng(3)
+    A, b = rng.standard_normal((10, 40)), rng.standard_normal(10)
+    L = np.diff(np.eye(40), axis=0)[:5]
+    message = (r"^A is rank deficient on the null space of L \(A @ W has rank below its 35 columns\): A and L share "
+               r"a null vector, and the solution is not unique$")
+    for call in (lambda: bandqr.hybrid(A, b, 10, "wgcv", L=L), lambda: bandqr.gkb(A, b, 10, L=sparse.csr_matrix(L))):
+        with pytest.raises(ValueError, match=message):
+            call()
+
+
+A_SMALL, B_SMALL = small_problem()
+NONE_REFUSED = [
+    ("hybrid", "reorth", r"^reorth must be True, False, 'full', 'none' or 'partial', not NoneType$"),
+    ("hybrid", "points", r"^points must be an integer from 3 to 1e6, not NoneType$"),
+    ("hybrid", "stoptol", r"^stoptol must be a positive finite scalar, not NoneType$"),
+    ("hybrid", "window", r"^window must be a positive integer, not NoneType$"),
+    ("hybrid", "tol", r"^tol must be a finite scalar >= 0 \(0: no stopping on the change\), not NoneType$"),
+    ("hybrid", "tau", r"^tau must be a positive finite scalar, not NoneType$"),
+    ("hybrid", "display", r"^display must be 'off', 'iter' or 'final', not NoneType$"),
+    ("hybrid", "TAU", r"^tau must be a positive finite scalar, not NoneType$"),
+    ("regparam", "threads", r"^threads must be an integer >= 0, not NoneType$"),
+    ("regparam", "points", r"^points must be an integer from 3 to 1e6, not NoneType$"),
+    ("gkb", "reorth", r"^reorth must be True, False, 'full', 'none' or 'partial', not NoneType$"),
+]
+
+
+@pytest.mark.parametrize("function, option, message", NONE_REFUSED)
+def test_options_with_a_default_refuse_none_by_name(function, option, message):
+    # None means "not given" only where it is the default (noise, L, ...).
+    with pytest.raises(TypeError, match=message):
+        if function == "hybrid":
+            bandqr.hybrid(A_SMALL, B_SMALL, 3, "gcv", **{option: None})
+        elif function == "regparam":
+            bandqr.regparam(np.ones(5), np.ones(5), np.ones(6), "lower", "gcv", **{option: None})
+        else:
+            bandqr.gkb(A_SMALL, B_SMALL, 3, **{option: None})
+    x, _, _ = bandqr.hybrid(A_SMALL, B_SMALL, 3, "gcv", noise=None, weight=None, rows=None, range=None,
+                            xtrue=None, L=None, x0=None, nullspace=None, imagesize=None, stop=None)
+    assert x.shape == (30,)
