@@ -137,8 +137,8 @@ def _vector(value):
     return v
 
 
-# name: (default, check of a value other than None).  None is the default
-# of the options without one and means "not given".
+# name: (default, check of the value).  None is the default of the options
+# without one and means "not given"; the others refuse it.
 RULE_OPTIONS = {
     "noise": (None, _scalar("noise", "a positive finite scalar, the norm of the noise in b", lambda v: v > 0)),
     "tau": (1, _scalar("tau", "a positive finite scalar", lambda v: v > 0)),
@@ -181,7 +181,9 @@ def options_of(caller, accepted, given, other):
     checked = Info()
     for name, (default, check) in accepted.items():
         value = values[name]
-        checked[name] = value if value is None else check(value)
+        # None means "not given" only for the options whose default it is;
+        # elsewhere it is a value, and its check refuses it by name.
+        checked[name] = None if value is None and default is None else check(value)
     return checked
 
 
