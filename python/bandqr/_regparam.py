@@ -20,7 +20,10 @@ def regparam(gamma, delta, b, shape, method, *, noise=None, tau=1, weight=None, 
     'gcv'          the minimiser of G(mu) = rho^2/(m - w*t(mu))^2, m the rows
                    of B unless rows says otherwise, w the weight (1, or
                    weight); m - w*t is formed without the cancellation of
-                   m - t near t = m, and G is NaN where it is not positive.
+                   m - t near t = m, and G is NaN where it is not positive,
+                   and where m - w*t < 1 while rho is within 2^10 n eps ||b||
+                   of the rounding of B @ y - b (a square B at small mu,
+                   which fits b: G is rounding there, not determined).
     'wgcv'         weighted GCV with the adaptive weight w = min(1, omega)
                    unless weight fixes it: omega is the weight for which
                    G_omega is stationary at mu = sigma_min(B),

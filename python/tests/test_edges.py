@@ -126,3 +126,35 @@ def test_options_with_a_default_refuse_none_by_name(function, option, message):
     x, _, _ = bandqr.hybrid(A_SMALL, B_SMALL, 3, "gcv", noise=None, weight=None, rows=None, range=None,
                             xtrue=None, L=None, x0=None, nullspace=None, imagesize=None, stop=None)
     assert x.shape == (30,)
+
+
+def _gcv_by_svd(gamma, delta, b, mu):
+    """G(mu) of a square upper B from its SVD, m - t(mu) summed as the
+    complements mu^2/(s^2 + mu^2) so that nothing cancels."""
+    B = np.diag(gamma) + np.diag(delta, 1)
+    U, s, _ = np.linalg.svd(B)
+    beta = U.T @ b
+    c = mu[:, None] ** 2 / (s[None, :] ** 2 + mu[:, None] ** 2)
+    return np.sum((c * beta) ** 2, axis=1) / np.sum(c, axis=1) ** 2
+
+
+@pytest.mark.parametrize("seed", [None, 0, 1, 2])
+def test_gcv_of_a_square_b_at_small_mu_is_nan_where_rounding_not_the_value(seed):
+    # A square B fits b as mu falls: rho and m - t(mu) vanish together and
+    # rho's rounding took over G (values of 1e20 against 1e-1).  G is NaN
+    # there and the SVD's elsewhere; B = I, b = ones has G = 0.2 for every mu,
+    # which is flat and on no edge.
+    if seed is None:
+        gamma, delta, b = np.ones(5), np.zeros(4), np.ones(5)
+    else:
+        rng = np.random.default_rng(seed)
+        gamma, delta, b = rng.standard_normal(15), rng.standard_normal(14), rng.standard_normal(15)
+    mu, info = bandqr.regparam(gamma, delta, b, "upper", "gcv")
+    determined = np.isfinite(info.gcv)
+    first = np.argmax(determined)
+    assert determined[first:].all() and 0 < first < 90, "NaN only below the smallest mu whose G is determined"
+    expected = _gcv_by_svd(gamma, delta, b, info.mu)
+    assert np.allclose(info.gcv[determined], expected[determined], rtol=1e-2, atol=0)
+    assert _gcv_by_svd(gamma, delta, b, np.array([mu]))[0] <= 1.01 * expected.min()
+    if seed is None:
+        assert info.flat and not info.edge

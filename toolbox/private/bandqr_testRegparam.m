@@ -135,6 +135,29 @@ warning('off', 'bandqr:regparam:flat');
 [~, infoN] = bandqr_regparam(gamma, delta, rhs, 'lower', 'lcurve');
 t = bandqr_check(t, infoF.flat && strcmp(id, 'bandqr:regparam:flat') && ~infoN.flat, ...
                  'bandqr_regparam, a flat GCV function is flagged and warned of');
+% A square B fits b as mu falls: rho and m - t(mu) vanish together and
+% rho's rounding took over G.  G is NaN there and the SVD's elsewhere; B = I,
+% b = ones has G = 0.2 for every mu, flat and on no edge.
+quiet = bandqr_quietChoice(); %#ok<NASGU>
+u = bandqr_uniforms(44, 3) - 0.5;
+squares = {ones(5, 1), zeros(4, 1), ones(5, 1); u(1:15), u(16:29), u(30:44)};
+for k = 1:size(squares, 1)
+    [gs, ds, bs] = squares{k, :};
+    [muS, infoS] = bandqr_regparam(gs, ds, bs, 'upper', 'gcv');
+    [Us, Ss] = svd(diag(gs) + diag(ds, 1));
+    c = infoS.mu .^ 2 ./ (diag(Ss)' .^ 2 + infoS.mu .^ 2);
+    expected = sum((c .* (Us' * bs)') .^ 2, 2) ./ sum(c, 2) .^ 2;
+    determined = isfinite(infoS.gcv);
+    first = find(determined, 1);
+    cs = muS ^ 2 ./ (diag(Ss)' .^ 2 + muS ^ 2);
+    ok = ~isempty(first) && first > 1 && first < 90 && all(determined(first:end)) && ...
+         max(abs(infoS.gcv(determined) - expected(determined)) ./ expected(determined)) <= 1e-2 && ...
+         sum((cs .* (Us' * bs)') .^ 2) / sum(cs) ^ 2 <= 1.01 * min(expected) && ...
+         (k > 1 || (infoS.flat && ~infoS.edge));
+    t = bandqr_check(t, ok, sprintf('bandqr_regparam, a square %d-by-%d B at small mu: G NaN where rounding, else the SVD''s', ...
+                                    numel(gs), numel(gs)));
+end
+clear quiet
 
 t = testScale(t, gamma, delta, rhs, e);
 t = testErrors(t, gamma, delta, rhs, e, beta, beta1, n);
