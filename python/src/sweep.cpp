@@ -117,8 +117,11 @@ py::tuple tikhonov(py::handle gamma, py::handle delta, py::handle b, py::handle 
 {
     const std::ptrdiff_t extraRow = choiceArgument(shape, "shape", "upper", "lower");
     const Bidiagonal B = bidiagonalArguments(gamma, delta, extraRow);
+    requireFinite(B.gamma, "gamma");
+    requireFinite(B.delta, "delta");
     const std::ptrdiff_t n = B.n;
     const Vector rhs = rhsArgument(b, n, extraRow);
+    requireFinite(rhs, "b");
     const Vector values = vectorArgument(mu, "mu");
     const std::ptrdiff_t k = values.length;
     if (k < 1) {
