@@ -16,8 +16,8 @@ end
 saved = get(0, 'defaultfigurevisible');
 set(0, 'defaultfigurevisible', 'off');
 restoreVisible = onCleanup(@() set(0, 'defaultfigurevisible', saved)); %#ok<NASGU>
-before = findall(0, 'type', 'figure');
-closeNew = onCleanup(@() close(setdiff(findall(0, 'type', 'figure'), before))); %#ok<NASGU>
+before = double(findall(0, 'type', 'figure'));
+closeNew = onCleanup(@() close(setdiff(double(findall(0, 'type', 'figure')), before))); %#ok<NASGU>
 
 [choice, run, P, x] = fixtures();
 t = testConvention(t, choice);
@@ -125,6 +125,7 @@ text = get(legendAxes(1), 'string');
 if ischar(text)
     text = cellstr(text);
 end
+text = reshape(text, 1, []);         % strjoin takes a 1-by-n cell
 end
 
 function t = testFrame(t, choice)
