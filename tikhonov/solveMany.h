@@ -76,7 +76,9 @@ struct SweepOutputs {
 // thread).  Either way the work buffers of all threads together stay within
 // 256 MiB (fewer threads than asked where they would not; one thread takes
 // what its buffer needs, about 51*n doubles), and there are never more
-// threads than blocks of mu to share out, nor more than 256.
+// threads than blocks of mu to share out, nor more than 256 (nor more than
+// one where the standard library has no std::thread, as in MinGW-w64 with
+// the win32 thread model).
 int solveManyThreads(std::ptrdiff_t n, std::ptrdiff_t k, int requested);
 
 // The same, with the work buffer also within `bytes` (fewer threads where it
