@@ -90,7 +90,17 @@ def _scalar(name, what, accept):
     return check
 
 
-def _integer(name, what, low, high=None):
+def _shown(v):
+    """An integer as a message shows it: its digits, or their count."""
+    text = str(v)
+    return text if len(text) <= 24 else f"an integer of {len(text.lstrip('-'))} digits"
+
+
+def _integer(name, what, low, high=None, enough=None, most=None):
+    """The check of an integer option from low (to high; most, if given,
+    says so where what does not); a value above enough means no more than
+    enough does (a count of threads, a window of steps) and is taken as
+    enough, so that the core gets a number it holds."""
     def check(value):
         if isinstance(value, (bool, np.bool_)):
             raise TypeError(f"{name} must be {what}, not bool")
@@ -99,8 +109,9 @@ def _integer(name, what, low, high=None):
         except TypeError:
             raise TypeError(f"{name} must be {what}, not {type(value).__name__}") from None
         if v < low or (high is not None and v > high):
-            raise ValueError(f"{name} must be {what}, not {v}")
-        return v
+            bound = f" (at most {most})" if most is not None and v > high else ""
+            raise ValueError(f"{name} must be {what}{bound}, not {_shown(v)}")
+        return v if enough is None or v <= enough else enough
     return check
 
 
@@ -143,13 +154,13 @@ RULE_OPTIONS = {
     "noise": (None, _scalar("noise", "a positive finite scalar, the norm of the noise in b", lambda v: v > 0)),
     "tau": (1, _scalar("tau", "a positive finite scalar", lambda v: v > 0)),
     "weight": (None, _scalar("weight", "a scalar in (0, 1]", lambda v: 0 < v <= 1)),
-    "rows": (None, _integer("rows", "a positive integer, the number of data", 1)),
+    "rows": (None, _integer("rows", "a positive integer, the number of data", 1, 2 ** 53, most="2**53")),
     "range": (None, _range),
     "points": (100, _integer("points", "an integer from 3 to 1e6", 3, 10 ** 6)),
     "xtrue": (None, _vector),
 }
 REGPARAM_OPTIONS = {**RULE_OPTIONS,
-                    "threads": (0, _integer("threads", "an integer >= 0", 0))}
+                    "threads": (0, _integer("threads", "an integer >= 0", 0, enough=10 ** 6))}
 HYBRID_OPTIONS = {
     **RULE_OPTIONS,
     "reorth": (True, reorth_kind),
@@ -159,7 +170,7 @@ HYBRID_OPTIONS = {
     "imagesize": (None, check_imagesize),
     "stop": (None, _text("stop", ("gcv", "discrepancy", "change", "none"))),
     "stoptol": (1e-6, _scalar("stoptol", "a positive finite scalar", lambda v: v > 0)),
-    "window": (3, _integer("window", "a positive integer", 1)),
+    "window": (3, _integer("window", "a positive integer", 1, enough=2 ** 31)),
     "tol": (0, _scalar("tol", "a finite scalar >= 0 (0: no stopping on the change)", lambda v: v >= 0)),
     "display": ("off", _text("display", ("off", "iter", "final"))),
 }

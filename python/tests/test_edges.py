@@ -158,3 +158,47 @@ def test_gcv_of_a_square_b_at_small_mu_is_nan_where_rounding_not_the_value(seed)
     assert _gcv_by_svd(gamma, delta, b, np.array([mu]))[0] <= 1.01 * expected.min()
     if seed is None:
         assert info.flat and not info.edge
+
+
+def _tikhonov(**options):
+    return bandqr.tikhonov([1.0, 2.0], [1.0, 1.0], [1.0, 2.0, 3.0], [0.1, 1.0], "lower", **options)
+
+
+def _hybrid(**options):
+    return bandqr.hybrid(A_SMALL, B_SMALL, 3, "gcv", **options)
+
+
+def _regparam(**options):
+    return bandqr.regparam(np.ones(5), np.ones(5), np.ones(6), "lower", "gcv", **options)
+
+
+HUGE_OR_ODD = [
+    # the call, the error and its message (None: the call runs)
+    (lambda: _hybrid(rows=10 ** 400), ValueError,
+     r"^rows must be a positive integer, the number of data \(at most 2\*\*53\), not an integer of 401 digits$"),
+    (lambda: _hybrid(rows=2 ** 63), ValueError, r"^rows must be .* \(at most 2\*\*53\), not 9223372036854775808$"),
+    (lambda: _hybrid(window=10 ** 400), None, None),          # never reached: as a window of every step
+    (lambda: _hybrid(window=2 ** 63), None, None),
+    (lambda: _regparam(threads=10 ** 400), None, None),       # as many as may run
+    (lambda: _tikhonov(threads=np.bool_(True)), TypeError, r"^threads must be an integer >= 0, not bool$"),
+    (lambda: _tikhonov(solutions=np.array([2 ** 64 - 1], dtype=np.uint64)), ValueError,
+     r"^solutions must hold indices from 0 to len\(mu\)-1 = 1, not 18446744073709551615$"),
+    (lambda: _tikhonov(out=np.zeros((2, 2), dtype=">f8", order="F")), TypeError, r"not an array of >f8$"),
+]
+
+
+@pytest.mark.parametrize("call, error, message", HUGE_OR_ODD)
+def test_huge_integers_and_odd_types_are_named_or_taken_as_enough(call, error, message):
+    if error is None:
+        call()
+    else:
+        with pytest.raises(error, match=message):
+            call()
+
+
+def test_out_takes_an_unpickled_array_as_multiprocessing_and_dask_hand_it_back():
+    import pickle
+    out = pickle.loads(pickle.dumps(np.zeros((2, 2), order="F")))
+    assert out.flags.f_contiguous and out.dtype == np.float64     # (a dtype object of its own here)
+    X = _tikhonov(out=out)[0]
+    assert X is out and np.array_equal(out, _tikhonov()[0])
