@@ -323,6 +323,18 @@ bExact = [1 2; 3 4; 5 6];
 ok = isequal(size(e), [3 2]) && isequal(cellstr(num2hex(e(:))), expected) && ...
      strcmp(num2hex(delta), '3fde86ab810ea912') && bandqr_sameDoubles(b, bExact + e);
 t = bandqr_check(t, ok, 'bandqr_noise, the same bits as the port of its definition');
+% Data whose norm overflows, with noise that does not: the noise of the
+% data scaled by a power of two, scaled alike; a sum that overflows is
+% refused.
+[~, d1, e1] = bandqr_noise(ones(5, 1), 0.1, 7);
+[b2, d2, e2] = bandqr_noise(2 ^ 1023 * ones(5, 1), 0.1, 7);
+t = bandqr_check(t, d2 == d1 * 2 ^ 1023 && isequal(e2, e1 * 2 ^ 1023) && all(isfinite(b2)), ...
+                 'bandqr_noise of data whose norm overflows');
+cases = {
+    'bandqr_noise', 3, {realmax * ones(5, 1), 0.5, 7}, 'bandqr:noise:level', 'bandqr_noise: bExact plus noise of this level overflows.'
+    'bandqr_noise', 3, {1e308 * ones(5, 1), 1e10}, 'bandqr:noise:level', 'bandqr_noise: level*norm(bExact) = Inf overflows.'
+};
+t = bandqr_checkRaises(t, cases, 'bandqr_noise of large data');
 % The generator: the lanes against a plain loop over the recurrence, the
 % stream of seed 1 at the state an exact integer computation gives, and a
 % sequence cut in two equal to the whole.
