@@ -135,8 +135,13 @@ def check_nullspace(value):
 def check_imagesize(value):
     """The option imagesize as given: (rows, cols), two positive integers."""
     what = "imagesize must be (rows, cols), two positive integers"
-    if isinstance(value, (str, bytes)) or not hasattr(value, "__len__") or len(value) != 2:
-        raise TypeError(f"{what}, not {value!r}")
+    # A sequence of two: a tuple, a list or a 1-D array (not a set, whose
+    # order is none, a 0-d array or a sparse matrix).
+    ordered = isinstance(value, (tuple, list)) or (isinstance(value, np.ndarray) and value.ndim == 1)
+    if not ordered or len(value) != 2:
+        shown = f"a {value.ndim}-d array" if isinstance(value, np.ndarray) else f"{value!r}"
+        raise TypeError(f"{what}, not {shown}" if ordered or isinstance(value, (str, bytes, np.ndarray))
+                        else f"{what}, not {type(value).__name__}")
     try:
         pair = tuple(operator.index(v) for v in value)
     except TypeError:

@@ -187,6 +187,18 @@ HUGE_OR_ODD = [
 ]
 
 
+_IMAGESIZE = r"^imagesize must be \(rows, cols\), two positive integers, not "
+HUGE_OR_ODD += [
+    (lambda: bandqr.hybrid(A_SMALL[:, :20], B_SMALL, 3, L="laplacian2d", imagesize={4, 5}), TypeError,
+     _IMAGESIZE + "set$"),
+    (lambda: bandqr.hybrid(A_SMALL[:, :20], B_SMALL, 3, L="laplacian2d", imagesize=np.array(20)), TypeError,
+     _IMAGESIZE + "a 0-d array$"),
+    (lambda: bandqr.hybrid(A_SMALL[:, :20], B_SMALL, 3, L="laplacian2d", imagesize=sparse.csr_matrix([[4, 5]])),
+     TypeError, _IMAGESIZE + "csr_matrix$"),
+    (lambda: bandqr.hybrid(A_SMALL[:, :20], B_SMALL, 3, L="laplacian2d", imagesize=np.array([4, 5])), None, None),
+]
+
+
 @pytest.mark.parametrize("call, error, message", HUGE_OR_ODD)
 def test_huge_integers_and_odd_types_are_named_or_taken_as_enough(call, error, message):
     if error is None:
@@ -202,3 +214,23 @@ def test_out_takes_an_unpickled_array_as_multiprocessing_and_dask_hand_it_back()
     assert out.flags.f_contiguous and out.dtype == np.float64     # (a dtype object of its own here)
     X = _tikhonov(out=out)[0]
     assert X is out and np.array_equal(out, _tikhonov()[0])
+
+
+def test_plots_name_what_they_draw_and_where():
+    pytest.importorskip("matplotlib")
+    import matplotlib
+    matplotlib.use("Agg")
+    sweep = _tikhonov(solutions="none")
+    _, info = _regparam()
+    sweeps_only = r"^result must be what tikhonov returns, \(X, rho, eta, info\), not Info; "
+    cases = [
+        (lambda: bandqr.plot_lcurve(info), sweeps_only + r"plot_lcurve draws a sweep"),
+        (lambda: bandqr.plot_gcv(info, info.mu), sweeps_only + r"plot_gcv draws a sweep"),
+        (lambda: bandqr.plot(info, "lcurve", ax=3), r"^ax must be a matplotlib Axes, not int$"),
+        (lambda: bandqr.plot_lcurve(sweep, ax="here"), r"^ax must be a matplotlib Axes, not str$"),
+        (lambda: bandqr.plot_gcv(sweep, [0.1, 1.0], ax=[1]), r"^ax must be a matplotlib Axes, not list$"),
+    ]
+    for call, message in cases:
+        with pytest.raises(TypeError, match=message):
+            call()
+    assert bandqr.plot_lcurve(sweep).get_title() == "L-curve"
