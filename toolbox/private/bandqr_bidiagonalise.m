@@ -101,12 +101,27 @@ n = numel(w);
 kmax = min([k, m, n]);
 alpha = zeros(kmax, 1);
 beta = zeros(kmax, 1);
-V = zeros(n, kmax);
-if keepU
-    U = zeros(m, kmax + 1);
-    U(:, 1) = u;
-else
-    U = [];
+try
+    V = zeros(n, kmax);
+    if keepU
+        U = zeros(m, kmax + 1);
+        U(:, 1) = u;
+    else
+        U = [];
+    end
+catch err
+    % The bases of k steps beyond memory: said with the caller's identifier.
+    if any(strcmp(err.identifier, {'MATLAB:nomem', 'MATLAB:array:SizeLimitExceeded', 'MATLAB:pmaxsize', ...
+                                   'Octave:bad-alloc'})) || ~isempty(regexpi(err.message, 'out of memory', 'once'))
+        bases = sprintf('%d-by-%d', n, kmax);
+        if keepU
+            bases = sprintf('%s and %d-by-%d', bases, m, kmax + 1);
+        end
+        error(['bandqr:' regexprep(caller, '^bandqr_', '') ':memory'], ...
+              '%s: Out of memory: the bases of %d steps (%s doubles) cannot be had; ask for fewer steps (k).', ...
+              caller, kmax, bases);
+    end
+    rethrow(err);
 end
 factor = max(m, n) * eps;
 normB = 0;

@@ -84,6 +84,9 @@ cases = {
     'bandqr_gkb', 1, {A, b, 3, 'tol', 1},       'bandqr:gkb:option', 'bandqr_gkb: unknown option ''tol''; the options are reorth, L, x0, nullspace, imagesize.'
     'bandqr_gkb', 1, {badHandle, b, 3},         'bandqr:gkb:A', 'bandqr_gkb: afun(x, ''notransp'') must return a real double vector of 60 entries (at step 1).'
     'bandqr_gkb', 1, {nanHandle, b, 3},         'bandqr:gkb:A', 'bandqr_gkb: afun(x, ''transp'') returned values that are not finite (at step 0).'
+    % Bases of 8 TB: the host's allocation failure said as the caller's.
+    'bandqr_gkb', 1, {speye(1e6), ones(1e6, 1), 1e6}, 'bandqr:gkb:memory', 'bandqr_gkb: Out of memory: the bases of 1000000 steps (1000000-by-1000000 and 1000000-by-1000001 doubles) cannot be had; ask for fewer steps (k).'
+    'bandqr_hybrid', 1, {speye(1e6), ones(1e6, 1), 1e6, 'gcv', 'reorth', false}, 'bandqr:hybrid:memory', 'bandqr_hybrid: Out of memory: the bases of 1000000 steps (1000000-by-1000000 doubles) cannot be had; ask for fewer steps (k).'
 };
 t = bandqr_checkRaises(t, cases, 'bandqr_gkb error');
 end
