@@ -176,6 +176,9 @@ if ~isempty(opts.xtrue)
         error('bandqr:regparam:xtrue', 'bandqr_regparam: xtrue must have %d entries (one per column of B), not %d.', ...
               n, numel(opts.xtrue));
     end
+    if ~any(opts.xtrue(:))
+        error('bandqr:regparam:xtrue', 'bandqr_regparam: xtrue must not be zero (the error is relative to it).');
+    end
     o.xtrue = double(opts.xtrue(:));
 end
 try

@@ -1,5 +1,7 @@
 # SPDX-License-Identifier: BSD-3-Clause
 """The choice of the Tikhonov parameter mu of a bidiagonal problem."""
+import numpy as np
+
 from . import _core
 from ._choice import REGPARAM_OPTIONS, choice_info, method_of, options_of, rule_settings, warn_choice
 from ._results import RegparamResult
@@ -159,6 +161,8 @@ def regparam(gamma, delta, b, shape, method, *, noise=None, tau=1, weight=None, 
     if opts.xtrue is not None:
         if opts.xtrue.size != n:
             raise ValueError(f"xtrue must have {n} entries (one per column of B), not {opts.xtrue.size}")
+        if not np.any(opts.xtrue):
+            raise ValueError("xtrue must not be zero (the error is relative to it)")
         settings["xtrue"] = opts.xtrue
     settings["threads"] = opts.threads
     r = _core.choose(gamma, delta, b, lower, method.rule, settings)

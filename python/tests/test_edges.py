@@ -196,6 +196,9 @@ HUGE_OR_ODD += [
     (lambda: bandqr.hybrid(A_SMALL[:, :20], B_SMALL, 3, L="laplacian2d", imagesize=sparse.csr_matrix([[4, 5]])),
      TypeError, _IMAGESIZE + "csr_matrix$"),
     (lambda: bandqr.hybrid(A_SMALL[:, :20], B_SMALL, 3, L="laplacian2d", imagesize=np.array([4, 5])), None, None),
+    # As hybrid: the error is relative to xtrue.
+    (lambda: bandqr.regparam(np.ones(5), np.ones(5), np.ones(6), "lower", "optimal", xtrue=np.zeros(5)), ValueError,
+     r"^xtrue must not be zero \(the error is relative to it\)$"),
 ]
 
 

@@ -286,6 +286,7 @@ cases = {
     'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'discrepancy'}, 'bandqr:regparam:noise', 'bandqr_regparam: method ''discrepancy'' needs the option ''noise'', the norm of the noise in b.'
     'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'optimal'},   'bandqr:regparam:xtrue', 'bandqr_regparam: method ''optimal'' needs the option ''xtrue'', the true solution (40 entries).'
     'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'optimal', 'xtrue', ones(39, 1)}, 'bandqr:regparam:xtrue', 'bandqr_regparam: xtrue must have 40 entries (one per column of B), not 39.'
+    'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'optimal', 'xtrue', zeros(40, 1)}, 'bandqr:regparam:xtrue', 'bandqr_regparam: xtrue must not be zero (the error is relative to it).'
     'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'optimal', 'xtrue', [ones(39, 1); NaN]}, 'bandqr:regparam:xtrue', 'bandqr_regparam: xtrue must be a real double vector of finite values, the true solution.'
     'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'gcv', 'noise', -1}, 'bandqr:regparam:noise', 'bandqr_regparam: noise must be a positive finite scalar, the norm of the noise in b.'
     'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'gcv', 'weight', 0}, 'bandqr:regparam:weight', 'bandqr_regparam: weight must be a scalar in (0, 1].'
