@@ -237,3 +237,24 @@ def test_plots_name_what_they_draw_and_where():
         with pytest.raises(TypeError, match=message):
             call()
     assert bandqr.plot_lcurve(sweep).get_title() == "L-curve"
+
+
+def test_flatness_is_judged_against_the_best_of_the_grid():
+    # Most of G's coarse points (every ninth of 100) lie within 1% of the
+    # best of them but far above a minimum between them: only 3% of the
+    # points the search evaluated are within 1% of the best, and the rule
+    # is not flat.
+    gamma = np.array([float.fromhex(h) for h in (
+        "0x1.ff208d917b959p-1", "0x1.8dfdd8a80ab61p-2", "0x1.231b0736e86bbp-3", "0x1.c7258e057798cp-5",
+        "0x1.629148e3a3dffp-6", "0x1.1c24fdd2f8c74p-7", "0x1.c8387b9e8923cp-9", "0x1.79ad9e8f91679p-11",
+        "0x1.8e69613ee9097p-14")])
+    delta = np.array([float.fromhex(h) for h in (
+        "0x1.3b2a06b27eaffp-2", "0x1.e0a68deb1ce1ap-3", "0x1.70aae630cb177p-4", "0x1.5a7975396da83p-7",
+        "0x1.158d7e1c83c15p-6", "0x1.fe3ba1365263ep-8", "0x1.42cb987febeb9p-9", "0x1.0decdcbb3fa87p-14",
+        "0x1.41c2f730c86f7p-14")])
+    _, info = bandqr.regparam(gamma, delta, np.r_[1.0, np.zeros(9)], "lower", "gcv", rows=15)
+    G = info.gcv[np.isfinite(info.gcv)]
+    coarse = info.gcv[sorted(set(range(0, 100, 9)) | {99})]
+    coarse = coarse[np.isfinite(coarse)]
+    assert 2 * np.sum(np.abs(coarse - coarse.min()) <= 0.01 * coarse.min()) > coarse.size   # level among themselves
+    assert np.mean(G <= 1.01 * G.min()) < 0.1 and not info.flat

@@ -135,6 +135,16 @@ warning('off', 'bandqr:regparam:flat');
 [~, infoN] = bandqr_regparam(gamma, delta, rhs, 'lower', 'lcurve');
 t = bandqr_check(t, infoF.flat && strcmp(id, 'bandqr:regparam:flat') && ~infoN.flat, ...
                  'bandqr_regparam, a flat GCV function is flagged and warned of');
+% Most of G's coarse points within 1% of the best of them, far above a
+% minimum between them: not flat, judged against the grid's best.
+gf = [0.9982952346888779 0.38866365934034347 0.14214139591518013 0.05555989969774364 0.02164108388984509 ...
+      0.008671401917984968 0.003480687227481986 0.0007203639997405829 9.498873713070993e-05];
+df = [0.3077775045818924 0.23469267724759463 0.09000673216059406 0.010573560942117815 0.01694047275128348 ...
+      0.007785536631055799 0.002462732663808112 6.435519292223068e-05 7.671393974508974e-05];
+[~, infoG] = bandqr_regparam(gf, df, [1; zeros(9, 1)], 'lower', 'gcv', 'rows', 15);
+G = infoG.gcv(isfinite(infoG.gcv));
+t = bandqr_check(t, mean(G <= 1.01 * min(G)) < 0.1 && ~infoG.flat, ...
+                 'bandqr_regparam, flatness judged against the best of the grid, not of its coarse points');
 % A square B fits b as mu falls: rho and m - t(mu) vanish together and
 % rho's rounding took over G.  G is NaN there and the SVD's elsewhere; B = I,
 % b = ones has G = 0.2 for every mu, flat and on no edge.
