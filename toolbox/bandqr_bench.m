@@ -516,6 +516,9 @@ if exist(folder, 'dir')
     built = dir(fullfile(folder, ['*.' mexext()]));
     for k = 1:numel(built)
         [~, name] = fileparts(built(k).name);
+        if mislocked(name)
+            munlock(name);
+        end
         clear(name);
     end
     if exist('confirm_recursive_rmdir', 'builtin') || exist('confirm_recursive_rmdir', 'file')
