@@ -14,8 +14,9 @@ function findings = bandqr_portability(text, file)
 %     octave-operator   !, !=, **, +=, -=, *=, /=, ^=, ++, x--
 %     octave-function   a function Octave has and MATLAB lacks (printf,
 %                       puts, fflush, columns, rows, nthargout, putenv,
-%                       toascii, isdigit, vec, ...) or an Octave internal
-%                       (__name__), outside a test for Octave
+%                       toascii, isdigit, vec, ...) outside a test for
+%                       Octave, or an Octave internal (__name__) anywhere:
+%                       MATLAB cannot parse a name that begins with _
 %     octave-constant   e and NA, which MATLAB lacks (exp(1), NaN), outside
 %                       a test for Octave
 %     graphics-toolkit  graphics_toolkit and its kin outside a test for
@@ -202,8 +203,11 @@ for s = 1:numel(codes)
     for m = 1:numel(names{s})
         name = names{s}{m};
         isGraphics = any(strcmp(name, graphics));
-        if (any(strcmp(name, assigned)) && ~isGraphics) || any(guarded) || ...
-                any(strcmp(name, [features{:}])) || ~isempty(regexp(full(1:where{s}(m) - 1), shortTest, 'once'))
+        % A name that begins with _ is no MATLAB identifier: the file would
+        % not parse, whatever test guards the call.
+        internal = strncmp(name, '__', 2);
+        if ~internal && ((any(strcmp(name, assigned)) && ~isGraphics) || any(guarded) || ...
+                any(strcmp(name, [features{:}])) || ~isempty(regexp(full(1:where{s}(m) - 1), shortTest, 'once')))
             continue;
         end
         if isGraphics

@@ -25,6 +25,8 @@ fixtures = {
     'octave-function',  'n = columns(A);'
     'octave-function',  'fflush(stdout);'
     'octave-function',  'x = __octave_config_info__();'
+    'octave-function',  ['if exist(''OCTAVE_VERSION'', ''builtin'') ~= 0' nl '  x = __octave_config_info__();' nl 'end']
+    '',                 ['if exist(''OCTAVE_VERSION'', ''builtin'') ~= 0' nl '  x = feval(''__octave_config_info__'');' nl 'end']
     '',                 'rows = size(A, 1); n = rows + 1; s.index = 2;'
     '',                 ['if exist(''OCTAVE_VERSION'', ''builtin'') ~= 0' nl '  fflush(stdout);' nl 'end']
     '',                 ['inOctave = exist(''OCTAVE_VERSION'', ''builtin'') ~= 0;' nl 'if inOctave' nl '  printf(''x'');' nl 'end']
@@ -115,7 +117,7 @@ if exist('OCTAVE_VERSION', 'builtin') ~= 0
     warning('error', 'Octave:language-extension');
     for k = 1:numel(names)
         try
-            __parse_file__(names{k});
+            feval('__parse_file__', names{k});   % by name: MATLAB's parser takes no leading _
         catch err
             extensions{end + 1} = err.message; %#ok<AGROW>
         end
