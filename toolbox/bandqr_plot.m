@@ -278,7 +278,7 @@ function [handles, labels] = gridCurve(ax, x, y, label)
 % The grid's curve on log axes and its legend entry; neither where the
 % grid has no point to draw (a fixed mu has no grid), so that the choice
 % drawn next is the first entry.
-handles = zeros(0, 1);
+handles = [];                        % takes the class of what is put in it (MATLAB's graphics objects)
 labels = {};
 if ~isempty(x)
     handles = loglog(ax, x, y, 'b.-');
