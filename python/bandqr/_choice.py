@@ -7,6 +7,7 @@ info of a choice, and the warnings where a choice means little.
 The rules themselves are the compiled core's; this module only checks,
 converts and names.
 """
+import functools
 import math
 import operator
 import warnings
@@ -176,6 +177,29 @@ HYBRID_OPTIONS = {
 }
 
 
+def one_spelling(caller, accepted):
+    """A decorator: a call that names an option of accepted twice, in two
+    cases (tau=1, TAU=3), is a TypeError before the function runs.  The
+    function alone cannot tell tau=1 given from tau left at its default 1."""
+    canonical = {name.lower(): name for name in accepted}
+
+    def wrap(function):
+        @functools.wraps(function)
+        def call(*args, **kwargs):
+            seen = {}
+            for key in kwargs:
+                name = canonical.get(key.lower())
+                if name is None:
+                    continue
+                if name in seen:
+                    also = key if key != name else seen[name]
+                    raise TypeError(f"{caller}: option {name!r} given twice (also as {also!r})")
+                seen[name] = key
+            return function(*args, **kwargs)
+        return call
+    return wrap
+
+
 def options_of(caller, accepted, given, other):
     """The checked options: given (name: value, from the signature), with
     the keywords of other (any case of a name) folded in; Info of them.
@@ -237,7 +261,9 @@ def choice_info(method, r, settings, rows_of_b):
 
 def warn_choice(caller, info, stacklevel):
     """FlatWarning and EdgeWarning where info says so, as the toolbox's
-    warnings read; stacklevel counted from the caller of warn_choice."""
+    warnings read; stacklevel counted from the caller of warn_choice, not
+    counting the one_spelling wrapper around regparam and hybrid."""
+    stacklevel += 1      # the wrapper's frame
     if info.flat:
         warnings.warn(f"{caller}: the {info.method} function is flat to within 1% over more than half of the "
                       f"grid, so its choice mu = {info.chosen:.3g} means little (info.flat).", FlatWarning,

@@ -6,7 +6,7 @@ import math
 import numpy as np
 
 from . import _core
-from ._choice import HYBRID_OPTIONS, choice_info, method_of, options_of, rule_settings, warn_choice
+from ._choice import HYBRID_OPTIONS, choice_info, method_of, one_spelling, options_of, rule_settings, warn_choice
 from ._general_form import standard_form_of, transform
 from ._gkb import _bidiagonalise, _rhs, _steps
 from ._norm import norm2
@@ -18,6 +18,7 @@ __all__ = ["hybrid"]
 _COLUMN = _core.history_columns
 
 
+@one_spelling("hybrid", HYBRID_OPTIONS)
 def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=None, range=None, points=100,
            xtrue=None, reorth=True, L=None, x0=None, nullspace=None, imagesize=None, stop=None, stoptol=1e-6,
            window=3, tol=0, display="off", **options):

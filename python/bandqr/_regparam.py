@@ -3,12 +3,13 @@
 import numpy as np
 
 from . import _core
-from ._choice import REGPARAM_OPTIONS, choice_info, method_of, options_of, rule_settings, warn_choice
+from ._choice import REGPARAM_OPTIONS, choice_info, method_of, one_spelling, options_of, rule_settings, warn_choice
 from ._results import RegparamResult
 
 __all__ = ["regparam"]
 
 
+@one_spelling("regparam", REGPARAM_OPTIONS)
 def regparam(gamma, delta, b, shape, method, *, noise=None, tau=1, weight=None, rows=None, range=None,
              points=100, xtrue=None, threads=0, **options):
     """Choose mu for min ||B @ y - b||^2 + mu^2*||y||^2, B bidiagonal, by a rule.

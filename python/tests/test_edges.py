@@ -258,3 +258,19 @@ def test_flatness_is_judged_against_the_best_of_the_grid():
     coarse = coarse[np.isfinite(coarse)]
     assert 2 * np.sum(np.abs(coarse - coarse.min()) <= 0.01 * coarse.min()) > coarse.size   # level among themselves
     assert np.mean(G <= 1.01 * G.min()) < 0.1 and not info.flat
+
+
+@pytest.mark.parametrize("function, options, twice", [
+    ("hybrid", dict(tau=1, TAU=3, noise=0.01), "'tau' given twice \\(also as 'TAU'\\)"),    # 1 is tau's default
+    ("hybrid", dict(TAU=3, tau=1, noise=0.01), "'tau' given twice \\(also as 'TAU'\\)"),
+    ("hybrid", dict(window=3, Window=5), "'window' given twice \\(also as 'Window'\\)"),
+    ("hybrid", dict(Display="off", DISPLAY="iter"), "'display' given twice \\(also as 'DISPLAY'\\)"),
+    ("regparam", dict(points=100, POINTS=7), "'points' given twice \\(also as 'POINTS'\\)"),
+    ("regparam", dict(threads=0, Threads=2), "'threads' given twice \\(also as 'Threads'\\)"),
+])
+def test_an_option_given_twice_in_two_cases_is_refused_even_at_its_default(function, options, twice):
+    with pytest.raises(TypeError, match=f"^{function}: option {twice}$"):
+        if function == "hybrid":
+            bandqr.hybrid(A_SMALL, B_SMALL, 3, "discrepancy" if "noise" in options else "gcv", **options)
+        else:
+            _regparam(**options)
