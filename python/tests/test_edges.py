@@ -58,7 +58,7 @@ def test_scaled_data_a_or_x0_give_the_scaled_run(where, scale):
         assert np.allclose(x, expected, rtol=1e-9, atol=0), f"{where} scaled by {scale:g}"
 
 
-def test_the_issues_reproducer_of_a_large_b():
+def test_a_large_b_on_a_small_problem_gives_its_scaled_solution():
     A = np.array([[2.0, 0], [0, 1], [1, 1]])
     b = np.array([1.0, 2, 3])
     x1, _, _ = bandqr.hybrid(A, b, 2, 0.1, stop="none")
