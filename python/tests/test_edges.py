@@ -1,9 +1,12 @@
 # SPDX-License-Identifier: BSD-3-Clause
-"""The edges of the double range and of the problem's shape: data, A, x0
-and L scaled far from 1 give the run of the unscaled problem (bit for bit
-for a power of two, to rounding otherwise), and a null space of L wider than
-the rows of A is refused by name; an option with a default refuses None
-by name."""
+"""The edges of the double range, of the problem's shape and of the
+arguments: data, A, x0 and L scaled far from 1 give the run of the unscaled
+problem (bit for bit for a power of two, to rounding otherwise); a null
+space of L wider than the rows of A is refused by name; a square B's G is
+NaN where it is rounding, and flatness is judged against the grid's best;
+None, huge integers, odd types of imagesize, ax and result, an unpickled
+out=, an all-zero xtrue and an option named twice are refused by name or
+taken as what they mean."""
 import math
 
 import numpy as np
