@@ -124,7 +124,9 @@ if exist('OCTAVE_VERSION', 'builtin') ~= 0
     end
     warning(saved);
     delete(probe);
-    fprintf('  %s\n', extensions{1:end - 1});
+    if numel(extensions) > 1
+        fprintf('  %s\n', extensions{1:end - 1});
+    end
     t = bandqr_check(t, numel(extensions) == 1 && ~isempty(strfind(extensions{end}, probe)), ...
                      sprintf('the %d m-files of the toolbox parse without Octave''s language extensions', numel(files)));
 end
