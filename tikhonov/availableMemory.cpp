@@ -154,12 +154,13 @@ std::size_t availableMemory()
 {
     vm_statistics64_data_t pages;
     mach_msg_type_number_t count = HOST_VM_INFO64_COUNT;
-    if (host_statistics64(mach_host_self(), HOST_VM_INFO64, reinterpret_cast<host_info64_t>(&pages), &count) !=
-        KERN_SUCCESS) {
-        return SIZE_MAX;
-    }
     vm_size_t pageSize = 0;
-    if (host_page_size(mach_host_self(), &pageSize) != KERN_SUCCESS || pageSize == 0) {
+    const mach_port_t host = mach_host_self();  // a send right, given back below
+    const bool read =
+        host_statistics64(host, HOST_VM_INFO64, reinterpret_cast<host_info64_t>(&pages), &count) == KERN_SUCCESS &&
+        host_page_size(host, &pageSize) == KERN_SUCCESS && pageSize != 0;
+    mach_port_deallocate(mach_task_self(), host);
+    if (!read) {
         return SIZE_MAX;
     }
     const unsigned long long free = static_cast<unsigned long long>(pages.free_count) + pages.inactive_count +
