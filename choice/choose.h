@@ -59,9 +59,11 @@
 // so; a root beyond the grid is found by steps of a factor 100 beyond it.
 //
 // Flat: the rule's values on the grid's coarse points (every
-// coarseStep(points)-th point and the last) lie within 1% of their best over
-// more than half of those points: the rule's function hardly tells one mu
-// from another, and the choice means little.
+// coarseStep(points)-th point and the last) lie within 1% of the best value
+// of every grid point evaluated over more than half of those points: the
+// rule's function hardly tells one mu from another, and the choice means
+// little.  (Against the coarse points' own best, a narrow minimum between
+// them would make a level function look flat.)
 #ifndef BANDQR_CHOOSE_H
 #define BANDQR_CHOOSE_H
 

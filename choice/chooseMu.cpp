@@ -474,7 +474,9 @@ void writeGrid(const Chooser& c, std::ptrdiff_t P, const double* gridMu, const C
     }
 }
 
-// Flat: within 1% of the best over more than half the coarse points.
+// Flat: within 1% of the best over more than half the coarse points, the
+// best being that of every grid point evaluated (the coarse points alone
+// may all miss a narrow minimum and look level).
 bool flatOnGrid(const Chooser& c, std::ptrdiff_t P)
 {
     if (c.terms.rule == ChoiceRule::discrepancy) {
@@ -482,6 +484,12 @@ bool flatOnGrid(const Chooser& c, std::ptrdiff_t P)
     }
     const std::ptrdiff_t step = coarseStep(P);
     double best = inf;
+    for (std::ptrdiff_t i = 0; i < P; ++i) {
+        const double v = c.store.objective[2 + i];
+        if (evaluated(c, i) && std::isfinite(v)) {
+            best = std::min(best, v);
+        }
+    }
     auto visit = [&](auto use) {
         for (std::ptrdiff_t i = 0; i < P; i = (i == P - 1 ? P : std::min(i + step, P - 1))) {
             const double v = c.store.objective[2 + i];
@@ -490,7 +498,6 @@ bool flatOnGrid(const Chooser& c, std::ptrdiff_t P)
             }
         }
     };
-    visit([&](double v) { best = std::min(best, v); });
     std::ptrdiff_t valid = 0, near = 0;
     visit([&](double v) {
         ++valid;

@@ -12,6 +12,7 @@
 // nothing overflows before it must.
 #include "evaluate.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -79,7 +80,17 @@ void derive(const ScaledProblem& p, const RuleTerms& terms, const Values& out, s
     const double eta = out.eta[i];
     const double w = terms.weight;
     const double denominator = ((terms.rows - w * p.rows) - terms.nullity) + w * out.residualTrace[i];
-    out.gcv[i] = denominator > 0.0 ? (rho * rho) / (denominator * denominator) : notANumber;
+    // G is not determined where the denominator is below one degree of
+    // freedom and rho not well above the rounding of b: a square B at small
+    // mu, where y fits b to working precision and m - t(mu) -> 0 with rho,
+    // so that G is rounding over a vanishing number.  It is NaN there.  The
+    // residual B*y - b is formed to about n*eps*||b|| where B*y is of b's
+    // size; where rho passes 2^10 times that, G's relative error is below
+    // 2^-8, well inside the 1% of the flatness test.  With a denominator of
+    // 1 or more, rho's rounding adds at most its own square to G.
+    const double roundingOfRho = static_cast<double>(p.n) * DBL_EPSILON * p.bNorm;
+    const bool determined = denominator >= 1.0 || rho > 1024.0 * roundingOfRho;
+    out.gcv[i] = denominator > 0.0 && determined ? (rho * rho) / (denominator * denominator) : notANumber;
     const double a = -mu * out.dEta2[i] / 2.0;
     const double ratio = mu / rho;
     const double U = a * (ratio * ratio);

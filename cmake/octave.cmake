@@ -86,6 +86,11 @@ if(BANDQR_OCTAVE_CLI AND BANDQR_MKOCTFILE)
       set_tests_properties(octave_bandqr_test_${path} PROPERTIES TIMEOUT 300
         ENVIRONMENT BANDQR_SIMD=${path})
     endforeach()
+    # The toolbox builds where its paths hold spaces.
+    add_test(NAME octave_build_with_spaces
+      COMMAND ${octave} --path ${BANDQR_TOOLBOX_DIR}
+              ${CMAKE_SOURCE_DIR}/tests/octave/buildWithSpaces.m)
+    set_tests_properties(octave_build_with_spaces PROPERTIES TIMEOUT 300)
     # The toolbox build hides every symbol but mexFunction.
     add_test(NAME octave_module_exports
       COMMAND ${CMAKE_COMMAND} -DMODULE_DIR=${BANDQR_OCTAVE_DIR} -DSUFFIX=.mex

@@ -236,10 +236,12 @@ bool threadsValueOk(double threads)
     return std::isfinite(threads) && threads >= 0.0 && std::trunc(threads) == threads;
 }
 
+bool allFinite(const Arg& a);
+
 // A sweep, after the counts.  The value checks of mu, solutions and threads
 // read their data once their size and class checks have passed, whether or
-// not a later check fails; an input read without data ends the judgement
-// (the call is not made).
+// not a later check fails, and those of gamma, delta and b come last; an
+// input read without data ends the judgement (the call is not made).
 Verdict judgeSweep(const ModuleInfo& m, int nlhs, const std::vector<Arg>& args)
 {
     Verdict v;
@@ -319,9 +321,22 @@ Verdict judgeSweep(const ModuleInfo& m, int nlhs, const std::vector<Arg>& args)
         return v;
     }
 
+    // The values of gamma, delta and b last (after the memory check, which
+    // small calls pass).
     v.read[0] = true;
     v.read[1] = deltaRead;
     v.read[2] = true;
+    if (args[0].unbacked || (deltaRead && args[1].unbacked) || b.unbacked) {
+        return v;
+    }
+    if (!allFinite(args[0]) || (deltaRead && !allFinite(args[1]))) {
+        v.message = "gamma and delta must hold finite values.";
+        return v;
+    }
+    if (!allFinite(b)) {
+        v.message = "b must hold finite values.";
+        return v;
+    }
     v.outputs = {{v.n, solutions}};
     for (int o = 1; o < nlhs; ++o) {
         v.outputs.push_back({v.k, 1});

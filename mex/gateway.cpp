@@ -3,6 +3,7 @@
 // Gateway helpers; see gateway.h.
 #include "gateway.h"
 
+#include <cmath>
 #include <cstdio>
 
 const char* const deltaSquareMessage = "delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.";
@@ -75,6 +76,41 @@ std::ptrdiff_t vectorLength(const mxArray* a)
 bool isRealDouble(const mxArray* a)
 {
     return mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a);
+}
+
+namespace {
+
+bool finiteValues(const mxArray* a)
+{
+    const double* v = dataOf(a);
+    const std::ptrdiff_t count = rowCount(a) * columnCount(a);
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+        if (!std::isfinite(v[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool bidiagonalValuesOk(const mxArray* gamma, const mxArray* delta, std::ptrdiff_t extraRow)
+{
+    const bool hasDelta = columnCount(gamma) * rowCount(gamma) - 1 + extraRow >= 1;
+    if (!finiteValues(gamma) || (hasDelta && !finiteValues(delta))) {
+        raiseError("gamma and delta must hold finite values.");
+        return false;
+    }
+    return true;
+}
+
+bool rightHandSideValuesOk(const mxArray* b)
+{
+    if (!finiteValues(b)) {
+        raiseError("b must hold finite values.");
+        return false;
+    }
+    return true;
 }
 
 bool realDoubleOk(const mxArray* a, const char* name)

@@ -62,6 +62,13 @@ bool rightHandSideOk(const mxArray* b, std::ptrdiff_t n, std::ptrdiff_t extraRow
 // through the MATLAB API; 0 (no limit of the host's) in other hosts.
 int hostThreadLimit();
 
+// Raises "gamma and delta must hold finite values." (delta read only when
+// it should hold an entry) or "b must hold finite values." for the first
+// that holds an Inf or a NaN, the three having passed their size and class
+// checks; false after an error.
+bool bidiagonalValuesOk(const mxArray* gamma, const mxArray* delta, std::ptrdiff_t extraRow);
+bool rightHandSideValuesOk(const mxArray* b);
+
 // A new real double m-by-n matrix.
 mxArray* createMatrix(std::ptrdiff_t m, std::ptrdiff_t n);
 

@@ -22,6 +22,7 @@ const char* const Lo = "lowerBandTikhonov";
 const char* const gammaMessage = "gamma must be an n-by-1 or a 1-by-n matrix.";
 const char* const bUpper = "b must be an n-by-1 matrix.";
 const char* const bLower = "b must be an (n+1)-by-1 matrix.";
+const char* const finite = "gamma and delta must hold finite values.";
 const char* const muSize = "mu must be a k-by-1 or a 1-by-k matrix.";
 const char* const muValues = "mu must hold finite values >= 0.";
 const char* const solutionsSize = "solutions must be a vector or empty.";
@@ -45,6 +46,13 @@ const ErrorCase errorCases[] = {
     {U, 5, {"3x1", "3x1", "3x1", "1x4", "0x0", "1x1"}, "delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix."},
     {Lo, 5, {"3x1", "2x1", "4x1", "1x4", "0x0", "1x1"}, "delta must be an n-by-1 or a 1-by-n matrix."},
     {Lo, 5, {"3x1", "complex:3x1", "4x1", "1x4", "0x0", "1x1"}, "delta must be a real double matrix."},
+    // Their values finite, checked after every other argument; delta of
+    // n = 1 (upper) neither examined nor read.
+    {U, 5, {"[1 nan 2]", "2x1", "3x1", "1x4", "0x0", "1x1"}, finite},
+    {U, 5, {"[1 1 1]", "[0.5 inf]", "3x1", "1x4", "0x0", "1x1"}, finite},
+    {Lo, 5, {"[1 1 -inf]'", "3x1", "4x1", "1x4", "0x0", "1x1"}, finite},
+    {Lo, 5, {"[1]", "[nan]", "2x1", "1x4", "0x0", "1x1"}, finite},
+    {U, 5, {"[1]", "[nan]", "[inf]", "1x4", "0x0", "1x1"}, "b must hold finite values."},
 
     // b: a column of n (upper) or n+1 (lower) entries.
     {U, 5, {"3x1", "2x1", "4x1", "1x4", "0x0", "1x1"}, bUpper},
@@ -53,6 +61,7 @@ const ErrorCase errorCases[] = {
     {Lo, 5, {"3x1", "3x1", "3x1", "1x4", "0x0", "1x1"}, bLower},
     {Lo, 5, {"1x1", "1x1", "1x2", "1x4", "0x0", "1x1"}, bLower},
     {Lo, 5, {"3x1", "3x1", "sparse:4x1", "1x4", "0x0", "1x1"}, "b must be a real double matrix."},
+    {Lo, 5, {"3x1", "3x1", "[1 2 nan 4]'", "1x4", "0x0", "1x1"}, "b must hold finite values."},
 
     // mu: a vector of finite values >= 0.
     {U, 5, {"3x1", "2x1", "3x1", "0x0", "0x0", "1x1"}, muSize},
@@ -87,6 +96,11 @@ const ErrorCase errorCases[] = {
     {U, 5, {"3x1", "2x1", "4x1", "[nan]", "2x2", "0x0"}, bUpper},
     {U, 5, {"3x1", "2x1", "3x1", "[nan]", "2x2", "0x0"}, muValues},
     {Lo, 5, {"3x1", "3x1", "4x1", "1x4", "[9]", "[-1]"}, solutionsValues},
+    // The values of B and b after all the rest, gamma's and delta's first.
+    {U, 5, {"[1 nan 1]", "2x1", "4x1", "1x4", "0x0", "1x1"}, bUpper},
+    {U, 5, {"3x1", "2x1", "[1 inf 1]'", "[nan]", "0x0", "1x1"}, muValues},
+    {Lo, 5, {"3x1", "[1 nan 1]", "[inf inf inf inf]'", "1x4", "0x0", "[1.5]"}, threadsValue},
+    {Lo, 5, {"3x1", "[1 nan 1]", "[inf inf inf inf]'", "1x4", "0x0", "1x1"}, finite},
     // Sizes beyond 32 bits are read whole.
     {U, 5, {"huge:4294967297x1", "3x3", "3x1", "1x4", "0x0", "1x1"},
      "delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix."},

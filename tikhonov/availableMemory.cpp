@@ -7,7 +7,13 @@
 // can give without swapping out (MemAvailable, which counts the caches it
 // can drop) and the free swap, the room left under the process's address
 // space limit (ulimit -v) and under the memory limit of its control group
-// (cgroup v2's memory.max).  Elsewhere the allocator says no by itself.
+// (cgroup v2's memory.max).  Windows commits what it grants, so its limit
+// is the commit charge the process may still add (physical memory and page
+// file, GlobalMemoryStatusEx's ullAvailPageFile), and within its address
+// space.  macOS grants beyond memory too and compresses or swaps later: its
+// estimate is the pages it can hand out without paging (free, inactive,
+// purgeable and speculative, host_statistics64) and the swap files' free
+// room (sysctl vm.swapusage).  Elsewhere the allocator says no by itself.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -115,6 +121,57 @@ std::size_t availableMemory()
     const std::size_t swap = meminfo("SwapFree");
     const std::size_t machine = memory == SIZE_MAX || swap == SIZE_MAX ? memory : memory + swap;
     return smaller(machine, smaller(addressSpaceRoom(), controlGroupRoom()));
+}
+
+#elif defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+std::size_t availableMemory()
+{
+    MEMORYSTATUSEX status;
+    std::memset(&status, 0, sizeof status);
+    status.dwLength = sizeof status;
+    if (GlobalMemoryStatusEx(&status) == 0) {
+        return SIZE_MAX;
+    }
+    const unsigned long long room =
+        status.ullAvailPageFile < status.ullAvailVirtual ? status.ullAvailPageFile : status.ullAvailVirtual;
+    return room >= SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(room);
+}
+
+#elif defined(__APPLE__)
+#include <mach/mach.h>
+#include <sys/sysctl.h>
+#include <sys/types.h>
+
+std::size_t availableMemory()
+{
+    vm_statistics64_data_t pages;
+    mach_msg_type_number_t count = HOST_VM_INFO64_COUNT;
+    vm_size_t pageSize = 0;
+    const mach_port_t host = mach_host_self();  // a send right, given back below
+    const bool read =
+        host_statistics64(host, HOST_VM_INFO64, reinterpret_cast<host_info64_t>(&pages), &count) == KERN_SUCCESS &&
+        host_page_size(host, &pageSize) == KERN_SUCCESS && pageSize != 0;
+    mach_port_deallocate(mach_task_self(), host);
+    if (!read) {
+        return SIZE_MAX;
+    }
+    const unsigned long long free = static_cast<unsigned long long>(pages.free_count) + pages.inactive_count +
+                                    pages.purgeable_count + pages.speculative_count;
+    unsigned long long bytes = free * pageSize;
+    xsw_usage swap;
+    std::size_t size = sizeof swap;
+    if (sysctlbyname("vm.swapusage", &swap, &size, nullptr, 0) == 0) {
+        bytes += swap.xsu_avail;
+    }
+    return bytes >= SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(bytes);
 }
 
 #else

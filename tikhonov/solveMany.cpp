@@ -56,7 +56,14 @@ constexpr double workPerThread = 262144.0;
 // buffer for the next call up to the same budget.
 constexpr double leastBudget = 268435456.0;  // bytes, all threads
 constexpr double freeShareDivisor = 3.0;  // a third
+// libstdc++ built for MinGW-w64's win32 thread model has no std::thread (no
+// gthreads); there every sweep runs on the calling thread alone.
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
+constexpr int maxThreads = 1;
+#else
+#define BANDQR_SWEEP_THREADS 1
 constexpr int maxThreads = 256;
+#endif
 
 // Per lane of a batch: mu, and the five sums; two batches at a time.
 constexpr std::ptrdiff_t laneValues = 2 * 6;
@@ -136,6 +143,7 @@ FloatEnvironment currentEnvironment()
     return e;
 }
 
+#if defined(BANDQR_SWEEP_THREADS)
 void adopt(const FloatEnvironment& e)
 {
     std::fesetenv(&e.environment);
@@ -143,6 +151,7 @@ void adopt(const FloatEnvironment& e)
     _mm_setcsr(e.csr);
 #endif
 }
+#endif
 
 struct Sweep {
     const SweepPath* path;
@@ -240,12 +249,14 @@ double* partOf(double* work, std::ptrdiff_t k, std::ptrdiff_t n, std::ptrdiff_t 
     return start + (aligned - address) / sizeof(double);
 }
 
+#if defined(BANDQR_SWEEP_THREADS)
 void worker(const Sweep* sweep, const FloatEnvironment* environment, std::ptrdiff_t first,
             std::ptrdiff_t last, double* part)
 {
     adopt(*environment);
     runBatches(*sweep, first, last, part);
 }
+#endif
 
 }  // namespace
 
@@ -338,8 +349,9 @@ int sweepOnPath(const SweepPath& path, bool lower, std::ptrdiff_t n, const doubl
     // ranges of any that could not start (the results land in the same
     // places, so they are the same bits).
     auto firstBatch = [&](int t) { return t * batchCount / count; };
-    std::thread workers[maxThreads];
     int started = 1;
+#if defined(BANDQR_SWEEP_THREADS)
+    std::thread workers[maxThreads];
     for (; started < count; ++started) {
         try {
             workers[started] = std::thread(worker, &sweep, &environment, firstBatch(started),
@@ -348,13 +360,18 @@ int sweepOnPath(const SweepPath& path, bool lower, std::ptrdiff_t n, const doubl
             break;
         }
     }
+#else
+    static_cast<void>(environment);
+#endif
     runBatches(sweep, 0, firstBatch(1), partOf(work, k, n, lanes, 0));
     for (int t = started; t < count; ++t) {
         runBatches(sweep, firstBatch(t), firstBatch(t + 1), partOf(work, k, n, lanes, 0));
     }
+#if defined(BANDQR_SWEEP_THREADS)
     for (int t = 1; t < started; ++t) {
         workers[t].join();
     }
+#endif
 
     // Solutions asked for more than once.
     for (std::ptrdiff_t c = 0; c < solutions; ++c) {

@@ -79,7 +79,9 @@ struct SweepOutputs {
 // thread takes what its buffer needs, 3*n doubles for each lane of a batch
 // and some 3*n more), and there are never more threads than batches of mu
 // to share out (of 32 mu with AVX-512, 16 with AVX2; 16 with AVX-512 where
-// that gives every thread a batch and more threads run), nor more than 256.
+// that gives every thread a batch and more threads run), nor more than 256
+// (nor more than one where the standard library has no std::thread, as in
+// MinGW-w64 with the win32 thread model).
 int solveManyThreads(std::ptrdiff_t n, std::ptrdiff_t k, int requested);
 
 // The same, with the work buffer also within `bytes` (fewer threads where it

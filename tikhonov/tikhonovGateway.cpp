@@ -147,6 +147,11 @@ void tikhonovGateway(const char* module, const Family& family, SolveManyKernel k
         threads = limit > 0 && limit < threads ? limit : threads;
     }
     workSize = solveManyWorkSize(n, k, threads);
+    // The values of B and b last, once the call is known to fit: a pass over
+    // them that a call which cannot run does not pay.
+    if (!bidiagonalValuesOk(prhs[0], prhs[1], family.extraRow) || !rightHandSideValuesOk(b)) {
+        return;
+    }
     plhs[0] = createUnfilledMatrix(n, solutions);  // every column written
     for (int o = 1; o < nlhs; ++o) {
         plhs[o] = createMatrix(k, 1);

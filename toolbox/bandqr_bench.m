@@ -511,6 +511,16 @@ end
 function leaveAndRemove(here, folder)
 cd(here);
 if exist(folder, 'dir')
+    % Windows keeps a loaded MEX file open, and its folder could not be
+    % removed: clear the modules built there first.
+    built = dir(fullfile(folder, ['*.' mexext()]));
+    for k = 1:numel(built)
+        [~, name] = fileparts(built(k).name);
+        if mislocked(name)
+            munlock(name);
+        end
+        clear(name);
+    end
     if exist('confirm_recursive_rmdir', 'builtin') || exist('confirm_recursive_rmdir', 'file')
         confirm_recursive_rmdir(false, 'local');
     end

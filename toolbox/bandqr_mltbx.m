@@ -2,8 +2,11 @@ function file = bandqr_mltbx(outfile)
 %BANDQR_MLTBX  Package the release folder as a MATLAB toolbox file (.mltbx).
 %   FILE = BANDQR_MLTBX packages the toolbox folder that holds this file
 %   into bandqr-<version>.mltbx in the current folder and returns the
-%   file's full name.  FILE = BANDQR_MLTBX(OUTFILE) writes OUTFILE instead
-%   (a character row or a string).  The folder must be a release folder,
+%   file's full name (in the folder above the toolbox folder when the
+%   current folder lies inside it).  FILE = BANDQR_MLTBX(OUTFILE) writes
+%   OUTFILE instead (a character row or a string), which must lie outside
+%   the toolbox folder, else it would be packed into the next toolbox file
+%   (bandqr:mltbx:outfile).  The folder must be a release folder,
 %   bandqr/ as the release zip unpacks (the toolbox-folder target of the
 %   CMake build makes it): Contents.m with its Version line, and private/
 %   with the module sources, modules.txt and VERSION, since the modules are
@@ -17,8 +20,9 @@ function file = bandqr_mltbx(outfile)
 %       bandqr_test
 %
 %   From R2023a the toolbox is described by matlab.addons.toolbox.
-%   ToolboxOptions; before, by a project file bandqr.prj written beside
-%   OUTFILE, which matlab.addons.toolbox.packageToolbox reads.  Every
+%   ToolboxOptions; before, by a project file that
+%   matlab.addons.toolbox.packageToolbox reads, written to the temporary
+%   folder and deleted afterwards.  Every
 %   release of the file carries the same identifier, so that installing a
 %   new one replaces the old.  MATLAB only: in Octave, install the package
 %   (pkg install bandqr-<version>.tar.gz).
@@ -46,20 +50,11 @@ if ~strcmp(root, fullfile(folder, 'private')) || isempty(regexp(contents, '\n% V
 end
 version = bandqr_version();
 if nargin < 1
-    outfile = fullfile(pwd(), ['bandqr-' version '.mltbx']);
+    outfile = '';
+elseif isempty(outfile)
+    outfile = 0;                     % refused as not text
 end
-outfile = bandqr_chars(outfile);
-if ~ischar(outfile) || size(outfile, 1) ~= 1 || isempty(outfile)
-    error('bandqr:mltbx:outfile', 'bandqr_mltbx: OUTFILE must be text, the name of the file to write.');
-end
-[where, name, extension] = fileparts(outfile);
-if isempty(where)
-    where = pwd();
-end
-if ~strcmpi(extension, '.mltbx')
-    extension = [extension '.mltbx'];
-end
-file = fullfile(where, [name extension]);
+file = bandqr_mltbxOutput(outfile, folder, version);
 summary = 'Damped least squares on bidiagonal matrices by plane rotations (Tikhonov after Golub-Kahan).';
 description = ['Compiled modules that factor [B; mu*I] for a bidiagonal B with a fixed sequence of ' ...
                'plane rotations in O(n), sweep many mu at once, and choose mu (GCV, the L-curve, ' ...
@@ -76,8 +71,15 @@ if exist('matlab.addons.toolbox.ToolboxOptions', 'class') == 8
     opts.OutputFile = file;
     matlab.addons.toolbox.packageToolbox(opts);
 else
-    project = fullfile(where, 'bandqr.prj');
+    project = [tempname() '.prj'];
+    removeProject = onCleanup(@() deleteIfThere(project));
     bandqr_mltbxProject(project, folder, identifier, version, summary, description, file);
     matlab.addons.toolbox.packageToolbox(project, file);
+end
+end
+
+function deleteIfThere(file)
+if exist(file, 'file')
+    delete(file);
 end
 end

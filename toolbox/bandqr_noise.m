@@ -78,12 +78,19 @@ if count == 0
     return;
 end
 g = normals(count, double(seed));
-scale = double(level) * (norm2(bExact(:)) / norm2(g));
+% norm(bExact) = r*2^p may itself overflow where the noise does not: the
+% scale is formed from r and 2^p applied last, the same bits as
+% level*(norm(bExact)/norm(g)) wherever that is finite.
+[r, p] = norm2(bExact(:));
+scale = scaleByPowerOfTwo(double(level) * (r / norm2(g)), p);
 if ~isfinite(scale)
     error('bandqr:noise:level', 'bandqr_noise: level*norm(bExact) = %g overflows.', scale);
 end
 e = reshape(scale * g, size(bExact));
 b = bExact + e;
+if ~all(isfinite(b(:)))
+    error('bandqr:noise:level', 'bandqr_noise: bExact plus noise of this level overflows.');
+end
 delta = norm2(e(:));
 end
 
@@ -120,11 +127,12 @@ end
 L = k * hex2num('3fe62e42fefa39ef') + 2 * (r .* P);
 end
 
-function r = norm2(v)
-% ||v|| by pairwise sums of the squares of v scaled by a power of two.
+function [r, p] = norm2(v)
+% ||v|| by pairwise sums of the squares of v scaled by a power of two; with
+% two outputs r and p with ||v|| = r*2^p, the power not applied.
 biggest = max(abs(v));
 if isempty(v) || biggest == 0
-    r = 0;
+    [r, p] = deal(0);
     return;
 end
 [~, p] = log2(biggest);
@@ -135,7 +143,10 @@ while numel(w) > 1
     half = numel(w) / 2;
     w = w(1:half) + w(half + 1:end);
 end
-r = scaleByPowerOfTwo(sqrt(w), p);
+r = sqrt(w);
+if nargout < 2
+    r = scaleByPowerOfTwo(r, p);
+end
 end
 
 function v = scaleByPowerOfTwo(v, p)

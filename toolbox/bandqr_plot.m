@@ -183,7 +183,7 @@ if strcmp(kind, 'solution')
         end
     end
     what = info;
-    checkSolution(opts);
+    opts = checkSolution(opts);
     return;
 end
 if strcmp(kind, 'outer')
@@ -229,12 +229,16 @@ if ~isstruct(what) || ~isscalar(what) || ~all(isfield(what, fields))
 end
 end
 
-function checkSolution(opts)
-% x given, and x_true, t and imagesize that fit it.
+function opts = checkSolution(opts)
+% x given, and x_true, t and imagesize that fit it; x and x_true (real and
+% finite, as the options' checks have it) of any numeric class, drawn as
+% doubles.
 n = numel(opts.x);
 if n == 0
     error('bandqr:plot:x', 'bandqr_plot: ''solution'' needs x, as the option ''x'' or a field of info.');
 end
+opts.x = double(full(opts.x));
+opts.xtrue = double(full(opts.xtrue));
 if ~isempty(opts.xtrue) && numel(opts.xtrue) ~= n
     error('bandqr:plot:xtrue', 'bandqr_plot: xtrue must have the %d entries of x.', n);
 end
@@ -288,9 +292,7 @@ function [handles, labels] = drawLcurve(ax, info, ~)
 shown = isfinite(info.rho) & isfinite(info.eta) & info.rho > 0 & info.eta > 0;
 rho = info.rho(shown);
 eta = info.eta(shown);
-handles = loglog(ax, rho, eta, 'b.-');
-hold(ax, 'on');
-labels = {'x(\mu) on the grid'};
+[handles, labels] = gridCurve(ax, rho, eta, 'x(\mu) on the grid');
 if info.rhoChosen > 0 && info.etaChosen > 0
     handles(end + 1, 1) = loglog(ax, info.rhoChosen, info.etaChosen, 'ro', 'markersize', 10, 'linewidth', 2);
     labels{end + 1} = choiceLabel(info);
@@ -308,6 +310,20 @@ end
 xlabel(ax, sprintf('residual norm ||%s||', info.source));
 ylabel(ax, sprintf('solution norm ||%s||', info.solution));
 title(ax, ['L-curve' info.where]);
+end
+
+function [handles, labels] = gridCurve(ax, x, y, label)
+% The grid's curve on log axes and its legend entry; neither where the
+% grid has no point to draw (a fixed mu has no grid), so that the choice
+% drawn next is the first entry.
+handles = [];                        % takes the class of what is put in it (MATLAB's graphics objects)
+labels = {};
+if ~isempty(x)
+    handles = loglog(ax, x, y, 'b.-');
+    handles = handles(:);
+    labels = {label};
+end
+hold(ax, 'on');
 end
 
 function [xlimits, ylimits] = lcurveFrame(rho, eta, chosen)
@@ -354,9 +370,7 @@ end
 function [handles, labels] = drawGcv(ax, info, ~)
 % G(mu) on the grid and the choice on it.
 shown = isfinite(info.gcv) & info.gcv > 0;
-handles = loglog(ax, info.mu(shown), info.gcv(shown), 'b.-');
-hold(ax, 'on');
-labels = {'G(\mu) on the grid'};
+[handles, labels] = gridCurve(ax, info.mu(shown), info.gcv(shown), 'G(\mu) on the grid');
 if info.chosen > 0 && isfinite(info.gcvChosen) && info.gcvChosen > 0
     handles(end + 1, 1) = loglog(ax, info.chosen, info.gcvChosen, 'ro', 'markersize', 10, 'linewidth', 2);
     labels{end + 1} = choiceLabel(info);

@@ -203,12 +203,39 @@ end
 
 P = struct('name', name, 'description', '', 'source', '', 'A', [], 'b_exact', [], 'x_true', [], ...
            'bExact', [], 'xTrue', []);
-if any(strcmp(name, {'phantom', 'spikes', 'stars'}))
-    P = sparseProblem(P, name, n, o);
-elseif any(strcmp(name, {'blur', 'tomography'})) && ~(strcmp(name, 'blur') && o.dimension == 1)
-    P = image2d(P, name, n, o);
-else
-    P = integralEquation(P, name, n, o);
+try
+    if any(strcmp(name, {'phantom', 'spikes', 'stars'}))
+        P = sparseProblem(P, name, n, o);
+    elseif any(strcmp(name, {'blur', 'tomography'})) && ~(strcmp(name, 'blur') && o.dimension == 1)
+        P = image2d(P, name, n, o);
+    else
+        P = integralEquation(P, name, n, o);
+    end
+catch err
+    % A size beyond memory or beyond the hosts' index type (2^53 + 1, 1e300).
+    memory = {'MATLAB:nomem', 'MATLAB:array:SizeLimitExceeded', 'MATLAB:pmaxsize', 'Octave:bad-alloc'};
+    if any(strcmp(err.identifier, memory)) || ...
+            ~isempty(regexpi(err.message, 'out of memory|invalid range|maximum variable size|too large', 'once'))
+        error('bandqr:problem:memory', 'bandqr_problem: the %s problem of n = %.15g does not fit in memory.', name, n);
+    end
+    rethrow(err);
+end
+% Options far out of scale (a depth or a width of 1e-300, angles of 1e300)
+% make values that are not finite: refused, naming the options that shape
+% the problem.
+values = {P.b_exact, P.x_true};
+if isnumeric(P.A)
+    values{end + 1} = nonzeros(P.A);
+end
+if ~all(cellfun(@(v) all(isfinite(v(:))), values))
+    shaping = struct('heat', {{'kappa'}}, 'gravity', {{'depth'}}, 'blur', {{'sigma'}}, 'tomography', {{'angles'}});
+    argument = 'n';
+    if isfield(shaping, name)
+        argument = shaping.(name){1};
+    end
+    error(['bandqr:problem:' argument], ...
+          'bandqr_problem: %s with these options gives A, b_exact or x_true values that are not finite; choose another value of %s.', ...
+          name, argument);
 end
 P.bExact = P.b_exact;
 P.xTrue = P.x_true;

@@ -15,7 +15,10 @@ function [mu, info] = bandqr_regparam(gamma, delta, b, shape, method, varargin)
 %                    the rows of Bk unless 'rows' says otherwise, w the
 %                    weight (1, or 'weight').  m - w*t is formed without
 %                    the cancellation of m - t near t = m; where it is not
-%                    positive G is NaN.
+%                    positive G is NaN, and so it is where m - w*t < 1 and
+%                    rho is within 2^10*n*eps*||b|| of the rounding of
+%                    Bk*y - b (a square Bk at small mu, which fits b: G is
+%                    rounding there, not determined).
 %     'wgcv'         weighted GCV with the adaptive weight w = min(1,
 %                    omega) (unless 'weight' fixes it), omega the weight
 %                    for which G_omega is stationary at mu = sigma_min(Bk),
@@ -177,6 +180,9 @@ if ~isempty(opts.xtrue)
     if numel(opts.xtrue) ~= n
         error('bandqr:regparam:xtrue', 'bandqr_regparam: xtrue must have %d entries (one per column of B), not %d.', ...
               n, numel(opts.xtrue));
+    end
+    if ~any(opts.xtrue(:))
+        error('bandqr:regparam:xtrue', 'bandqr_regparam: xtrue must not be zero (the error is relative to it).');
     end
     o.xtrue = double(opts.xtrue(:));
 end

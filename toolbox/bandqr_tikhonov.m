@@ -57,7 +57,7 @@ function [X, rho, eta, info] = bandqr_tikhonov(gamma, delta, b, mu, shape, varar
 %                    them (in MATLAB at most maxNumCompThreads).  The
 %                    results do not depend on T.
 %
-%   Arguments (real double; vectors may be rows or columns):
+%   Arguments (real double, finite; vectors may be rows or columns):
 %       gamma  n entries, n >= 1: the diagonal of B.
 %       delta  n-1 entries ('upper') or n entries ('lower'): its off-diagonal.
 %       b      n entries ('upper') or n+1 entries ('lower'): the right-hand side.
@@ -191,6 +191,14 @@ end
 if ~isRealDouble(mu) || ~isvector(mu) || ~all(isfinite(mu)) || any(mu < 0)
     error('bandqr:tikhonov:mu', ...
           'bandqr_tikhonov: mu must be a real double vector of finite values >= 0.');
+end
+% The values of B and b, which the module checks last.
+names = {'gamma', 'delta', 'b'};
+values = {gamma, delta, b};
+for k = 1:3
+    if ~all(isfinite(values{k}(:)))
+        error(['bandqr:tikhonov:' names{k}], 'bandqr_tikhonov: %s must hold finite values.', names{k});
+    end
 end
 end
 

@@ -101,6 +101,8 @@ function varargout = upperBandTikhonov(varargin)
 %       threads must be a real double matrix.
 %       threads must be 0 (automatic) or a positive integer.
 %       Out of memory.  (the outputs or the work buffer cannot be had)
+%       gamma and delta must hold finite values.
+%       b must hold finite values.
 %       upperBandTikhonov could not start its threads.  (a count asked for)
 %
 %   Example:

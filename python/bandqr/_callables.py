@@ -5,6 +5,8 @@ lambda does not pickle, an instance of a module-level class holding its
 data does, so a result can come back from another process."""
 import numpy as np
 
+from ._norm import norm2
+
 __all__ = ["Compose", "MatrixProduct", "Shifted", "DistanceNorm"]
 
 
@@ -46,4 +48,4 @@ class DistanceNorm:
 
     def __call__(self, x):
         d = x - self.x0
-        return float(np.linalg.norm(d if self.times is None else self.times(d)))
+        return float(norm2(d if self.times is None else self.times(d)))

@@ -7,6 +7,7 @@ info of a choice, and the warnings where a choice means little.
 The rules themselves are the compiled core's; this module only checks,
 converts and names.
 """
+import functools
 import math
 import operator
 import warnings
@@ -220,7 +221,17 @@ def _scalar(name, what, accept):
     return check
 
 
-def _integer(name, what, low, high=None):
+def _shown(v):
+    """An integer as a message shows it: its digits, or their count."""
+    text = str(v)
+    return text if len(text) <= 24 else f"an integer of {len(text.lstrip('-'))} digits"
+
+
+def _integer(name, what, low, high=None, enough=None, most=None):
+    """The check of an integer option from low (to high; most, if given,
+    says so where what does not); a value above enough means no more than
+    enough does (a count of threads, a window of steps) and is taken as
+    enough, so that the core gets a number it holds."""
     def check(value):
         if isinstance(value, (bool, np.bool_)):
             raise TypeError(f"{name} must be {what}, not bool")
@@ -229,8 +240,9 @@ def _integer(name, what, low, high=None):
         except TypeError:
             raise TypeError(f"{name} must be {what}, not {type(value).__name__}") from None
         if v < low or (high is not None and v > high):
-            raise ValueError(f"{name} must be {what}, not {v}")
-        return v
+            bound = f" (at most {most})" if most is not None and v > high else ""
+            raise ValueError(f"{name} must be {what}{bound}, not {_shown(v)}")
+        return v if enough is None or v <= enough else enough
     return check
 
 
@@ -269,18 +281,18 @@ def _vector(value):
     return v
 
 
-# name: (default, check of a value other than None).  None is the default
-# of the options without one and means "not given".
+# name: (default, check of the value).  None is the default of the options
+# without one and means "not given"; the others refuse it.
 RULE_OPTIONS = {
     "noise": (None, _scalar("noise", "a positive finite scalar, the norm of the noise in b", lambda v: v > 0)),
     "tau": (1, _scalar("tau", "a positive finite scalar", lambda v: v > 0)),
     "weight": (None, _scalar("weight", "a scalar in (0, 1]", lambda v: 0 < v <= 1)),
-    "rows": (None, _integer("rows", "a positive integer, the number of data", 1)),
+    "rows": (None, _integer("rows", "a positive integer, the number of data", 1, 2 ** 53, most="2**53")),
     "range": (None, _range),
     "points": (100, _integer("points", "an integer from 3 to 1e6", 3, 10 ** 6)),
     "xtrue": (None, _vector),
 }
-_THREADS = (None, _integer("threads", "an integer >= 0", 0))
+_THREADS = (None, _integer("threads", "an integer >= 0", 0, enough=10 ** 6))
 REGPARAM_OPTIONS = {**RULE_OPTIONS, "threads": _THREADS}
 HYBRID_OPTIONS = {
     **RULE_OPTIONS,
@@ -291,11 +303,34 @@ HYBRID_OPTIONS = {
     "imagesize": (None, check_imagesize),
     "stop": (None, _text("stop", ("gcv", "discrepancy", "change", "none"))),
     "stoptol": (1e-6, _scalar("stoptol", "a positive finite scalar", lambda v: v > 0)),
-    "window": (3, _integer("window", "a positive integer", 1)),
+    "window": (3, _integer("window", "a positive integer", 1, enough=2 ** 31)),
     "tol": (0, _scalar("tol", "a finite scalar >= 0 (0: no stopping on the change)", lambda v: v >= 0)),
     "display": ("off", _text("display", ("off", "iter", "final"))),
     "threads": _THREADS,
 }
+
+
+def one_spelling(caller, accepted):
+    """A decorator: a call that names an option of accepted twice, in two
+    cases (tau=1, TAU=3), is a TypeError before the function runs.  The
+    function alone cannot tell tau=1 given from tau left at its default 1."""
+    canonical = {name.lower(): name for name in accepted}
+
+    def wrap(function):
+        @functools.wraps(function)
+        def call(*args, **kwargs):
+            seen = {}
+            for key in kwargs:
+                name = canonical.get(key.lower())
+                if name is None:
+                    continue
+                if name in seen:
+                    also = key if key != name else seen[name]
+                    raise TypeError(f"{caller}: option {name!r} given twice (also as {also!r})")
+                seen[name] = key
+            return function(*args, **kwargs)
+        return call
+    return wrap
 
 
 def options_of(caller, accepted, given, other):
@@ -314,7 +349,9 @@ def options_of(caller, accepted, given, other):
     checked = Info()
     for name, (default, check) in accepted.items():
         value = values[name]
-        checked[name] = value if value is None else check(value)
+        # None means "not given" only for the options whose default it is;
+        # elsewhere it is a value, and its check refuses it by name.
+        checked[name] = None if value is None and default is None else check(value)
     return checked
 
 
@@ -357,7 +394,9 @@ def choice_info(method, r, settings, rows_of_b):
 
 def warn_choice(caller, info, stacklevel):
     """FlatWarning and EdgeWarning where info says so, as the toolbox's
-    warnings read; stacklevel counted from the caller of warn_choice."""
+    warnings read; stacklevel counted from the caller of warn_choice, not
+    counting the one_spelling wrapper around regparam and hybrid."""
+    stacklevel += 1      # the wrapper's frame
     if info.flat:
         warnings.warn(f"{caller}: the {info.method} function is flat to within 1% over more than half of the "
                       f"grid, so its choice mu = {info.chosen:.3g} means little (info.flat).", FlatWarning,

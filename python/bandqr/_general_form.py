@@ -48,6 +48,7 @@ from functools import partial
 
 from ._callables import Compose, DistanceNorm, Shifted
 from ._complex import adjoint_times, by_parts, vector
+from ._norm import norm2
 from ._operator import Operator, product
 from ._penalty import penalty
 from ._results import Info
@@ -103,8 +104,8 @@ def _norm_estimate(times, times_t, n):
     v = np.mod(np.arange(1, n + 1) * math.sqrt(2), 1) - 0.5
     sigma = 0.0
     for _ in range(2):
-        v = times_t(times(v / np.linalg.norm(v)))
-        sigma = math.sqrt(np.linalg.norm(v))
+        v = times_t(times(v / norm2(v)))
+        sigma = math.sqrt(norm2(v))
         if sigma == 0:
             break
     return sigma
@@ -115,7 +116,7 @@ def _identity(y):
 
 
 def _norm(x):
-    return float(np.linalg.norm(x))
+    return float(norm2(x))
 
 
 class _Projection:
@@ -172,7 +173,9 @@ def transform(op, b, prepared):
     AW = np.column_stack([times(W[:, j]) for j in range(q)])
     Qw, Rw = np.linalg.qr(AW)
     s = np.linalg.svd(Rw, compute_uv=False)
-    if not s[-1] > max(m, n) * _EPS * max(s[0], _norm_estimate(times, times_t, n)):
+    # Rw is min(m, q)-by-q: fewer rows of A than null vectors leave A W of
+    # rank below q, with fewer singular values than columns.
+    if s.size < q or not s[-1] > max(m, n) * _EPS * max(s[0], _norm_estimate(times, times_t, n)):
         raise ValueError(f"A is rank deficient on the null space of L (A @ W has rank below its {q} columns): A and "
                          "L share a null vector, and the solution is not unique")
 
@@ -180,7 +183,7 @@ def transform(op, b, prepared):
     weighted = _Weighted(P.pinv, W, Rw, Qw, times)
     xN = W @ np.linalg.solve(Rw, adjoint_times(Qw, r0))
     b2 = project(r0)
-    if np.linalg.norm(b2) <= max(m, n) * _EPS * np.linalg.norm(r0):
+    if norm2(b2) <= max(m, n) * _EPS * norm2(r0):
         # The null space of L fits the data to rounding: nothing is left to
         # regularise (as a negligible coefficient ends a bidiagonalisation).
         b2 = np.zeros(m)

@@ -9,6 +9,7 @@ from . import _core
 from ._arguments import image_of, integral, warn_if_cut
 from ._complex import adjoint_times, vector
 from ._general_form import check_guess, standard_form_of, transform
+from ._norm import norm2
 from ._operator import as_operator, product
 from ._penalty import check_imagesize, check_nullspace, check_penalty
 from ._results import GkbResult, Info
@@ -198,12 +199,12 @@ def gkb(A, b, k, reorth=True, L=None, x0=None, nullspace=None, imagesize=None):
     >>> gamma, delta, beta1, V, U, info = bandqr.gkb(A, b, 20)
     >>> B = np.zeros((21, 20)); j = np.arange(20)
     >>> B[j, j] = gamma; B[j + 1, j] = delta       # lower bidiagonal, 21-by-20
-    >>> bool(np.linalg.norm(A @ V - U @ B) < 1e-12), bool(np.linalg.norm(V.T @ V - np.eye(20)) < 1e-12)
+    >>> bool(norm2(A @ V - U @ B) < 1e-12), bool(norm2(V.T @ V - np.eye(20)) < 1e-12)
     (True, True)
     >>> y = bandqr.tikhonov(gamma, delta, np.r_[beta1, np.zeros(20)], 1e-3, "lower").X[:, 0]
     >>> x = V @ y                                  # the regularised solution
     >>> g, d, b1, V, U, info = bandqr.gkb(A, b, 100, reorth="partial")
-    >>> bool(np.linalg.norm(V.T @ V - np.eye(info.steps)) < np.sqrt(np.finfo(float).eps))
+    >>> bool(norm2(V.T @ V - np.eye(info.steps)) < np.sqrt(np.finfo(float).eps))
     True
     >>> g, d, b1, V, U, info = bandqr.gkb(A, b, 20, L="derivative2")   # general form
     >>> y = bandqr.tikhonov(g, d, np.r_[b1, np.zeros(info.steps)], 1e-3, "lower").X[:, 0]
@@ -285,9 +286,9 @@ def reorth_kind(value):
 def _orthogonalise(Q, w):
     """w minus its projection on the orthonormal columns of Q, twice where the
     first pass cancelled more than half of w."""
-    before = np.linalg.norm(w)
+    before = norm2(w)
     w = w - Q @ adjoint_times(Q, w)
-    if np.linalg.norm(w) >= before / math.sqrt(2):
+    if norm2(w) >= before / math.sqrt(2):
         return w, 1
     return w - Q @ adjoint_times(Q, w), 2
 
@@ -322,18 +323,18 @@ def _reorthogonalise_if_lost(Q, w, bound, force, norm_w):
     before = norm_w
     passes = 0
     while True:
-        start = np.linalg.norm(w)
+        start = norm2(w)
         for f, l in zip(first, last):
             block = Q[:, f:l]
             w = w - block @ adjoint_times(block, w)
         passes += 1
-        norm_w = float(np.linalg.norm(w))
+        norm_w = float(norm2(w))
         if passes == 2 or norm_w >= start / math.sqrt(2):
             break
     count = passes * int(np.sum(last - first))
     # Q is semi-orthogonal only: removing h = Q[:, offending].T @ w leaves
     # (I - Q.T Q) h, up to sqrt(eps) ||h|| in every inner product.
-    left = _SQRT_EPS * np.linalg.norm(bound[offending]) * before / norm_w
+    left = _SQRT_EPS * norm2(bound[offending]) * before / norm_w
     bound = bound + left
     bound[offending] = math.sqrt(Q.shape[0]) * np.finfo(np.float64).eps * before / norm_w + left
     return w, bound, force, count, norm_w
@@ -350,7 +351,7 @@ def _completion(U):
     u[np.argmin(np.sum(np.abs(U) ** 2, axis=1))] = 1.0
     u = u - U @ adjoint_times(U, u)
     u = u - U @ adjoint_times(U, u)
-    return u / np.linalg.norm(u)
+    return u / norm2(u)
 
 
 def _bidiagonalise(op, b, k, reorth, after_step=None):
@@ -382,7 +383,7 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
     reorth, switch = reorth if isinstance(reorth, tuple) else (reorth, math.inf)
     full, partial, switched = reorth == "full", reorth == "partial", reorth == "full+partial"
     eps = np.finfo(np.float64).eps
-    beta1 = float(np.linalg.norm(b))
+    beta1 = float(norm2(b))
     # Complex data: the same recurrence with A^H (op.times_t), alpha and beta real.
     dtype = np.complex128 if op.complex or np.iscomplexobj(b) else np.float64
     u = b / beta1 if beta1 > 0 else np.zeros(m, dtype)
@@ -420,10 +421,10 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
         if j > 0:
             w = product(op, 1, u, n, f"at step {j + 1}") - beta[j - 1] * V[:, j - 1]
             if whole:
-                before = float(np.linalg.norm(w))
+                before = float(norm2(w))
                 w, passes = _orthogonalise(V[:, :j], w)
                 inner += passes * j
-        a = float(np.linalg.norm(w))
+        a = float(norm2(w))
         if partial or switched:
             normA = max(normA, a)
             nu = np.zeros(0)
@@ -449,10 +450,10 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
         V[:, j] = w / a
         p = product(op, 0, V[:, j], m, f"at step {j + 1}") - a * u
         if whole:
-            before = float(np.linalg.norm(p))
+            before = float(norm2(p))
             p, passes = _orthogonalise(U[:, :j + 1], p)
             inner += passes * (j + 1)
-        c = float(np.linalg.norm(p))
+        c = float(norm2(p))
         if partial or switched:
             normA = max(normA, math.hypot(a, c))
             if whole:

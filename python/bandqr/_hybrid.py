@@ -10,9 +10,10 @@ from . import _core
 from ._arguments import image_of, image_shape, threads_of, warn_if_cut
 from ._complex import inner
 from ._choice import (HYBRID_OPTIONS, CollapseWarning, FittedWarning, MaxStepsWarning, UnattainedWarning,
-                      choice_info, method_of, options_of, rule_settings, warn_choice)
+                      choice_info, method_of, one_spelling, options_of, rule_settings, warn_choice)
 from ._general_form import standard_form_of, transform
 from ._gkb import _bidiagonalise, _grown, _rhs, _steps, steps_in_budget
+from ._norm import norm2
 from ._operator import _is_dask_array, _is_sparse, as_operator
 from ._progress import check_callback, report
 from ._results import HybridResult, Info
@@ -22,6 +23,7 @@ __all__ = ["hybrid"]
 _COLUMN = _core.history_columns
 
 
+@one_spelling("hybrid", HYBRID_OPTIONS)
 def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=None, range=None, points=100,
            xtrue=None, reorth=None, L=None, x0=None, nullspace=None, imagesize=None, stop=None, stoptol=1e-6,
            window=3, tol=0, display="off", callback=None, threads=None, **options):
@@ -270,14 +272,14 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     >>> n = 300; t = (np.arange(1, n + 1) - 0.5) / n
     >>> A = np.exp(-(t[:, None] - t[None, :]) ** 2 / (2 * 0.03 ** 2)) / n   # a Gaussian blur
     >>> x_exact = np.sin(np.pi * t) + (t > 0.5)
-    >>> e = 1e-3 * np.linalg.norm(A @ x_exact) * np.cos(71 * np.arange(1, n + 1)) / np.sqrt(n / 2)
+    >>> e = 1e-3 * norm2(A @ x_exact) * np.cos(71 * np.arange(1, n + 1)) / np.sqrt(n / 2)
     >>> b = A @ x_exact + e
     >>> x, mu, info = bandqr.hybrid(A, b)                       # wgcv, stops by itself
-    >>> xd, mud, infod = bandqr.hybrid(A, b, None, "discrepancy", noise=np.linalg.norm(e))
+    >>> xd, mud, infod = bandqr.hybrid(A, b, None, "discrepancy", noise=norm2(e))
     >>> xo, muo, infoo = bandqr.hybrid(A, b, 60, "optimal", xtrue=x_exact)
     >>> info.stop, infod.stop, infoo.stop
     ('gcv', 'discrepancy', 'k')
-    >>> bool(np.linalg.norm(x - x_exact) < 2 * infoo.error[infoo.best] * np.linalg.norm(x_exact))
+    >>> bool(norm2(x - x_exact) < 2 * infoo.error[infoo.best] * norm2(x_exact))
     True
     >>> xs, mus, infos = bandqr.hybrid(A, b, None, "wgcv", L="derivative1")   # smooth x
     >>> infos.form.kind, infos.form.nullity
@@ -321,12 +323,12 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     if method.name == "optimal" and prepared is not None and prepared.penalty is not None:
         raise ValueError("method 'optimal' needs the standard form (no L): its error is not one of the projected "
                          "problem")
-    if x_true is not None and float(np.linalg.norm(x_true)) == 0:
+    if x_true is not None and float(norm2(x_true)) == 0:
         raise ValueError("xtrue must not be zero (the error is relative to it)")
     # General form: the run is on the standard-form problem, whose residual
     # and solution norms are the general form's ||A x - b|| and ||L (x - x0)||.
     op, b, form = transform(op, b, prepared)
-    norm_b = float(np.linalg.norm(b))
+    norm_b = float(norm2(b))
     # A prior (x0, and the null space of L) whose residual meets tau*noise
     # already is the discrepancy principle's limit mu -> inf: x = x0 + x_N.
     fitted = opts.noise is not None and settings["target"] >= norm_b
@@ -338,12 +340,12 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
                     nullity=form.nullity)
     projected = None          # x_true in the standard form's variables
     if x_true is not None:
-        settings["xtrueNorm"] = float(np.linalg.norm(x_true))
+        settings["xtrueNorm"] = float(norm2(x_true))
         if form.kind == "standard":
             # x = offset + ybar: the error is that of ybar against x_true - offset.
             projected = x_true - form.offset
-            if np.linalg.norm(projected) > 0:
-                settings["xtrueNorm"] = float(np.linalg.norm(projected))
+            if norm2(projected) > 0:
+                settings["xtrueNorm"] = float(norm2(projected))
             elif method.name == "optimal":
                 raise ValueError("method 'optimal' needs an xtrue other than x0 (it minimises the error of x - x0)")
             else:
@@ -485,7 +487,7 @@ class _Run:
         self.rhs = np.zeros(kmax + 1)
         self.projection = np.zeros(kmax if projected is not None else 0)
         self.truth = x_true if x_true is not None and projected is None else None
-        self.error_scale = 1.0 if projected is None else settings["xtrueNorm"] / float(np.linalg.norm(x_true))
+        self.error_scale = 1.0 if projected is None else settings["xtrueNorm"] / float(norm2(x_true))
         self.callback = callback
         self.interrupted = False      # the callback's StopIteration ended the run
         self.keep = self.truth is not None or callback is not None
@@ -518,7 +520,7 @@ class _Run:
         if self.truth is not None:
             y = _core.tikhonov(gamma, delta, self.rhs[:j + 1], row[_COLUMN["mu"]], "lower", [0], 0, None)[0][:, 0]
             x = self.form.back(self.V[:, :j] @ y)
-            row[_COLUMN["error"]] = np.linalg.norm(x - self.truth) / np.linalg.norm(self.truth)
+            row[_COLUMN["error"]] = norm2(x - self.truth) / norm2(self.truth)
         self.history[j - 1] = row
         self.best = best
         if self.display == "iter":

@@ -140,8 +140,13 @@ def check_nullspace(value):
 def check_imagesize(value):
     """The option imagesize as given: (rows, cols), two positive integers."""
     what = "imagesize must be (rows, cols), two positive integers"
-    if isinstance(value, (str, bytes)) or not hasattr(value, "__len__") or len(value) != 2:
-        raise TypeError(f"{what}, not {value!r}")
+    # A sequence of two: a tuple, a list or a 1-D array (not a set, whose
+    # order is none, a 0-d array or a sparse matrix).
+    ordered = isinstance(value, (tuple, list)) or (isinstance(value, np.ndarray) and value.ndim == 1)
+    if not ordered or len(value) != 2:
+        shown = f"a {value.ndim}-d array" if isinstance(value, np.ndarray) else f"{value!r}"
+        raise TypeError(f"{what}, not {shown}" if ordered or isinstance(value, (str, bytes, np.ndarray))
+                        else f"{what}, not {type(value).__name__}")
     try:
         pair = tuple(operator.index(integral(v)) for v in value)
     except TypeError:
@@ -418,6 +423,34 @@ class _SemiNormal:
         return z + L.T @ self._normal(y - L @ z)
 
 
+class _PowerOfTwo:
+    """L^+ y = Ls^+ (2^-e y) or (L^+).T z = 2^-e (Ls^+).T z for L = 2^e Ls,
+    from the solve of Ls (exact: powers of two)."""
+
+    def __init__(self, solve, e, transposed):
+        self.solve, self.e, self.transposed = solve, e, transposed
+
+    def __call__(self, y):
+        if self.transposed:
+            return np.ldexp(self.solve(y), -self.e)
+        return self.solve(np.ldexp(y, -self.e))
+
+
+def _exponent(L, sparse):
+    """e with L's largest magnitude in [2^(e-1), 2^e) (0 for a zero L)."""
+    largest = float(abs(L).max()) if sparse else float(np.max(np.abs(L)))
+    return math.frexp(largest)[1]
+
+
+def _times_pow2(L, e, sparse):
+    """L 2^e, exactly where the entries stay normal; a new matrix."""
+    if sparse:
+        L = L.copy()
+        L.data = np.ldexp(L.data, e)
+        return L
+    return np.ldexp(L, e)
+
+
 def _matrix(L, n, nullspace):
     p, columns = L.shape
     if columns != n:
@@ -435,17 +468,24 @@ def _matrix(L, n, nullspace):
                              "nullspace instead")
         P.pinv, P.pinv_t = solve, partial(solve, trans=True)
         return P
+    # L = 2^e Ls with Ls's largest entry in [0.5, 1) (exact): the solves
+    # below square the scale of what they factor, so they factor Ls, and
+    # L^+ y = Ls^+ (2^-e y), (L^+)' z = 2^-e (Ls^+)' z.
+    e = _exponent(L, sparse)
+    Ls = _times_pow2(L, -e, sparse)
+    Lst = Ls.T.tocsr() if sparse else Ls.T
     if sparse:
         from scipy import sparse as sp
-        s = float(abs(L).max())
-        K = sp.bmat([[s * sp.identity(n), Lt], [L, None]], format="csc")
+        s = float(abs(Ls).max())
+        K = sp.bmat([[s * sp.identity(n), Lst], [Ls, None]], format="csc")
         solve, diagonal = _factored(K, True)
         singular = solve is None or _singular(diagonal, n + p)
-        P.pinv, P.pinv_t = _AugmentedSolve(K, solve, s, n, p, False), _AugmentedSolve(K, solve, s, n, p, True)
+        scaled_pinv, scaled_pinv_t = _AugmentedSolve(K, solve, s, n, p, False), _AugmentedSolve(K, solve, s, n, p, True)
     else:
-        R = np.linalg.qr(L.T, mode="r")
+        R = np.linalg.qr(Lst, mode="r")
         singular = _singular(np.diag(R), n)
-        P.pinv, P.pinv_t = _SemiNormal(L, R, False), _SemiNormal(L, R, True)
+        scaled_pinv, scaled_pinv_t = _SemiNormal(Ls, R, False), _SemiNormal(Ls, R, True)
+    P.pinv, P.pinv_t = _PowerOfTwo(scaled_pinv, e, False), _PowerOfTwo(scaled_pinv_t, e, True)
     if singular:
         raise ValueError(f"L must have full row rank (its {p} rows linearly independent)")
     q = n - p

@@ -14,6 +14,8 @@ def _axes(ax):
     """ax, or the Axes of a new figure laid out so that a legend beside the
     Axes fits in it."""
     if ax is not None:
+        if not all(callable(getattr(ax, m, None)) for m in ("loglog", "legend", "set_xlabel", "set_title")):
+            raise TypeError(f"ax must be a matplotlib Axes, not {type(ax).__name__}")
         return ax
     import matplotlib.pyplot as plt
     return plt.figure(figsize=(9.0, 4.8), layout="constrained").add_subplot()
@@ -22,6 +24,16 @@ def _axes(ax):
 def _legend(ax):
     """The legend beside the Axes, to the right, off the data."""
     return ax.legend(loc="upper left", bbox_to_anchor=(1.02, 1.0), borderaxespad=0.0)
+
+
+def _sweep(result, function):
+    """(rho, eta, info) of what tikhonov returns, or TypeError naming result."""
+    shaped = (not isinstance(result, (dict, str)) and hasattr(result, "__len__") and len(result) == 4
+              and isinstance(result[3], dict) and "gcv" in result[3])
+    if not shaped:
+        raise TypeError(f"result must be what tikhonov returns, (X, rho, eta, info), not {type(result).__name__}; "
+                        f"{function} draws a sweep (for the info of regparam or hybrid, plot(info, kind) draws it)")
+    return np.asarray(result[1]), np.asarray(result[2]), result[3]
 
 
 def _chosen(chosen, k):
@@ -90,7 +102,9 @@ def plot_lcurve(result, mu=None, chosen=None, ax=None, **style):
     >>> ax = bandqr.plot_lcurve(result, mu, chosen=best)    # doctest: +SKIP
     >>> ax.figure.savefig("lcurve.png")                    # doctest: +SKIP
     """
-    rho, eta = np.asarray(result[1]), np.asarray(result[2])
+    rho, eta, _ = _sweep(result, "plot_lcurve")
+    if ax is not None:
+        _axes(ax)
     return _draw(ax, rho, eta, _chosen(chosen, rho.size), mu, "L-curve",
                  ("residual norm ||B y - b||", "solution norm ||y||", "L-curve"), style)
 
@@ -132,8 +146,11 @@ def plot_gcv(result, mu, chosen=None, ax=None, **style):
     >>> result = bandqr.tikhonov([1, 2], [1, 1], [1, 2, 3], mu, "lower", solutions="none")
     >>> ax = bandqr.plot_gcv(result, mu, chosen=int(np.nanargmin(result.info.gcv)))  # doctest: +SKIP
     """
+    _, _, info = _sweep(result, "plot_gcv")
+    if ax is not None:
+        _axes(ax)
     mu = np.asarray(mu, dtype=np.float64).ravel()
-    gcv = np.asarray(result[3]["gcv"])
+    gcv = np.asarray(info["gcv"])
     if mu.size != gcv.size:
         raise ValueError(f"mu must have the {gcv.size} values of the result, not {mu.size}")
     return _draw(ax, mu, gcv, _chosen(chosen, mu.size), mu, "GCV function", ("mu", "G(mu)", "GCV"), style)

@@ -1,13 +1,16 @@
 # SPDX-License-Identifier: BSD-3-Clause
 """The choice of the Tikhonov parameter mu of a bidiagonal problem."""
+import numpy as np
+
 from . import _core
 from ._arguments import text, threads_of, warn_if_cut
-from ._choice import REGPARAM_OPTIONS, choice_info, method_of, options_of, rule_settings, warn_choice
+from ._choice import REGPARAM_OPTIONS, choice_info, method_of, one_spelling, options_of, rule_settings, warn_choice
 from ._results import RegparamResult
 
 __all__ = ["regparam"]
 
 
+@one_spelling("regparam", REGPARAM_OPTIONS)
 def regparam(gamma, delta, b, shape, method, *, noise=None, tau=1, weight=None, rows=None, range=None,
              points=100, xtrue=None, threads=None, **options):
     """Choose mu for min ||B @ y - b||^2 + mu^2*||y||^2, B bidiagonal, by a rule.
@@ -21,7 +24,10 @@ def regparam(gamma, delta, b, shape, method, *, noise=None, tau=1, weight=None, 
     'gcv'          the minimiser of G(mu) = rho^2/(m - w*t(mu))^2, m the rows
                    of B unless rows says otherwise, w the weight (1, or
                    weight); m - w*t is formed without the cancellation of
-                   m - t near t = m, and G is NaN where it is not positive.
+                   m - t near t = m, and G is NaN where it is not positive,
+                   and where m - w*t < 1 while rho is within 2^10 n eps ||b||
+                   of the rounding of B @ y - b (a square B at small mu,
+                   which fits b: G is rounding there, not determined).
     'wgcv'         weighted GCV with the adaptive weight w = min(1, omega)
                    unless weight fixes it: omega is the weight for which
                    G_omega is stationary at mu = sigma_min(B),
@@ -189,6 +195,8 @@ def regparam(gamma, delta, b, shape, method, *, noise=None, tau=1, weight=None, 
     if opts.xtrue is not None:
         if opts.xtrue.size != n:
             raise ValueError(f"xtrue must have {n} entries (one per column of B), not {opts.xtrue.size}")
+        if not np.any(opts.xtrue):
+            raise ValueError("xtrue must not be zero (the error is relative to it)")
         settings["xtrue"] = opts.xtrue
     settings["threads"] = threads_of(opts.threads)
     r = _core.choose(gamma, delta, b, lower, method.rule, settings)

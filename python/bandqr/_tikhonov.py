@@ -26,7 +26,7 @@ def tikhonov(gamma, delta, b, mu, shape, solutions="all", threads=None, out=None
     Parameters
     ----------
     gamma : array-like, n >= 1 entries
-        The diagonal of B.
+        The diagonal of B.  gamma, delta and b must be finite (ValueError).
     delta : array-like
         Its off-diagonal: n-1 entries ('upper') or n ('lower').
     b : array-like

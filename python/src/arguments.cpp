@@ -98,7 +98,8 @@ double scalarArgument(py::handle object, const char* name)
 std::ptrdiff_t countArgument(py::handle object, const char* name)
 {
     const std::string what = std::string(name) + " must be an integer >= 0";
-    if (PyBool_Check(object.ptr())) {
+    // NumPy's bool is no Python bool, but operator.index takes it as 0 or 1.
+    if (PyBool_Check(object.ptr()) || py::isinstance(object, py::module_::import("numpy").attr("bool_"))) {
         raiseType(what + ", not bool");
     }
     PyObject* index = PyNumber_Index(object.ptr());

@@ -219,10 +219,13 @@ py::tuple hybridStepOf(py::handle gamma, py::handle delta, py::handle b, const s
         }
     }
     h.stopTolerance = numberOf(settings, "stoptol", 1e-6);
-    h.window = static_cast<std::ptrdiff_t>(numberOf(settings, "window", 3.0));
+    // A window of j steps or more is never reached at step j: as such it is
+    // j (and the conversion below stays in range).
+    const double window = numberOf(settings, "window", 3.0);
+    h.window = window < static_cast<double>(j) ? static_cast<std::ptrdiff_t>(window) : j;
     h.projection = h.choice.xtrue;
     h.xtrueNorm = numberOf(settings, "xtrueNorm", 0.0);
-    if ((h.projection != nullptr && !(h.xtrueNorm > 0.0)) || h.window < 1 ||
+    if ((h.projection != nullptr && !(h.xtrueNorm > 0.0)) || !(window >= 1.0) ||
         (h.stop == HybridStop::discrepancy && !(h.choice.target > 0.0))) {
         raiseValue("settings: a step's setting is missing or out of range");
     }

@@ -55,6 +55,24 @@ std::vector<std::ptrdiff_t> solutionIndices(py::handle solutions, std::ptrdiff_t
     if (a.ndim() > 2 || (a.ndim() == 2 && a.shape(0) != 1 && a.shape(1) != 1)) {
         raiseValue(std::string(solutionsWhat) + ", a vector, not an array of shape " + shapeText(a));
     }
+    auto outOfRange = [k](const std::string& shown) {
+        raiseValue("solutions must hold indices from 0 to len(mu)-1 = " + std::to_string(k - 1) + ", not " + shown);
+    };
+    if (kind == 'u') {
+        // Unsigned: read as such, so that 2**64-1 is not shown as -1.
+        const auto indices = py::array_t<std::uint64_t, py::array::c_style | py::array::forcecast>::ensure(a);
+        if (!indices) {
+            throw py::error_already_set();
+        }
+        for (py::ssize_t c = 0; c < indices.size(); ++c) {
+            const std::uint64_t i = indices.data()[c];
+            if (i >= static_cast<std::uint64_t>(k)) {
+                outOfRange(std::to_string(i));
+            }
+            which.push_back(static_cast<std::ptrdiff_t>(i));
+        }
+        return which;
+    }
     const auto indices = py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>::ensure(a);
     if (!indices) {
         throw py::error_already_set();
@@ -63,8 +81,7 @@ std::vector<std::ptrdiff_t> solutionIndices(py::handle solutions, std::ptrdiff_t
     for (py::ssize_t c = 0; c < indices.size(); ++c) {
         const std::int64_t i = data[c];
         if (i < 0 || i >= k) {
-            raiseValue("solutions must hold indices from 0 to len(mu)-1 = " + std::to_string(k - 1) +
-                       ", not " + std::to_string(i));
+            outOfRange(std::to_string(i));
         }
         which.push_back(static_cast<std::ptrdiff_t>(i));
     }
@@ -91,7 +108,10 @@ ColumnMajor outArgument(py::handle out, std::ptrdiff_t n, std::ptrdiff_t count,
         raiseType(wanted + ", not " + Py_TYPE(out.ptr())->tp_name);
     }
     const auto a = py::reinterpret_borrow<py::array>(out);
-    if (!a.dtype().is(py::dtype::of<double>())) {
+    // Equal, not the same object: an array unpickled (multiprocessing,
+    // dask) carries a dtype of its own.  A non-native byte order is not
+    // equal.
+    if (!a.dtype().equal(py::dtype::of<double>())) {
         raiseType(wanted + ", not an array of " + std::string(py::str(a.dtype())));
     }
     if (a.ndim() != 2 || a.shape(0) != n || a.shape(1) != count) {
@@ -117,8 +137,11 @@ py::tuple tikhonov(py::handle gamma, py::handle delta, py::handle b, py::handle 
 {
     const std::ptrdiff_t extraRow = choiceArgument(shape, "shape", "upper", "lower");
     const Bidiagonal B = bidiagonalArguments(gamma, delta, extraRow);
+    requireFinite(B.gamma, "gamma");
+    requireFinite(B.delta, "delta");
     const std::ptrdiff_t n = B.n;
     const Vector rhs = rhsArgument(b, n, extraRow);
+    requireFinite(rhs, "b");
     const Vector values = vectorArgument(mu, "mu");
     const std::ptrdiff_t k = values.length;
     if (k < 1) {

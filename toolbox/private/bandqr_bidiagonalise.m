@@ -121,13 +121,18 @@ end
 alpha = zeros(kmax, 1);
 beta = zeros(kmax, 1);
 % The bases grow as the run does, doubling their columns, so that a long
-% most of steps allocates only what the run uses.
-V = zeros(n, min(kmax, 64));
-if keepU
-    U = zeros(m, min(kmax, 64) + 1);
-    U(:, 1) = u;
-else
-    U = [];
+% most of steps allocates only what the run uses; bases beyond memory are
+% said with the caller's identifier (bandqr_basesMemory).
+try
+    V = zeros(n, min(kmax, 64));
+    if keepU
+        U = zeros(m, min(kmax, 64) + 1);
+        U(:, 1) = u;
+    else
+        U = [];
+    end
+catch err
+    bandqr_basesMemory(err, caller, n, m, min(kmax, 64), keepU);
 end
 factor = max(m, n) * eps;
 normB = 0;
@@ -184,9 +189,14 @@ for j = 1:kmax
     end
     alpha(j) = a;
     if j > size(V, 2)
-        V(n, min(kmax, 2 * size(V, 2))) = 0;
-        if keepU
-            U(m, size(V, 2) + 1) = 0;
+        columns = min(kmax, 2 * size(V, 2));
+        try
+            V(n, columns) = 0;
+            if keepU
+                U(m, columns + 1) = 0;
+            end
+        catch err
+            bandqr_basesMemory(err, caller, n, m, columns, keepU);
         end
     end
     V(:, j) = w / a;

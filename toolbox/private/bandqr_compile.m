@@ -7,18 +7,20 @@ function bandqr_compile(name, sources, includes, outdir)
 %   Every module is compiled as C++17 with floating-point contraction off
 %   (-ffp-contract=off with gcc and clang, /fp:precise with MSVC, and the
 %   kernels' sources say so themselves) and without errno for the math
-%   library (-fno-math-errno, which changes no result), symbols hidden but
-%   the exported mexFunction.  MATLAB builds use the R2018a API, with the
-%   flags of the compiler mex uses (MSVC, MinGW-w64, GCC, clang); before
-%   mex -setup C++ has chosen one, mex -setup C++ runs first.  Octave's mex takes no flag assignments on its command line,
-%   so there the flags go through the CXXFLAGS environment variable, restored
-%   afterwards, and the object files go to a scratch folder.
+%   library (-fno-math-errno, which changes no result).  MATLAB builds use
+%   the R2018a API, with the flags of the compiler mex uses (MSVC,
+%   MinGW-w64, GCC, clang), and mex's own export map leaves mexFunction the
+%   only export; before mex -setup C++ has chosen a compiler, mex -setup C++
+%   runs first.  Octave's mex takes no flag assignments on its command line,
+%   so there the flags go through the CXXFLAGS environment variable,
+%   restored afterwards, with every symbol hidden but mexFunction; the
+%   module is built in a scratch folder and moved to OUTDIR.
 %
 %   A failed compile raises bandqr:buildFailed, naming the module.
 
 % SPDX-License-Identifier: BSD-3-Clause
 
-includeFlags = strcat('-I', includes);
+module = [name '.' mexext()];
 if exist('OCTAVE_VERSION', 'builtin') ~= 0
     savedFlags = getenv('CXXFLAGS');
     restoreFlags = onCleanup(@() setenv('CXXFLAGS', savedFlags));
@@ -28,14 +30,24 @@ if exist('OCTAVE_VERSION', 'builtin') ~= 0
     here = pwd();
     leave = onCleanup(@() leaveScratch(here, scratch));
     cd(scratch);
-    status = mex(includeFlags{:}, '-o', fullfile(outdir, [name '.' mexext()]), sources{:});
+    % mkoctfile passes its output's path to the linker unquoted, so a path
+    % with a space (an Add-Ons or a user's folder) breaks the link: the
+    % module is linked here, under its bare name, and moved to OUTDIR.
+    includeFlags = strcat('-I', includes);
+    status = mex(includeFlags{:}, '-o', module, sources{:});
     if status ~= 0
         error('bandqr:buildFailed', ...
               'bandqr_build: module %s failed to compile (status %d); the compiler''s messages are above.', ...
               name, status);
     end
+    [moved, message] = movefile(fullfile(scratch, module), fullfile(outdir, module), 'f');
+    if ~moved
+        error('bandqr:buildFailed', 'bandqr_build: module %s could not be moved to %s: %s', name, outdir, message);
+    end
 else
     flags = matlabFlags();
+    % mex passes -I's folder to the compiler as one word only when quoted.
+    includeFlags = strcat('-I"', includes, '"');
     try
         mex('-R2018a', flags{:}, includeFlags{:}, '-outdir', outdir, '-output', name, sources{:});
     catch err
@@ -52,7 +64,12 @@ function flags = matlabFlags()
 % flags fit the compiler that runs (GNU flags would reach MSVC otherwise).
 compiler = mex.getCompilerConfigurations('C++', 'Selected');
 if isempty(compiler)
-    evalc('mex(''-setup'', ''C++'')');
+    try
+        evalc('mex(''-setup'', ''C++'')');
+    catch
+        % No compiler at all: mex -setup raises its own error, which the
+        % error below says more usefully.
+    end
     compiler = mex.getCompilerConfigurations('C++', 'Selected');
     if ~isempty(compiler)
         fprintf('bandqr_build: mex had no C++ compiler selected; it chose %s (mex -setup C++ chooses another)\n', ...
@@ -77,7 +94,9 @@ elseif ~isempty(regexpi(what, 'mingw', 'once'))
     % Windows exports mexFunction by its dllexport: no visibility flags.
     flags = {['CXXFLAGS=$CXXFLAGS ' gnu]};
 elseif ~isempty(regexpi(what, 'gnu|gcc|g\+\+|clang|apple|xcode', 'once'))
-    flags = {['CXXFLAGS=$CXXFLAGS ' gnu ' -fvisibility=hidden -fvisibility-inlines-hidden']};
+    % No visibility flags: mex restricts the exports to mexFunction with
+    % its own export map, and hidden visibility breaks that build.
+    flags = {['CXXFLAGS=$CXXFLAGS ' gnu]};
 else
     error('bandqr:build:compiler', ...
           ['bandqr_build: mex uses %s, for which bandqr_build knows no flags that keep floating-point ' ...

@@ -141,7 +141,9 @@ else
 end
 [Qw, Rw] = qr(AW, 0);
 s = svd(Rw);
-if ~(s(end) > max(m, n) * eps * max(s(1), normEstimate(times, timesT, n)))
+% Rw is min(m, q)-by-q: fewer rows of A than null vectors leave A*W of
+% rank below q, with fewer singular values than columns.
+if numel(s) < q || ~(s(end) > max(m, n) * eps * max(s(1), normEstimate(times, timesT, n)))
     error(['bandqr:' short ':L'], ...
           '%s: A is rank deficient on the null space of L (A*W has rank below its %d columns): A and L share a null vector, and the solution is not unique.', ...
           caller, q);

@@ -293,13 +293,18 @@ if p == n
     end
     return;
 end
-if issparse(L)
-    order = colamd(L');
-    Lq = L(order, :);
+% L = 2^e*Ls with Ls's largest entry in [0.5, 1) (exact): the semi-normal
+% equations square the scale of what they factor, so they factor Ls, and
+% L^+*y = Ls^+*(2^-e*y), L^+'*z = 2^-e*(Ls^+'*z).
+[~, e] = log2(full(max(abs(L(:)))));
+Ls = scaled(L, -e);
+if issparse(Ls)
+    order = colamd(Ls');
+    Lq = Ls(order, :);
     R = qr(Lq', 0);
 else
     order = 1:p;
-    Lq = L;
+    Lq = Ls;
     [~, R] = qr(Lq', 0);
 end
 d = abs(diag(R));
@@ -308,8 +313,8 @@ if ~(min(d) > n * eps * max(d))
 end
 % The corrected semi-normal equations, with R'*R = Lq*Lq'.
 normal = @(v) R \ (R' \ v);
-P.pinv = @(y) minimumNorm(Lq, normal, y(order, :));
-P.pinvT = @(z) permuteBack(leastSquares(Lq, normal, z), order);
+P.pinv = @(y) minimumNorm(Lq, normal, bandqr_timesPow2(y(order, :), -e));
+P.pinvT = @(z) bandqr_timesPow2(permuteBack(leastSquares(Lq, normal, z), order), -e);
 q = n - p;
 if isempty(nullspace)
     % Weyl sequences, equidistributed in [-1/2, 1/2), a column per
@@ -346,6 +351,16 @@ function w = leastSquares(Lq, normal, z)
 % The least-squares solution of Lq'*w = z, refined once.
 w = normal(Lq * z);
 w = w + normal(Lq * (z - Lq' * w));
+end
+
+function S = scaled(L, e)
+% L.*2^e, exactly where the entries stay normal; sparse stays sparse.
+if issparse(L)
+    [i, j, v] = find(L);
+    S = sparse(i, j, bandqr_timesPow2(v, e), size(L, 1), size(L, 2));
+else
+    S = bandqr_timesPow2(L, e);
+end
 end
 
 function x = permuteBack(y, order)

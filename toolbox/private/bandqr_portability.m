@@ -11,17 +11,29 @@ function findings = bandqr_portability(text, file)
 %     hash-comment      # and #{ comments: Octave only
 %     octave-keyword    endif, endfor, endwhile, endfunction, endswitch,
 %                       end_try_catch, unwind_protect, do ... until
-%     octave-operator   !, !=, **, +=, -=, *=, /=, ^=, ++
+%     octave-operator   !, !=, **, +=, -=, *=, /=, ^=, ++, x--
 %     octave-function   a function Octave has and MATLAB lacks (printf,
-%                       puts, fflush, columns, rows, nthargout, ...) or an
-%                       Octave internal (__name__), outside a test for Octave
+%                       puts, fflush, columns, rows, nthargout, putenv,
+%                       toascii, isdigit, vec, ...) outside a test for
+%                       Octave, or an Octave internal (__name__) anywhere:
+%                       MATLAB cannot parse a name that begins with _
+%     octave-constant   e and NA, which MATLAB lacks (exp(1), NaN), outside
+%                       a test for Octave
 %     graphics-toolkit  graphics_toolkit and its kin outside a test for
 %                       Octave
-%     chained-indexing  f(x)(i) or f(x){i}: indexing a result, Octave only
+%     chained-indexing  f(x)(i) or f(x){i}: indexing a result, and [1 2](i),
+%                       'text'(i) or B'(i, :): indexing a literal or a
+%                       transpose, Octave only
 %     pow2              pow2(f, e): ldexp in MATLAB, f.*2.^e in Octave
 %                       (there 0*2^3000 is NaN)
 %     legacy-generator  rand('seed', s) and its kin: MATLAB switches its
 %                       global generator to a legacy one for the session
+%     empty-logical     [] && x, x || []: an error in MATLAB, false in Octave
+%     empty-loop        for v = zeros(0, n) (ones, cell, ...): MATLAB runs
+%                       the body n times (over empty columns), Octave never
+%     ismember-index    [tf, loc] = ismember(...): loc the first match in
+%                       MATLAB, the last in Octave 7
+%     nargout-anonymous nargout(@(x) ...): -1 in MATLAB, 1 in Octave
 %     text-check        ischar, in the file's first function, on an argument
 %                       of it that the file never passes through
 %                       bandqr_chars or bandqr_checkBidiagonal (nor tests
@@ -34,7 +46,10 @@ function findings = bandqr_portability(text, file)
 %   function, an if on exist('name', ...).  Strings and comments are not
 %   read as code; a name that the file assigns is a variable, not the
 %   function of that name.  This is a stand-in for MATLAB, which cannot run
-%   here: it reads, it does not run.
+%   here: it reads, it does not run; what only running shows (sprintf('%d')
+%   of a value that is not an integer, a loop over a 0-by-n variable) it
+%   does not see.  In Octave bandqr_test also parses every file with the
+%   warning Octave:language-extension raised as an error.
 
 % SPDX-License-Identifier: BSD-3-Clause
 
@@ -42,13 +57,18 @@ rules = {
     'double-quoted',    'double-quoted text: a string in MATLAB, a character row with backslash escapes in Octave'
     'hash-comment',     '# comments: Octave only'
     'octave-keyword',   'endif, endfor, endwhile, endfunction, endswitch, end_try_catch, unwind_protect, do-until: Octave only'
-    'octave-operator',  '!, !=, **, +=, -=, *=, /=, ^=, ++: Octave only'
+    'octave-operator',  '!, !=, **, +=, -=, *=, /=, ^=, ++, --: Octave only'
     'octave-function',  'a function MATLAB lacks, outside a test for Octave'
+    'octave-constant',  'e or NA, constants MATLAB lacks, outside a test for Octave'
     'graphics-toolkit', 'graphics_toolkit and its kin outside a test for Octave'
-    'chained-indexing', 'indexing the result of an index or a call, f(x)(i): Octave only'
+    'chained-indexing', 'indexing the result of an index or a call, a literal or a transpose, f(x)(i), [1 2](i), B''(i): Octave only'
     'pow2',             'pow2(f, e): ldexp in MATLAB, f.*2.^e in Octave'
     'legacy-generator', 'rand(''seed'') and its kin: a legacy global generator for the rest of a MATLAB session'
     'text-check',       'ischar on an argument never passed through bandqr_chars: MATLAB strings refused'
+    'empty-logical',    '[] as an operand of && or ||: an error in MATLAB, false in Octave'
+    'empty-loop',       'a for-loop over a 0-by-n array: n times in MATLAB, none in Octave'
+    'ismember-index',   'ismember''s second output: the first match in MATLAB, the last in Octave 7'
+    'nargout-anonymous', 'nargout of an anonymous function: -1 in MATLAB, 1 in Octave'
 };
 if nargin == 0
     findings = rules;
@@ -59,7 +79,9 @@ octaveOnly = {'printf', 'puts', 'fputs', 'fdisp', 'fflush', 'stdout', 'stderr', 
               'nthargout', 'print_usage', 'ifelse', 'merge', 'index', 'rindex', 'postpad', 'prepad', ...
               'lookup', 'ostrsplit', 'substr', 'isargout', 'nproc', 'program_name', 'OCTAVE_HOME', ...
               'have_window_system', 'pkg', 'confirm_recursive_rmdir', 'page_screen_output', 'argv', ...
-              'octave_config_info', 'getpid', 'kbhit', 'usleep'};
+              'octave_config_info', 'getpid', 'kbhit', 'usleep', 'putenv', 'unsetenv', 'toascii', ...
+              'isdigit', 'vec'};
+constants = {'e', 'NA'};
 graphics = {'graphics_toolkit', 'available_graphics_toolkits', 'loaded_graphics_toolkits', ...
             'register_graphics_toolkit'};
 octaveKeywords = {'endif', 'endfor', 'endwhile', 'endfunction', 'endswitch', 'end_try_catch', ...
@@ -99,9 +121,9 @@ end
 % An argument the file tests for a string itself is handled there too.
 handled = regexp(allCode, '(?:isstring\s*\(\s*|isa\s*\(\s*)(\w+)', 'tokens');
 convertedNames = [convertedNames, handled{:}];
-nameTest = ['(?<![\w.])(' strjoin([octaveOnly, graphics], '|') '|__\w+__)(?!\w)'];
+nameTest = ['(?<![\w.])(' strjoin([octaveOnly, graphics, constants], '|') '|__\w+__)(?!\w)'];
 shortTest = ['(OCTAVE_VERSION''[^&|]*|(?<![\w.])(' strjoin([guards, {'isOctave'}], '|') ')\s*)&&'];
-operatorTest = '!|\*\*|(?<![=<>~.])[-+*/^]=(?!=)|\+\+';
+operatorTest = '!|\*\*|(?<![=<>~.])[-+*/^]=(?!=)|\+\+|(?<=[\w)\]])\s*--\s*$';
 keywords = regexp(codes, '^\s*(\w+)', 'tokens', 'once');
 if ~isempty(regexp(allCode, nameTest, 'once'))
     [names, where] = regexp(codes, nameTest, 'match', 'start');
@@ -110,7 +132,14 @@ else
     where = names;
 end
 anyOperators = ~isempty(regexp(allCode, operatorTest, 'once'));
-anyChained = ~isempty(strfind(allCode, ')(')) || ~isempty(strfind(allCode, '){'));
+anyChained = ~isempty(regexp(allCode, '[)\]''][({]', 'once'));
+literalIndex = '[\]''][({]';      % [1 2](i), 'text'(i), B'(i, :)
+emptyLogical = '\[\s*\]\s*(&&|\|\|)|(&&|\|\|)\s*\[\s*\]';
+emptyLoop = ['^\s*(?:par)?for\s+\(?\s*\w+\s*=\s*(?:zeros|ones|nan|NaN|inf|Inf|false|true|cell|rand|randn|' ...
+             'strings)\s*\(\s*0\s*,\s*[1-9A-Za-z]'];
+ismemberIndex = '\[[^\]]*,[^\]]*\]\s*=\s*ismember\s*\(';
+nargoutAnonymous = '(?<![\w.])nargout\s*\(\s*@\s*\(';
+anyOther = ~isempty(regexp(allCode, [emptyLogical '|for|ismember|nargout'], 'once'));
 anyPow2 = ~isempty(strfind(allCode, 'pow2'));
 anyRand = ~isempty(regexp(allFull, '(?<![\w.])randn?\s*\(\s*''(seed|state|twister)''', 'once'));
 anyIschar = ~isempty(params) && ~isempty(strfind(allCode, 'ischar'));
@@ -174,18 +203,32 @@ for s = 1:numel(codes)
     for m = 1:numel(names{s})
         name = names{s}{m};
         isGraphics = any(strcmp(name, graphics));
-        if (any(strcmp(name, assigned)) && ~isGraphics) || any(guarded) || ...
-                any(strcmp(name, [features{:}])) || ~isempty(regexp(full(1:where{s}(m) - 1), shortTest, 'once'))
+        % A name that begins with _ is no MATLAB identifier: the file would
+        % not parse, whatever test guards the call.
+        internal = strncmp(name, '__', 2);
+        if ~internal && ((any(strcmp(name, assigned)) && ~isGraphics) || any(guarded) || ...
+                any(strcmp(name, [features{:}])) || ~isempty(regexp(full(1:where{s}(m) - 1), shortTest, 'once')))
             continue;
         end
         if isGraphics
             findings = add(findings, file, line, 'graphics-toolkit', lines);
+        elseif any(strcmp(name, constants))
+            findings = add(findings, file, line, 'octave-constant', lines);
         else
             findings = add(findings, file, line, 'octave-function', lines);
         end
     end
-    if anyChained && chained(code)
+    if anyChained && (chained(code) || ~isempty(regexp(code, literalIndex, 'once')))
         findings = add(findings, file, line, 'chained-indexing', lines);
+    end
+    if anyOther
+        tests = {emptyLogical, 'empty-logical'; emptyLoop, 'empty-loop'; ismemberIndex, 'ismember-index'; ...
+                 nargoutAnonymous, 'nargout-anonymous'};
+        for r = 1:size(tests, 1)
+            if ~isempty(regexp(code, tests{r, 1}, 'once'))
+                findings = add(findings, file, line, tests{r, 2}, lines);
+            end
+        end
     end
     if anyPow2 && twoArgumentPow2(code)
         findings = add(findings, file, line, 'pow2', lines);
@@ -342,7 +385,8 @@ end
 
 function names = assignedNames(allCode)
 % What the file assigns (one statement a line): variables, the arguments
-% of its functions, loop variables and caught errors.
+% of its functions and of its anonymous functions, loop variables and
+% caught errors.
 names = {};
 for t = regexp(allCode, '^\s*(\[[^\]=\n]*\]|[A-Za-z]\w*)\s*(\([^=\n]*\))?\s*=(?!=)', 'tokens', 'lineanchors')
     names = [names, regexp(t{1}{1}, '[A-Za-z]\w*', 'match')]; %#ok<AGROW>
@@ -353,6 +397,9 @@ end
 for pattern = {'^\s*(?:par)?for\s+\(?\s*([A-Za-z]\w*)', '^\s*catch\s+([A-Za-z]\w*)'}
     more = regexp(allCode, pattern{1}, 'tokens', 'lineanchors');
     names = [names, more{:}]; %#ok<AGROW>
+end
+for t = regexp(allCode, '@\s*\(([^)]*)\)', 'tokens')
+    names = [names, regexp(t{1}{1}, '[A-Za-z]\w*', 'match')]; %#ok<AGROW>
 end
 end
 

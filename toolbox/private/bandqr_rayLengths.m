@@ -45,9 +45,12 @@ for k = 1:numel(angles)
     ray = repmat((1:detectors)', 1, size(lengths, 2));
     column = min(n, max(1, floor(bsxfun(@plus, x0, dx * middle)) + 1));
     row = min(n, max(1, n - floor(bsxfun(@plus, y0, dy * middle))));
-    rows{k} = ray(kept) + (k - 1) * detectors;
-    cols{k} = row(kept) + (column(kept) - 1) * n;
-    vals{k} = lengths(kept);
+    % As columns: with one detector the arrays are rows, and so would be
+    % what logical indexing takes from them.
+    [r, c, v] = deal(ray(kept), row(kept) + (column(kept) - 1) * n, lengths(kept));
+    rows{k} = r(:) + (k - 1) * detectors;
+    cols{k} = c(:);
+    vals{k} = v(:);
 end
 A = sparse(vertcat(rows{:}), vertcat(cols{:}), vertcat(vals{:}), numel(angles) * detectors, n * n);
 end

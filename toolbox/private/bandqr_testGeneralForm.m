@@ -125,6 +125,27 @@ for k = 1:size(cases, 1)
                                         repmat(', x0', 1, ~isempty(guess{1}))));
     end
 end
+% c*L is the penalty of L at mu/c: the same x, bit for bit where c is a
+% power of two, to rounding for c = 1e+-200, dense or sparse, nowhere the
+% square of c's scale formed.
+quiet = bandqr_quietChoice(); %#ok<NASGU>
+for L = {D1, sparse(user)}
+    x1 = bandqr_hybrid(A, b, 10, 'gcv', 'L', L{1}, 'stop', 'none');
+    same = true;
+    near = true;
+    for c = [2^700 2^-700 2^1000 2^-1000 1e200 1e-200 1e300 1e-300]
+        [x, ~, info] = bandqr_hybrid(A, b, 10, 'gcv', 'L', c * L{1}, 'stop', 'none');
+        if c == pow2(round(log2(c)))
+            same = same && isequal(x, x1) && info.steps == 10;
+        else
+            near = near && norm(x - x1) <= 1e-8 * norm(x1) && info.steps == 10;
+        end
+    end
+    kind = {'dense', 'sparse'};
+    t = bandqr_check(t, same && near, sprintf('general form, a %s L scaled by 2^+-700, 2^+-1000, 1e+-200, 1e+-300: the same x', ...
+                                              kind{1 + issparse(L{1})}));
+end
+clear quiet
 % Data that the null space of L fits exactly: no step, x = x0 + x_N.
 W = [ones(n, 1), (1:n)'];
 [g, ~, ~, ~, ~, info] = bandqr_gkb(A, A * W * [1; -0.5], 5, 'L', 'derivative2');
@@ -217,6 +238,7 @@ cases = {
     'bandqr_gkb', 1, {A, b, 3, 'L', 'laplacian2d', 'imagesize', [4 5.5]}, 'bandqr:gkb:imagesize', 'bandqr_gkb: imagesize must be [rows cols], two positive integers.'
     'bandqr_gkb', 1, {A(:, 1:2), b, 3, 'L', 'derivative2'}, 'bandqr:gkb:L', 'bandqr_gkb: L = ''derivative2'' needs at least 3 columns of A.'
     'bandqr_gkb', 1, {constants, b, 3, 'L', 'derivative1'}, 'bandqr:gkb:L', 'bandqr_gkb: A is rank deficient on the null space of L (A*W has rank below its 1 columns): A and L share a null vector, and the solution is not unique.'
+    'bandqr_gkb', 1, {A(1:3, :), b(1:3), 3, 'L', D1(1:15, :)}, 'bandqr:gkb:L', 'bandqr_gkb: A is rank deficient on the null space of L (A*W has rank below its 5 columns): A and L share a null vector, and the solution is not unique.'
     'bandqr_gkb', 1, {A, b, 3, 'L', bad}, 'bandqr:gkb:L', 'bandqr_gkb: L.solve(x) must return a double vector of 20 entries (in the transformation to standard form).'
     'bandqr_gkb', 1, {emptyA, b, 3, 'L', 'derivative1'}, 'bandqr:gkb:A', 'bandqr_gkb: afun(x, ''transp'') must return a nonempty double vector (in the transformation to standard form).'
     'bandqr_gkb', 1, {wrongA, b, 3, 'x0', ones(n, 1)}, 'bandqr:gkb:A', 'bandqr_gkb: afun(x, ''notransp'') must return a double vector of 30 entries (in the transformation to standard form).'

@@ -65,6 +65,8 @@ end
 t = bandqr_check(t, numel(gm) == n && strcmp(im.stop, 'beta') && dm(end) == 0 && ~any(Um(:, end)), ...
           'bandqr_gkb, m steps of an m-by-n A with m < n');
 
+badAlloc = struct('identifier', 'Octave:bad-alloc', 'message', 'out of memory or dimension too large for Octave''s index type');
+otherError = struct('identifier', 'bandqr:test:other', 'message', 'something else');
 badHandle = @(x, flag) [x; 1];
 nanHandle = @(x, flag) NaN(size(A, 3 - strcmp(flag, 'notransp')), 1);
 cases = {
@@ -84,6 +86,11 @@ cases = {
     'bandqr_gkb', 1, {A, b, 3, 'tol', 1},       'bandqr:gkb:option', 'bandqr_gkb: unknown option ''tol''; the options are reorth, L, x0, nullspace, imagesize.'
     'bandqr_gkb', 1, {badHandle, b, 3},         'bandqr:gkb:A', 'bandqr_gkb: afun(x, ''notransp'') must return a double vector of 60 entries (at step 1).'
     'bandqr_gkb', 1, {nanHandle, b, 3},         'bandqr:gkb:A', 'bandqr_gkb: afun(x, ''transp'') returned values that are not finite (at step 0).'
+    % Bases beyond memory (they grow as a run does, so a host's allocation
+    % failure comes at a step): said as the caller's.
+    'bandqr_basesMemory', 0, {badAlloc, 'bandqr_gkb', 1e6, 1e6, 1e6, true}, 'bandqr:gkb:memory', 'bandqr_gkb: Out of memory: the bases of 1000000 steps (1000000-by-1000000 and 1000000-by-1000001 doubles) cannot be had; ask for fewer steps (k).'
+    'bandqr_basesMemory', 0, {badAlloc, 'bandqr_hybrid', 1e6, 1e6, 1e6, false}, 'bandqr:hybrid:memory', 'bandqr_hybrid: Out of memory: the bases of 1000000 steps (1000000-by-1000000 doubles) cannot be had; ask for fewer steps (k).'
+    'bandqr_basesMemory', 0, {otherError, 'bandqr_gkb', 5, 5, 5, true}, 'bandqr:test:other', 'something else'
 };
 t = bandqr_checkRaises(t, cases, 'bandqr_gkb error');
 end

@@ -54,15 +54,16 @@ for k = 1:numel(names)
     example = regexp(text, 'Example:\s*\n(.*?)\n\s*\n', 'tokens', 'once');
     ok = ~isempty(strfind(upper(text), upper(names{k}))) && ~isempty(example) && ...
          ~isempty(strfind(text, 'See also')) && ~isempty(strfind(contents, names{k}));
-    if ok
-        before = findall(0, 'type', 'figure');
+    % (MATLAB without its JVM draws nothing: the examples are not run.)
+    if ok && (inOctave || usejava('jvm'))
+        before = double(findall(0, 'type', 'figure'));
         try
             runExample(example{1});
         catch err
             fprintf('  example of %s: %s\n', names{k}, err.message);
             ok = false;
         end
-        close(setdiff(findall(0, 'type', 'figure'), before));
+        close(setdiff(double(findall(0, 'type', 'figure')), before));
     end
     t = bandqr_check(t, ok, ['help and example of ' names{k}]);
 end

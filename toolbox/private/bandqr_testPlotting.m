@@ -16,8 +16,8 @@ end
 saved = get(0, 'defaultfigurevisible');
 set(0, 'defaultfigurevisible', 'off');
 restoreVisible = onCleanup(@() set(0, 'defaultfigurevisible', saved)); %#ok<NASGU>
-before = findall(0, 'type', 'figure');
-closeNew = onCleanup(@() close(setdiff(findall(0, 'type', 'figure'), before))); %#ok<NASGU>
+before = double(findall(0, 'type', 'figure'));
+closeNew = onCleanup(@() close(setdiff(double(findall(0, 'type', 'figure')), before))); %#ok<NASGU>
 
 [choice, run, P, x] = fixtures();
 t = testConvention(t, choice);
@@ -27,6 +27,40 @@ t = testSteps(t, run);
 t = testSolution(t, P, x);
 t = testPrinted(t, choice, run, P, x, device);
 t = testPlotErrors(t, choice, run, P, x);
+t = testFixedMu(t);
+end
+
+function t = testFixedMu(t)
+% A fixed mu has no grid: its L-curve and G plots show the point alone,
+% with its legend entry, for bandqr_regparam and bandqr_hybrid.
+[gamma, ~, delta] = bandqr_randomBidiagonal(6, 4);
+[~, fixed] = bandqr_regparam(gamma, delta, [1; zeros(6, 1)], 'lower', 0.1);
+[~, ~, run] = bandqr_hybrid(magic(6), (1:6)', 4, 0.1);
+ok = true;
+for info = {fixed, run}
+    for kind = {'lcurve', 'gcv'}
+        f = figure('visible', 'off');
+        try
+            h = bandqr_plot(info{1}, kind{1});
+            text = legendText(f);
+            ok = ok && numel(h) == 1 && numel(text) == 1 && ~isempty(strfind(text{1}, '0.1'));
+        catch err
+            fprintf('  fixed mu, %s: %s\n', kind{1}, err.message);
+            ok = false;
+        end
+        close(f);
+    end
+end
+t = bandqr_check(t, ok, 'bandqr_plot of a fixed mu''s info: the point alone, for the L-curve and G');
+% A solution of another numeric class draws as its doubles.
+P = bandqr_problem('shaw', 16);
+f = figure('visible', 'off');
+h = bandqr_plot(P, 'solution', 'x', int32(round(10 * P.x_true)), 'xtrue', single(P.x_true));
+drawn = cellfun(@(y) y(:), get(h, 'ydata'), 'UniformOutput', false);
+close(f);
+t = bandqr_check(t, numel(drawn) == 2 && any(cellfun(@(y) isequal(y, round(10 * P.x_true)), drawn)) && ...
+                    any(cellfun(@(y) isequal(y, double(single(P.x_true))), drawn)), ...
+                 'bandqr_plot of an int32 x and a single x_true');
 end
 
 function [choice, run, P, x] = fixtures()
@@ -125,6 +159,7 @@ text = get(legendAxes(1), 'string');
 if ischar(text)
     text = cellstr(text);
 end
+text = reshape(text, 1, []);         % strjoin takes a 1-by-n cell
 end
 
 function t = testFrame(t, choice)

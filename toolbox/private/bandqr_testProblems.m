@@ -54,7 +54,7 @@ cases = {
 n = 64;
 for c = 1:size(cases, 1)
     [name, options, sRange, tRange, weight, K, f, g, tolerance, symmetric, decay] = cases{c, :};
-    label = sprintf('%s %s', name, strjoin(cellfun(@num2str, options, 'UniformOutput', false), ' '));
+    label = sprintf('%s %s', name, strjoin(reshape(cellfun(@num2str, options, 'UniformOutput', false), 1, []), ' '));
     for m = [n, 41]
         P = bandqr_problem(name, n, options{:}, 'rows', m);
         [s, tt] = grid(sRange, tRange, m, n);
@@ -253,6 +253,11 @@ ok = issparse(A) && isequal(size(A), [numel(angles) * detectors, n * n]) && ...
      max(abs(full(sum(A, 2)) - chords)) <= 1e-12 * n && all(values > 0 & values <= sqrt(2) + 1e-12) && ...
      norm(P.b_exact - A * P.x_true) == 0 && isequal(P.imagesize, [n n]);
 t = bandqr_check(t, ok, 'bandqr_problem tomography, row sums are the chords');
+% One detector: a ray through the centre per angle, its chord n/max(|cos|, |sin|).
+one = bandqr_problem('tomography', 8, 'angles', [0 30 45 90], 'detectors', 1);
+chord = 8 ./ max(abs(cosd([0 30 45 90])), abs(sind([0 30 45 90])))';
+t = bandqr_check(t, isequal(size(one.A), [4 64]) && max(abs(full(sum(one.A, 2)) - chord)) <= 1e-12 * 8, ...
+                 'bandqr_problem tomography, one detector: the central chords');
 % Angle 0: the rays run along +y at x = n/2 + p: each crosses one column.
 j = 7;
 x = n / 2 + p(j);
@@ -291,6 +296,13 @@ cases = {
     'bandqr_problem', 1, {'blur', 8, 'rows', 9}, 'bandqr:problem:rows', 'bandqr_problem: rows applies to the 1-D problems (''blur'' with ''dimension'', 1), not to an image.'
     'bandqr_problem', 1, {'tomography', 8, 'angles', []}, 'bandqr:problem:angles', 'bandqr_problem: angles must be a nonempty vector of finite angles in degrees.'
     'bandqr_problem', 1, {'tomography', 8, 'detectors', 1.5}, 'bandqr:problem:detectors', 'bandqr_problem: detectors must be a positive integer.'
+    % Sizes beyond memory or the index type, and options that make values
+    % that are not finite.
+    'bandqr_problem', 1, {'shaw', 1e300}, 'bandqr:problem:memory', 'bandqr_problem: the shaw problem of n = 1e+300 does not fit in memory.'
+    'bandqr_problem', 1, {'phillips', 2^53}, 'bandqr:problem:memory', 'bandqr_problem: the phillips problem of n = 9.00719925474099e+15 does not fit in memory.'
+    'bandqr_problem', 1, {'gravity', 8, 'depth', 1e-300}, 'bandqr:problem:depth', 'bandqr_problem: gravity with these options gives A, b_exact or x_true values that are not finite; choose another value of depth.'
+    'bandqr_problem', 1, {'blur', 8, 'sigma', 1e-300}, 'bandqr:problem:sigma', 'bandqr_problem: blur with these options gives A, b_exact or x_true values that are not finite; choose another value of sigma.'
+    'bandqr_problem', 1, {'tomography', 8, 'angles', 1e300}, 'bandqr:problem:angles', 'bandqr_problem: tomography with these options gives A, b_exact or x_true values that are not finite; choose another value of angles.'
 };
 t = bandqr_checkRaises(t, cases, 'bandqr_problem error');
 % Each problem takes only its own options.
@@ -311,6 +323,18 @@ bExact = [1 2; 3 4; 5 6];
 ok = isequal(size(e), [3 2]) && isequal(cellstr(num2hex(e(:))), expected) && ...
      strcmp(num2hex(delta), '3fde86ab810ea912') && bandqr_sameDoubles(b, bExact + e);
 t = bandqr_check(t, ok, 'bandqr_noise, the same bits as the port of its definition');
+% Data whose norm overflows, with noise that does not: the noise of the
+% data scaled by a power of two, scaled alike; a sum that overflows is
+% refused.
+[~, d1, e1] = bandqr_noise(ones(5, 1), 0.1, 7);
+[b2, d2, e2] = bandqr_noise(2 ^ 1023 * ones(5, 1), 0.1, 7);
+t = bandqr_check(t, d2 == d1 * 2 ^ 1023 && isequal(e2, e1 * 2 ^ 1023) && all(isfinite(b2)), ...
+                 'bandqr_noise of data whose norm overflows');
+cases = {
+    'bandqr_noise', 3, {realmax * ones(5, 1), 0.5, 7}, 'bandqr:noise:level', 'bandqr_noise: bExact plus noise of this level overflows.'
+    'bandqr_noise', 3, {1e308 * ones(5, 1), 1e10}, 'bandqr:noise:level', 'bandqr_noise: level*norm(bExact) = Inf overflows.'
+};
+t = bandqr_checkRaises(t, cases, 'bandqr_noise of large data');
 % The generator: the lanes against a plain loop over the recurrence, the
 % stream of seed 1 at the state an exact integer computation gives, and a
 % sequence cut in two equal to the whole.

@@ -88,12 +88,15 @@ lastwarn('');
 t = bandqr_check(t, infoEdge.edge && muEdge == 1e-7 && ~isempty(strfind(infoEdge.how, 'edge')) && ...
                     infoEdge.evaluations == 0 && strcmp(id, 'bandqr:regparam:edge'), ...
                  'bandqr_regparam, a GCV minimum on the grid''s edge, and its warning');
+% A warning turned off prints nothing; lastwarn is no witness, for MATLAB
+% records a warning whatever its state.
+lcurveEdge = @() bandqr_regparam(gamma, delta, rhs, 'lower', 'lcurve', 'range', [1 10], 'points', 7);
+printedOn = evalc('lcurveEdge();');
 warning('off', 'bandqr:regparam:edge');
-lastwarn('');
-[muEdge, infoEdge] = bandqr_regparam(gamma, delta, rhs, 'lower', 'lcurve', 'range', [1 10], 'points', 7);
-[~, id] = lastwarn();
-t = bandqr_check(t, infoEdge.edge && any(muEdge == [1 10]) && isempty(id), ...
-                 'bandqr_regparam, an L-curve corner beyond the grid; the warning turned off');
+printedOff = evalc('[muEdge, infoEdge] = lcurveEdge();');
+t = bandqr_check(t, infoEdge.edge && any(muEdge == [1 10]) && isempty(printedOff) && ...
+                    ~isempty(strfind(printedOn, 'grid')), ...
+                 'bandqr_regparam, an L-curve corner beyond the grid; the warning turned off prints nothing');
 % The discrepancy's root beyond the grid is found all the same.
 [muOut, infoOut] = bandqr_regparam(gamma, delta, rhs, 'lower', 'discrepancy', 'noise', norm(e), 'range', [1 10]);
 muIn = bandqr_regparam(gamma, delta, rhs, 'lower', 'discrepancy', 'noise', norm(e));
@@ -132,6 +135,39 @@ warning('off', 'bandqr:regparam:flat');
 [~, infoN] = bandqr_regparam(gamma, delta, rhs, 'lower', 'lcurve');
 t = bandqr_check(t, infoF.flat && strcmp(id, 'bandqr:regparam:flat') && ~infoN.flat, ...
                  'bandqr_regparam, a flat GCV function is flagged and warned of');
+% Most of G's coarse points within 1% of the best of them, far above a
+% minimum between them: not flat, judged against the grid's best.
+gf = [0.9982952346888779 0.38866365934034347 0.14214139591518013 0.05555989969774364 0.02164108388984509 ...
+      0.008671401917984968 0.003480687227481986 0.0007203639997405829 9.498873713070993e-05];
+df = [0.3077775045818924 0.23469267724759463 0.09000673216059406 0.010573560942117815 0.01694047275128348 ...
+      0.007785536631055799 0.002462732663808112 6.435519292223068e-05 7.671393974508974e-05];
+[~, infoG] = bandqr_regparam(gf, df, [1; zeros(9, 1)], 'lower', 'gcv', 'rows', 15);
+G = infoG.gcv(isfinite(infoG.gcv));
+t = bandqr_check(t, mean(G <= 1.01 * min(G)) < 0.1 && ~infoG.flat, ...
+                 'bandqr_regparam, flatness judged against the best of the grid, not of its coarse points');
+% A square B fits b as mu falls: rho and m - t(mu) vanish together and
+% rho's rounding took over G.  G is NaN there and the SVD's elsewhere; B = I,
+% b = ones has G = 0.2 for every mu, flat and on no edge.
+quiet = bandqr_quietChoice(); %#ok<NASGU>
+u = bandqr_uniforms(44, 3) - 0.5;
+squares = {ones(5, 1), zeros(4, 1), ones(5, 1); u(1:15), u(16:29), u(30:44)};
+for k = 1:size(squares, 1)
+    [gs, ds, bs] = squares{k, :};
+    [muS, infoS] = bandqr_regparam(gs, ds, bs, 'upper', 'gcv');
+    [Us, Ss] = svd(diag(gs) + diag(ds, 1));
+    c = infoS.mu .^ 2 ./ (diag(Ss)' .^ 2 + infoS.mu .^ 2);
+    expected = sum((c .* (Us' * bs)') .^ 2, 2) ./ sum(c, 2) .^ 2;
+    determined = isfinite(infoS.gcv);
+    first = find(determined, 1);
+    cs = muS ^ 2 ./ (diag(Ss)' .^ 2 + muS ^ 2);
+    ok = ~isempty(first) && first > 1 && first < 90 && all(determined(first:end)) && ...
+         max(abs(infoS.gcv(determined) - expected(determined)) ./ expected(determined)) <= 1e-2 && ...
+         sum((cs .* (Us' * bs)') .^ 2) / sum(cs) ^ 2 <= 1.01 * min(expected) && ...
+         (k > 1 || (infoS.flat && ~infoS.edge));
+    t = bandqr_check(t, ok, sprintf('bandqr_regparam, a square %d-by-%d B at small mu: G NaN where rounding, else the SVD''s', ...
+                                    numel(gs), numel(gs)));
+end
+clear quiet
 
 t = testScale(t, gamma, delta, rhs, e);
 t = testErrors(t, gamma, delta, rhs, e, beta, beta1, n);
@@ -260,6 +296,7 @@ cases = {
     'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'discrepancy'}, 'bandqr:regparam:noise', 'bandqr_regparam: method ''discrepancy'' needs the option ''noise'', the norm of the noise in b.'
     'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'optimal'},   'bandqr:regparam:xtrue', 'bandqr_regparam: method ''optimal'' needs the option ''xtrue'', the true solution (40 entries).'
     'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'optimal', 'xtrue', ones(39, 1)}, 'bandqr:regparam:xtrue', 'bandqr_regparam: xtrue must have 40 entries (one per column of B), not 39.'
+    'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'optimal', 'xtrue', zeros(40, 1)}, 'bandqr:regparam:xtrue', 'bandqr_regparam: xtrue must not be zero (the error is relative to it).'
     'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'optimal', 'xtrue', [ones(39, 1); NaN]}, 'bandqr:regparam:xtrue', 'bandqr_regparam: xtrue must be a real double vector of finite values, the true solution.'
     'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'gcv', 'noise', -1}, 'bandqr:regparam:noise', 'bandqr_regparam: noise must be a positive finite scalar, the norm of the noise in b.'
     'bandqr_regparam', 1, {g, delta, rhs, 'lower', 'gcv', 'weight', 0}, 'bandqr:regparam:weight', 'bandqr_regparam: weight must be a scalar in (0, 1].'
