@@ -25,6 +25,12 @@ constexpr double judgedDamping = 0.5 - 1.0 / 16.0;
 // solution stands for the whole problem's.
 constexpr double settledTolerance = 1e-4;
 
+// The step from which a run is judged at the latest, whether or not its
+// choices damp half a filter factor: a run whose mu damps only the tail of
+// B_j's spectrum (little noise, a mild blur) is LSQR's all but undamped, and
+// G judges its iterates as well.
+constexpr std::ptrdiff_t latestJudgedStep = 10;
+
 double at(const double* history, std::ptrdiff_t rows, std::ptrdiff_t i, int column)
 {
     return history[i + column * rows];
@@ -269,7 +275,8 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
         auto muAt = [&](std::ptrdiff_t i) { return i == past ? p.mu : at(history, past, i, historyMu); };
         std::ptrdiff_t first = -1;
         for (std::ptrdiff_t i = 0; i <= past && first < 0; ++i) {
-            if (!judged || (i > 0 && dampingAt(i) >= judgedDamping && !edgeAt(i))) {
+            const bool damped = i > 0 && dampingAt(i) >= judgedDamping;
+            if (!judged || ((damped || i + 1 >= latestJudgedStep) && !edgeAt(i))) {
                 first = i;
             }
         }

@@ -46,7 +46,9 @@
 //   gcv          where the rule chooses mu, the steps are judged from the
 //                first after step 1 whose mu damps about half a filter
 //                factor, sum mu^2/(s_i^2 + mu^2) >= 1/2 - 1/16, and whose
-//                choice is not on its grid's edge (the steps before are
+//                choice is not on its grid's edge, or from step 10 at the
+//                latest (off the edge) where no choice damps so much (the
+//                steps before are
 //                Krylov iterates all but undamped, or choices at the grid's
 //                end; step 1's damping is 1/2 exactly where the rule
 //                chooses mu = ||B_1||, as in general form, and the margin

@@ -167,7 +167,7 @@ TEST(HybridStep, StoppingRulesStopWhereTheirDefinitionsSay)
         std::ptrdiff_t first = -1, expected = -1, best = -1;
         for (std::ptrdiff_t j = 0; j < steps && expected < 0; ++j) {
             const Vec& row = r.rows[std::size_t(j)];
-            if (first < 0 && j > 0 && damping(j) >= 0.4375 && row[historyEdge] == 0.0) first = j;
+            if (first < 0 && ((j > 0 && damping(j) >= 0.4375) || j + 1 >= 10) && row[historyEdge] == 0.0) first = j;
             if (first < 0 || j == first) {
                 best = first;
                 continue;

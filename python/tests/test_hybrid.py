@@ -94,7 +94,7 @@ def gcv_stop(G, damping, edge, mu, tolerance, window):
     step collapses where its damping falls below a hundredth of the step
     before's or its mu to the grid's lower edge."""
     j = len(G)
-    first = next((i for i in range(1, j) if damping[i] >= 0.4375 and not edge[i]), None)
+    first = next((i for i in range(j) if (i > 0 and damping[i] >= 0.4375 or i + 1 >= 10) and not edge[i]), None)
     if first is None:
         return False, j - 1
     collapsed = [i > first and (damping[i] < damping[i - 1] / 100 or (edge[i] and mu[i] < mu[i - 1]))

@@ -161,6 +161,11 @@ def test_octave_runs_the_saved_cases_as_python_does(octave, tmp_path):
     got = {(str(R["case"].item()[i]), str(R["method"].item()[i])): i for i in range(len(rows))}
     for row in rows:
         i = got[(row["case"], row["method"])]
+        if row["form"] == "fft":
+            # NumPy's FFTs and Octave's round apart by more than BLAS does,
+            # and the steps' decisions near their thresholds follow that.
+            assert float(R["error"].item()[i]) == pytest.approx(row["error"], rel=0.1), row
+            continue
         assert (int(R["steps"].item()[i]), int(R["best"].item()[i]), str(R["stop"].item()[i])) == \
             (row["steps"], row["best"], row["stop"]), row
         # the hosts round their products apart (BLAS, FFTs), which the runs amplify

@@ -103,7 +103,7 @@ for i = 1:j
     s = svd(full(spdiags([gamma(1:i), delta(1:i)], [0 -1], i + 1, i)));
     damping(i) = sum(info.mu(i) ^ 2 ./ (s .^ 2 + info.mu(i) ^ 2));
 end
-first = find(damping >= 0.4375 & ~info.edge & (1:j)' > 1, 1);
+first = find(((damping >= 0.4375 & (1:j)' > 1) | (1:j)' >= 10) & ~info.edge, 1);
 ruleAt = @(i) ruleStops(G(1:i), damping(1:i), info.edge(1:i), info.mu(1:i), first, 1e-2, 3);
 stopsEarlier = false;
 for i = first:j - 1
