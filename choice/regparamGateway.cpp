@@ -61,18 +61,6 @@ constexpr Option known[] = {
     {"grid", Kind::flag, Scope::step, "0 or 1"},
 };
 
-bool finiteValues(const mxArray* a)
-{
-    const double* v = dataOf(a);
-    const std::ptrdiff_t count = rowCount(a) * columnCount(a);
-    for (std::ptrdiff_t i = 0; i < count; ++i) {
-        if (!std::isfinite(v[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The text of a char row of at most capacity - 1 characters, or false; a
 // NUL among them (which would end the text early) or a character that takes
 // more than a byte makes no text.

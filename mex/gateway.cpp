@@ -78,8 +78,6 @@ bool isRealDouble(const mxArray* a)
     return mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a);
 }
 
-namespace {
-
 bool finiteValues(const mxArray* a)
 {
     const double* v = dataOf(a);
@@ -91,8 +89,6 @@ bool finiteValues(const mxArray* a)
     }
     return true;
 }
-
-}  // namespace
 
 bool bidiagonalValuesOk(const mxArray* gamma, const mxArray* delta, std::ptrdiff_t extraRow)
 {

@@ -42,6 +42,9 @@ std::ptrdiff_t vectorLength(const mxArray* a);
 // kernel may read.
 bool isRealDouble(const mxArray* a);
 
+// Whether every entry of a real double array is finite.
+bool finiteValues(const mxArray* a);
+
 // Raises "<name> must be a real double matrix." unless isRealDouble(a).
 bool realDoubleOk(const mxArray* a, const char* name);
 
