@@ -791,9 +791,11 @@ int chooseMu(bool lower, std::ptrdiff_t n, const double* gamma, const double* de
             std::max(std::ceil(static_cast<double>(settings.points) * part /
                                (std::log(settings.rangeHigh) - std::log(settings.rangeLow))),
                      std::ceil(static_cast<double>(ChoiceSettings{}.points) * part / (std::log(high) - std::log(low))));
-        // (no more points than the range's: the work is sized for those)
-        within.points = static_cast<std::ptrdiff_t>(
-            std::min(std::max(points, 3.0), static_cast<double>(settings.points)));
+        // (no more points than the range's: the work is sized for those; a
+        // B whose norm is zero or not finite gives no part, and no count)
+        within.points = std::isfinite(points) ? static_cast<std::ptrdiff_t>(
+                                                    std::min(std::max(points, 3.0), static_cast<double>(settings.points)))
+                                              : settings.points;
         if ((settings.rangeLow < low || settings.rangeHigh > high) && within.rangeLow < within.rangeHigh &&
             std::isfinite(high)) {
             if (chooseOnGrid(lower, n, gamma, delta, b, settings, grid, result, work) != 0) {
