@@ -141,6 +141,39 @@ py::dict resultFields(const ChoiceResult& r)
     return d;
 }
 
+// The rule's values on a grid of P points, NaN until the choice writes
+// them: the columns of info, in the order of ChoiceGrid.
+struct GridColumns {
+    Column mu, rho, eta, trace, residualTrace, gcv, curvature, value;
+
+    explicit GridColumns(std::ptrdiff_t P)
+        : mu(P), rho(P), eta(P), trace(P), residualTrace(P), gcv(P), curvature(P), value(P)
+    {
+        for (Column* c : {&mu, &rho, &eta, &trace, &residualTrace, &gcv, &curvature, &value}) {
+            std::fill(c->mutable_data(), c->mutable_data() + c->size(), std::numeric_limits<double>::quiet_NaN());
+        }
+    }
+
+    ChoiceGrid grid()
+    {
+        return ChoiceGrid{mu.mutable_data(),        rho.mutable_data(),       eta.mutable_data(),
+                          trace.mutable_data(),     residualTrace.mutable_data(), gcv.mutable_data(),
+                          curvature.mutable_data(), value.mutable_data()};
+    }
+
+    void into(py::dict& d) const
+    {
+        d["mu"] = mu;
+        d["rho"] = rho;
+        d["eta"] = eta;
+        d["trace"] = trace;
+        d["residualTrace"] = residualTrace;
+        d["gcv"] = gcv;
+        d["curvature"] = curvature;
+        d["value"] = value;
+    }
+};
+
 py::dict choose(py::handle gamma, py::handle delta, py::handle b, bool lower, const std::string& rule,
                 const py::dict& settings)
 {
@@ -154,15 +187,9 @@ py::dict choose(py::handle gamma, py::handle delta, py::handle b, bool lower, co
     Vector xtrue{};
     const ChoiceSettings s = choiceSettings(ruleOf(rule), settings, B.n, xtrue);
     const std::ptrdiff_t P = s.points;
-    Column mu(P), rho(P), eta(P), trace(P), residualTrace(P), gcv(P), curvature(P), value(P);
-    const ChoiceGrid grid{mu.mutable_data(),        rho.mutable_data(), eta.mutable_data(),
-                          trace.mutable_data(),     residualTrace.mutable_data(),
-                          gcv.mutable_data(),       curvature.mutable_data(), value.mutable_data()};
     // A fixed mu, or a choice that fails before its grid, writes no grid.
-    for (double* column : {grid.mu, grid.rho, grid.eta, grid.trace, grid.residualTrace, grid.gcv, grid.curvature,
-                           grid.value}) {
-        std::fill(column, column + P, std::numeric_limits<double>::quiet_NaN());
-    }
+    GridColumns columns(P);
+    const ChoiceGrid grid = columns.grid();
     const WorkLease work(chooseWorkSize(lower, B.n, P, s.threads, s.rule), solveManyBudget(0.0, SIZE_MAX));
     ChoiceResult r;
     int status;
@@ -174,14 +201,7 @@ py::dict choose(py::handle gamma, py::handle delta, py::handle b, bool lower, co
         throw std::runtime_error("the choice of mu could not start its threads");
     }
     py::dict d = resultFields(r);
-    d["mu"] = mu;
-    d["rho"] = rho;
-    d["eta"] = eta;
-    d["trace"] = trace;
-    d["residualTrace"] = residualTrace;
-    d["gcv"] = gcv;
-    d["curvature"] = curvature;
-    d["value"] = value;
+    columns.into(d);
     return d;
 }
 
@@ -258,14 +278,8 @@ py::tuple hybridStepOf(py::handle gamma, py::handle delta, py::handle b, const s
     }
     // The step's own choice with the rule's values on the whole grid.
     const std::ptrdiff_t P = h.choice.points;
-    Column mu(P), rho(P), eta(P), trace(P), residualTrace(P), gcv(P), curvature(P), value(P);
-    const ChoiceGrid grid{mu.mutable_data(),        rho.mutable_data(), eta.mutable_data(),
-                          trace.mutable_data(),     residualTrace.mutable_data(),
-                          gcv.mutable_data(),       curvature.mutable_data(), value.mutable_data()};
-    for (double* column : {grid.mu, grid.rho, grid.eta, grid.trace, grid.residualTrace, grid.gcv, grid.curvature,
-                           grid.value}) {
-        std::fill(column, column + P, std::numeric_limits<double>::quiet_NaN());
-    }
+    GridColumns columns(P);
+    const ChoiceGrid grid = columns.grid();
     ChoiceResult own;
     {
         py::gil_scoped_release unlocked;
@@ -276,14 +290,7 @@ py::tuple hybridStepOf(py::handle gamma, py::handle delta, py::handle b, const s
         throw std::runtime_error("the choice of mu could not start its threads");
     }
     py::dict d = resultFields(own);
-    d["mu"] = mu;
-    d["rho"] = rho;
-    d["eta"] = eta;
-    d["trace"] = trace;
-    d["residualTrace"] = residualTrace;
-    d["gcv"] = gcv;
-    d["curvature"] = curvature;
-    d["value"] = value;
+    columns.into(d);
     return py::make_tuple(row, decision.stop, hybridStopText(decision.reason), decision.best, d);
 }
 
