@@ -21,6 +21,7 @@
 
 #include "batch.h"
 #include "choose.h"
+#include "curveFormulas.h"
 #include "evaluate.h"
 #include "refine.h"
 #include "scaledProblem.h"
@@ -137,10 +138,7 @@ struct Chooser {
     // d(log rho)/d(log mu) = -mu^3*dEta2/(2*rho^2).
     double logSlope(std::ptrdiff_t i) const
     {
-        const double mu = store.mu[i];
-        const double a = -mu * store.dEta2[i] / 2.0;
-        const double ratio = mu / store.rho[i];
-        return a * (ratio * ratio);
+        return bandqr::lcurveSlope(store.mu[i], store.rho[i], store.dEta2[i]);
     }
 
     RefinePoint pointAt(std::ptrdiff_t i) const
@@ -258,10 +256,9 @@ int searchGcv(Chooser& c, const double* gridMu, std::ptrdiff_t P)
                 continue;
             }
             if (left >= 0 && i - left >= 2) {
-                const double denominator =
-                    ((c.terms.rows - w * c.problem.rows) - c.terms.nullity) + w * c.store.residualTrace[2 + i];
-                const double rho = c.store.rho[2 + left];
-                const double bound = denominator > 0.0 ? (rho * rho) / (denominator * denominator) : inf;
+                const double denominator = bandqr::gcvDenominator(c.terms.rows, w, c.problem.rows, c.terms.nullity,
+                                                                  c.store.residualTrace[2 + i]);
+                const double bound = denominator > 0.0 ? bandqr::gcvValue(c.store.rho[2 + left], denominator) : inf;
                 if (denominator > 0.0 && !(bound * margin > best)) {
                     open[intervals++] = static_cast<double>(left);
                 }

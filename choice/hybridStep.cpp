@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "curveFormulas.h"
 #include "evaluate.h"
 #include "solveMany.h"
 #include "sweepDriver.h"
@@ -43,12 +44,14 @@ double weightOf(double omega)
 }
 
 // G of the whole problem at a step's solution, b's scale removed (2^-2eb):
-// rho^2/(m - nullity - t)^2 with m - t formed as ((m - nullity) - mB) + (mB - t).
+// rho^2/(m - nullity - t)^2, m the rows of A, the denominator formed as
+// ((m - mB) - nullity) + (mB - t) (curveFormulas.h, weight 1); the counts
+// are integers, so the order of their subtractions changes no bit.
 double scaledG(double rho, double residualTrace, double rowsOfB, double dataRows, double nullity, int eb)
 {
     const double r = std::ldexp(rho, -eb);
-    const double denominator = ((dataRows - nullity) - rowsOfB) + residualTrace;
-    return denominator > 0.0 ? (r * r) / (denominator * denominator) : notANumber;
+    const double denominator = bandqr::gcvDenominator(dataRows, 1.0, rowsOfB, nullity, residualTrace);
+    return denominator > 0.0 ? bandqr::gcvValue(r, denominator) : notANumber;
 }
 
 // y of the lower (n+1)-by-n B = (gamma, delta) for b at mu, alone.
