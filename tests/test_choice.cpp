@@ -133,26 +133,31 @@ long double referenceMu(const BidiagonalSvd& r, ChoiceRule rule, const Choice& c
 
 TEST(Choice, GridQuantitiesAgreeWithTheSvd)
 {
+    // G = rho^2/(m - nullity - w*t)^2, without and with a null-space
+    // component's degrees of freedom.
+    for (const double nullity : {0.0, 3.0})
     for (bool lower : {false, true}) {
         const Bidiagonal p = illPosed(lower, 40, 8, 1);
         const BidiagonalSvd r = bidiagonalSvd(lower, p.gamma, p.delta, p.b);
         ChoiceSettings s = settingsFor(ChoiceRule::gcv);
         s.weight = 0.7;
         s.rows = 55;
+        s.nullity = nullity;
         const Choice c = choose(p, s);
         ASSERT_EQ(c.result.failure, ChoiceFailure::none);
         double bNorm = 0;
         for (double v : p.b) bNorm += v * v;
         bNorm = std::sqrt(bNorm);
         for (std::size_t i = 0; i < c.mu.size(); i += 3) {
-            SCOPED_TRACE(::testing::Message() << (lower ? "lower" : "upper") << " mu = " << c.mu[i]);
+            SCOPED_TRACE(::testing::Message() << (lower ? "lower" : "upper") << " nullity " << nullity
+                                              << " mu = " << c.mu[i]);
             const SvdQuantities q = svdQuantities(r, c.mu[i]);
             // rho to rounding of the residual's entries, about eps*||b||.
             EXPECT_LE(std::fabs(c.rho[i] - double(q.rho)), 1e-12 * double(q.rho) + 1e-13 * bNorm);
             EXPECT_LE(std::fabs(c.eta[i] - double(q.eta)), 1e-9 * double(q.eta));
             EXPECT_LE(std::fabs(c.trace[i] - double(q.t)), 1e-12 * 40);
             EXPECT_LE(std::fabs(c.residualTrace[i] - double(q.residualTrace)), 1e-12 * double(q.residualTrace));
-            const double G = double(svdGcv(r, c.mu[i], 55, 0.7));
+            const double G = double(svdGcv(r, c.mu[i], 55, 0.7, nullity));
             // G to twice rho's relative accuracy.
             EXPECT_LE(std::fabs(c.gcv[i] - G), (1e-10 + 3e-13 * bNorm / double(q.rho)) * G);
             const double kappa = double(svdCurvature(r, c.mu[i]));
