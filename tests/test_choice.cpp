@@ -23,6 +23,7 @@
 
 #include "../reference/bidiagonalSvd.h"
 #include "choose.h"
+#include "flatness.h"
 #include "testing.h"
 
 namespace {
@@ -518,6 +519,53 @@ TEST(Choice, TheRulesHoldAtTheEdgesOfTheDoubleRange)
                 << scale << " rule " << int(rule);
         }
     }
+}
+
+// The flat flag on synthetic grids: within 1% of the best (1% exactly
+// counts) over more than half the coarse points; points not evaluated and
+// values that are not finite do not count; the best is every evaluated
+// point's, coarse or not.
+TEST(Choice, FlatWhereMoreThanHalfTheCoarsePointsAreWithinOnePerCentOfTheBest)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    auto grid = [](std::initializer_list<std::pair<int, double>> runs) {
+        Vec v;
+        for (const auto& r : runs) v.insert(v.end(), std::size_t(r.first), r.second);
+        return v;
+    };
+    struct Case {
+        const char* name;
+        Vec objective;
+        Vec mu;  // empty: every point evaluated
+        bool flat;
+    };
+    // 12 points: every point is a coarse one.
+    Vec missingFive(12, 1.0);
+    std::fill(missingFive.begin() + 7, missingFive.end(), nan);
+    const Case cases[] = {
+        {"1% exactly", grid({{1, 100}, {6, 101}, {5, 200}}), {}, true},
+        {"1.5%", grid({{1, 100}, {6, 101.5}, {5, 200}}), {}, false},
+        {"just over 1%", grid({{1, 100}, {6, std::nextafter(101.0, 102.0)}, {5, 200}}), {}, false},
+        {"exactly half", grid({{1, 100}, {5, 101}, {6, 200}}), {}, false},
+        {"the far points not evaluated", grid({{1, 100}, {6, 101}, {5, 200}}), missingFive, true},
+        {"the far points NaN and Inf", grid({{1, 100}, {6, 101}, {3, nan}, {2, inf}}), {}, true},
+        {"a negative best (the L-curve)", grid({{1, -2}, {6, -1.99}, {5, -1}}), {}, true},
+        {"nothing finite", grid({{12, nan}}), {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Vec mu = c.mu.empty() ? Vec(c.objective.size(), 1.0) : c.mu;
+        EXPECT_EQ(bandqr::detail::gridIsFlat(std::ptrdiff_t(c.objective.size()), mu.data(), c.objective.data()),
+                  c.flat);
+    }
+    // 100 points, the coarse ones every 9th and the last: level there, and a
+    // narrow minimum between two of them makes it not flat.
+    ASSERT_EQ(coarseStep(100), 9);
+    Vec level(100, 1.0);
+    EXPECT_TRUE(bandqr::detail::gridIsFlat(100, Vec(100, 1.0).data(), level.data()));
+    level[5] = 0.5;
+    EXPECT_FALSE(bandqr::detail::gridIsFlat(100, Vec(100, 1.0).data(), level.data()));
 }
 
 }  // namespace
