@@ -371,6 +371,7 @@ TEST(Choice, TheHybridStepsSearchPicksWhatTheFullGridPicks)
         for (ChoiceRule rule : {ChoiceRule::gcv, ChoiceRule::wgcv, ChoiceRule::discrepancy}) {
             ChoiceSettings s = ruleSettings(rule, p, xtrue);
             s.rows = seed % 3 == 0 ? 200 : 0;
+            s.nullity = seed % 3 == 0 && seed % 2 == 0 ? 150 : seed % 4 == 1 ? 2 : 0;
             const Choice reference = choose(p, s);
             full += reference.result.gridBatches * 100;
             for (double previous : {0.0, 1e-12, reference.result.chosen.mu, 3.0}) {
