@@ -284,7 +284,7 @@ bool problemOk(const Family& family, const mxArray* prhs[], bool step, Problem& 
     if (!optionsOk(o, step, p.n)) {
         return false;
     }
-    std::strcpy(p.stopWord, "none");
+    std::memcpy(p.stopWord, "none", sizeof "none");
     if (const mxArray* stop = fieldOf(o, "stop")) {
         mxGetString(stop, p.stopWord, sizeof p.stopWord);
     }
