@@ -1,15 +1,9 @@
 // SPDX-License-Identifier: BSD-3-Clause
 //
-// A batch of mu through the sweep, and the rules' values from its outputs.
-// The formulas are those of the toolbox's info: G with the weight and the
-// rows in use, the L-curve's curvature from d(eta^2)/d(mu),
-//
-//     kappa = 2*U*V*(1 - U - V) / (U^2 + V^2)^(3/2),
-//     U = -mu^3*dEta2/(2*rho^2) = d(log rho)/d(log mu),
-//     V = -mu*dEta2/(2*eta^2)   = -d(log eta)/d(log mu),
-//
-// formed as ratios (U/h, V/h with h = hypot(U, V), the curve's speed) so that
-// nothing overflows before it must.
+// A batch of mu through the sweep, and the rules' values from its outputs:
+// G with the weight, the rows and the nullity in use, the L-curve's
+// curvature and speed from d(eta^2)/d(mu), by the formulas of
+// curveFormulas.h.
 #include "evaluate.h"
 
 #include <cfloat>
@@ -17,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "curveFormulas.h"
 #include "solveMany.h"
 #include "sweepDriver.h"
 
@@ -79,7 +74,7 @@ void derive(const ScaledProblem& p, const RuleTerms& terms, const Values& out, s
     const double rho = out.rho[i];
     const double eta = out.eta[i];
     const double w = terms.weight;
-    const double denominator = ((terms.rows - w * p.rows) - terms.nullity) + w * out.residualTrace[i];
+    const double denominator = bandqr::gcvDenominator(terms.rows, w, p.rows, terms.nullity, out.residualTrace[i]);
     // G is not determined where the denominator is below one degree of
     // freedom and rho not well above the rounding of b: a square B at small
     // mu, where y fits b to working precision and m - t(mu) -> 0 with rho,
@@ -90,14 +85,8 @@ void derive(const ScaledProblem& p, const RuleTerms& terms, const Values& out, s
     // 1 or more, rho's rounding adds at most its own square to G.
     const double roundingOfRho = static_cast<double>(p.n) * DBL_EPSILON * p.bNorm;
     const bool determined = denominator >= 1.0 || rho > 1024.0 * roundingOfRho;
-    out.gcv[i] = denominator > 0.0 && determined ? (rho * rho) / (denominator * denominator) : notANumber;
-    const double a = -mu * out.dEta2[i] / 2.0;
-    const double ratio = mu / rho;
-    const double U = a * (ratio * ratio);
-    const double V = a / (eta * eta);
-    const double h = std::hypot(U, V);
-    out.curvature[i] = 2.0 * (U / h) * (V / h) * (1.0 - U - V) / h;
-    out.speed[i] = h;
+    out.gcv[i] = denominator > 0.0 && determined ? bandqr::gcvValue(rho, denominator) : notANumber;
+    out.curvature[i] = bandqr::lcurveCurvature(mu, rho, eta, out.dEta2[i], out.speed[i]);
     switch (terms.rule) {
     case ChoiceRule::gcv:
     case ChoiceRule::wgcv:

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "curveFormulas.h"
 #include "evaluate.h"
+#include "hybridStop.h"
 #include "solveMany.h"
 #include "sweepDriver.h"
 
@@ -12,24 +14,8 @@ namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
-// The damping from which a run is judged, sum mu^2/(s_i^2 + mu^2) over B_j's
-// singular values: half a filter factor less a margin, so that no damping of
-// 1/2 to within the refinement's tolerance decides it.  Step 1 is never the
-// first judged: its solution is a multiple of A'*b, and its damping is 1/2
-// exactly where the rule chooses mu = ||B_1||, as the weighted rule does in
-// general form; nor is a step whose choice lies on its grid's edge.
-constexpr double judgedDamping = 0.5 - 1.0 / 16.0;
-
-// The discrepancy stop's settling: the relative change of the solution at
-// the step's mu from one step to the next below which the projected
-// solution stands for the whole problem's.
-constexpr double settledTolerance = 1e-4;
-
-// The step from which a run is judged at the latest, whether or not its
-// choices damp half a filter factor: a run whose mu damps only the tail of
-// B_j's spectrum (little noise, a mild blur) is LSQR's all but undamped, and
-// G judges its iterates as well.
-constexpr std::ptrdiff_t latestJudgedStep = 10;
+// The arrays of the stopping rule's history (hybridStop.h).
+constexpr int stopColumns = 7;
 
 double at(const double* history, std::ptrdiff_t rows, std::ptrdiff_t i, int column)
 {
@@ -43,12 +29,14 @@ double weightOf(double omega)
 }
 
 // G of the whole problem at a step's solution, b's scale removed (2^-2eb):
-// rho^2/(m - nullity - t)^2 with m - t formed as ((m - nullity) - mB) + (mB - t).
+// rho^2/(m - nullity - t)^2, m the rows of A, the denominator formed as
+// ((m - mB) - nullity) + (mB - t) (curveFormulas.h, weight 1); the counts
+// are integers, so the order of their subtractions changes no bit.
 double scaledG(double rho, double residualTrace, double rowsOfB, double dataRows, double nullity, int eb)
 {
     const double r = std::ldexp(rho, -eb);
-    const double denominator = ((dataRows - nullity) - rowsOfB) + residualTrace;
-    return denominator > 0.0 ? (r * r) / (denominator * denominator) : notANumber;
+    const double denominator = bandqr::gcvDenominator(dataRows, 1.0, rowsOfB, nullity, residualTrace);
+    return denominator > 0.0 ? bandqr::gcvValue(r, denominator) : notANumber;
 }
 
 // y of the lower (n+1)-by-n B = (gamma, delta) for b at mu, alone.
@@ -65,8 +53,9 @@ int solveAt(std::ptrdiff_t n, const double* gamma, const double* delta, const do
 
 std::size_t hybridStepWorkSize(std::ptrdiff_t j, std::ptrdiff_t points, int threads, ChoiceRule rule)
 {
+    // The choice's, one solve's, y_j and y_(j-1), the stop's history.
     return chooseWorkSize(true, j, points, threads, rule) + solveManyWorkSize(j, 1, 1) +
-           static_cast<std::size_t>(2 * j);
+           static_cast<std::size_t>(2 * j) + static_cast<std::size_t>(stopColumns * j);
 }
 
 namespace {
@@ -248,87 +237,44 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
     row[historyResidualTrace] = p.residualTrace;
     row[historyCollapsed] = collapsedStep(choice.rule, history, past, p.residualTrace) ? 1.0 : 0.0;
 
-    auto scaledGAt = [&](std::ptrdiff_t i) {
-        return i == past ? G
-                         : scaledG(at(history, past, i, historyRho), at(history, past, i, historyResidualTrace),
-                                   static_cast<double>(i + 2), settings.dataRows, nullity, eb);
-    };
-    switch (settings.stop) {
-    case HybridStop::gcv: {
-        // Where the rule chooses mu, the rule judges the steps from the
-        // first whose mu damps at least half a filter factor, sum mu^2/(s_i^2
-        // + mu^2) = (mB - t) - 1 >= 1/2 (the steps before are Krylov iterates
-        // all but undamped); G_r is the G of the first step with mu > 0.  A
-        // later step whose
-        // damping falls to below a hundredth of the step before's has
-        // collapsed: the projected problem's rule has fallen to its
-        // unregularised end, where G_j counts the fit to the noise as
-        // signal; it is never returned and ends the run.  (A damping that
-        // stays small, as in general form where the first Krylov vectors
-        // carry only large singular values, is no collapse.)  With a fixed
-        // mu every step counts.
-        const bool judged = choice.rule != ChoiceRule::fixed;
-        auto dampingAt = [&](std::ptrdiff_t i) {
-            return (i == past ? p.residualTrace : at(history, past, i, historyResidualTrace)) - 1.0;
-        };
-        auto edgeAt = [&](std::ptrdiff_t i) { return i == past ? result.edge : at(history, past, i, historyEdge) != 0.0; };
-        auto muAt = [&](std::ptrdiff_t i) { return i == past ? p.mu : at(history, past, i, historyMu); };
-        std::ptrdiff_t first = -1;
-        for (std::ptrdiff_t i = 0; i <= past && first < 0; ++i) {
-            const bool damped = i > 0 && dampingAt(i) >= judgedDamping;
-            if (!judged || ((damped || i + 1 >= latestJudgedStep) && !edgeAt(i))) {
-                first = i;
-            }
-        }
-        // Collapsed: the damping fallen to below a hundredth of the step
-        // before's, or the choice fallen to its grid's lower edge.
-        auto collapsedAt = [&](std::ptrdiff_t i) {
-            return judged && first >= 0 && i > first &&
-                   (dampingAt(i) < dampingAt(i - 1) / 100.0 || (edgeAt(i) && muAt(i) < muAt(i - 1)));
-        };
-        std::ptrdiff_t smallest = -1;
-        double smallestG = std::numeric_limits<double>::infinity();
-        for (std::ptrdiff_t i = first >= 0 ? first : 0; i <= past; ++i) {
-            const double g = scaledGAt(i);
-            if (!collapsedAt(i) && g < smallestG) {
-                smallestG = g;
-                smallest = i;
-            }
-        }
-        decision.best = smallest >= 0 ? smallest : past;
-        const bool collapsed = collapsedAt(past);
-        const bool flat = first >= 0 && past > first && !collapsed &&
-                          std::fabs(G - scaledGAt(past - 1)) / scaledGAt(past - 1) < settings.stopTolerance;
-        const bool risen = first >= 0 && smallest >= 0 && past - smallest >= settings.window;
-        if (collapsed || flat || risen) {
-            decision.stop = true;
-            decision.reason = HybridStop::gcv;
-        }
-        break;
+    // The stopping rule over steps 1..j: the history's columns with step
+    // j's row after them, and G in b's scale, so that no G that overflows
+    // decides.
+    double* columns = previousY + j;
+    double* const stopG = columns;
+    double* const damping = columns + j;
+    double* const mus = columns + 2 * j;
+    double* const edges = columns + 3 * j;
+    double* const rhos = columns + 4 * j;
+    double* const unattained = columns + 5 * j;
+    double* const changes = columns + 6 * j;
+    for (std::ptrdiff_t i = 0; i < past; ++i) {
+        stopG[i] = scaledG(at(history, past, i, historyRho), at(history, past, i, historyResidualTrace),
+                           static_cast<double>(i + 2), settings.dataRows, nullity, eb);
+        damping[i] = at(history, past, i, historyResidualTrace) - 1.0;
+        mus[i] = at(history, past, i, historyMu);
+        edges[i] = at(history, past, i, historyEdge);
+        rhos[i] = at(history, past, i, historyRho);
+        unattained[i] = at(history, past, i, historyUnattained);
+        changes[i] = at(history, past, i, historyChange);
     }
-    case HybridStop::discrepancy: {
-        // Where the rule chooses mu, the first step that meets the target
-        // has a projected solution still short of the whole problem's at
-        // its mu; the run goes on until the solution at the step's mu has
-        // settled, so that the answer is Tikhonov's at the principle's mu on
-        // the whole A.  With a fixed mu the first step that meets it stops
-        // the run (the principle's stopping of LSQR at mu = 0).
-        const bool met = choice.rule == ChoiceRule::discrepancy ? !result.unattained : p.rho <= choice.target;
-        if (met && (!settling || (past > 0 && change < settledTolerance))) {
-            decision.stop = true;
-            decision.reason = HybridStop::discrepancy;
-        }
-        break;
-    }
-    case HybridStop::change:
-        if (past > 0 && change < settings.stopTolerance && !result.unattained) {
-            decision.stop = true;
-            decision.reason = HybridStop::change;
-        }
-        break;
-    case HybridStop::none:
-        break;
-    }
+    stopG[past] = G;
+    damping[past] = p.residualTrace - 1.0;
+    mus[past] = p.mu;
+    edges[past] = row[historyEdge];
+    rhos[past] = p.rho;
+    unattained[past] = row[historyUnattained];
+    changes[past] = change;
+    bandqr::StopRule rule;
+    rule.stop = settings.stop;
+    rule.fixedMu = choice.rule == ChoiceRule::fixed;
+    rule.discrepancyRule = choice.rule == ChoiceRule::discrepancy;
+    rule.target = choice.target;
+    rule.tolerance = settings.stopTolerance;
+    rule.window = settings.window;
+    const bandqr::StopVerdict verdict =
+        bandqr::hybridStopVerdict(bandqr::StepHistory{j, stopG, damping, mus, edges, rhos, unattained, changes}, rule);
+    decision = HybridDecision{verdict.stop, verdict.reason, verdict.best};
     return 0;
 }
 

@@ -74,7 +74,9 @@
 //   change       stop at j >= 2 with change_j < stopTolerance, never at a step
 //                whose discrepancy is unattained.
 //   none         run to the end.
-// The step returned is the last but for the gcv stop.
+// The step returned is the last but for the gcv stop.  The rules are a pure
+// function of the steps' history (hybridStop.h); G_j is formed by
+// curveFormulas.h.
 #ifndef BANDQR_HYBRID_STEP_H
 #define BANDQR_HYBRID_STEP_H
 

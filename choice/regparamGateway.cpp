@@ -235,97 +235,78 @@ mxArray* infoOf(const ChoiceResult& r, const ChoiceGrid& grid, std::ptrdiff_t P,
     return info;
 }
 
-}  // namespace
+// What both calls check and read: B = (gamma, delta), b, the rule and the
+// options.
+struct Problem {
+    std::ptrdiff_t n;
+    bool hasDelta;
+    const ChoiceRuleName* rule;
+    const mxArray* options;
+    char stopWord[32];    // options.stop, "none" where not given
+};
 
-void regparamGateway(const char* module, const Family& family, ChooseKernel kernel, int nlhs, mxArray* plhs[],
-                     int nrhs, const mxArray* prhs[])
+// Checks gamma, delta, b (finite values), the rule, the options and what
+// the rule needs, then what a step needs (the rows of A, the target of the
+// stop 'discrepancy', ||x_true|| beside V_j'*x_true); false after an error.
+bool problemOk(const Family& family, const mxArray* prhs[], bool step, Problem& p)
 {
-    char message[160];
-    const bool lower = family.extraRow == 1;
-    const bool step = nrhs == 6 && lower;
-    if (nrhs != 5 && !step) {
-        std::snprintf(message, sizeof message, lower ? "%s requires five or six input arguments."
-                                                     : "%s requires five input arguments.", module);
-        raiseError(message);
-        return;
+    p.n = bidiagonalSize(prhs[0], prhs[1], family.extraRow, family.deltaMessage);
+    if (p.n == 0) {
+        return false;
     }
-    if (step ? nlhs != 3 : (nlhs < 1 || nlhs > 2)) {
-        std::snprintf(message, sizeof message,
-                      step ? "%s requires three output arguments with a history."
-                           : "%s requires one or two output arguments.", module);
-        raiseError(message);
-        return;
-    }
-    const std::ptrdiff_t n = bidiagonalSize(prhs[0], prhs[1], family.extraRow, family.deltaMessage);
-    if (n == 0) {
-        return;
-    }
-    const bool hasDelta = n - 1 + family.extraRow >= 1;
-    if (!finiteValues(prhs[0]) || (hasDelta && !finiteValues(prhs[1]))) {
+    p.hasDelta = p.n - 1 + family.extraRow >= 1;
+    if (!finiteValues(prhs[0]) || (p.hasDelta && !finiteValues(prhs[1]))) {
         raiseError("gamma and delta must hold finite values.");
-        return;
+        return false;
     }
     const mxArray* b = prhs[2];
-    if (!rightHandSideOk(b, n, family.extraRow)) {
-        return;
+    if (!rightHandSideOk(b, p.n, family.extraRow)) {
+        return false;
     }
     if (!finiteValues(b)) {
         raiseError("b must hold finite values.");
-        return;
+        return false;
     }
     char ruleText[32];
-    const ChoiceRuleName* rule = nullptr;
+    p.rule = nullptr;
     if (textOf(prhs[3], ruleText, sizeof ruleText)) {
         for (const ChoiceRuleName& r : choiceRuleNames) {
             if (std::strcmp(ruleText, r.name) == 0) {
-                rule = &r;
+                p.rule = &r;
             }
         }
     }
-    if (rule == nullptr) {
+    if (p.rule == nullptr) {
         raiseError("rule must be 'gcv', 'wgcv', 'lcurve', 'discrepancy', 'optimal' or 'fixed'.");
-        return;
+        return false;
     }
-    const mxArray* o = prhs[4];
-    if (!optionsOk(o, step, n)) {
-        return;
+    const mxArray* o = p.options = prhs[4];
+    if (!optionsOk(o, step, p.n)) {
+        return false;
     }
-    // What the rule needs, then what a step needs: the rows of A, the target
-    // of the stop 'discrepancy', and ||x_true|| beside V_j'*x_true.
-    char stopWord[32] = "none";
+    std::memcpy(p.stopWord, "none", sizeof "none");
     if (const mxArray* stop = fieldOf(o, "stop")) {
-        mxGetString(stop, stopWord, sizeof stopWord);
+        mxGetString(stop, p.stopWord, sizeof p.stopWord);
     }
-    if ((rule->rule == ChoiceRule::discrepancy && !needed(o, "target", "by the rule 'discrepancy'")) ||
-        (rule->rule == ChoiceRule::optimal && !needed(o, "xtrue", "by the rule 'optimal'")) ||
-        (rule->rule == ChoiceRule::fixed && !needed(o, "mu", "by the rule 'fixed'"))) {
-        return;
+    const ChoiceRule rule = p.rule->rule;
+    if ((rule == ChoiceRule::discrepancy && !needed(o, "target", "by the rule 'discrepancy'")) ||
+        (rule == ChoiceRule::optimal && !needed(o, "xtrue", "by the rule 'optimal'")) ||
+        (rule == ChoiceRule::fixed && !needed(o, "mu", "by the rule 'fixed'"))) {
+        return false;
     }
     if (step && (!needed(o, "dataRows", "with a history") ||
-                 (std::strcmp(stopWord, "discrepancy") == 0 && !needed(o, "target", "by the stop 'discrepancy'")) ||
+                 (std::strcmp(p.stopWord, "discrepancy") == 0 && !needed(o, "target", "by the stop 'discrepancy'")) ||
                  (fieldOf(o, "xtrue") != nullptr && !needed(o, "xtrueNorm", "with options.xtrue and a history")))) {
-        return;
+        return false;
     }
-    // A history of r rows, r < j: the call makes steps r+1 to j (one step
-    // when r = j - 1), each on the leading columns of B and entries of b.
-    const mxArray* history = step ? prhs[5] : nullptr;
-    const std::ptrdiff_t done = step ? rowCount(history) : 0;
-    if (step) {
-        if (!isRealDouble(history) || done >= n || (columnCount(history) != historyColumns && done > 0)) {
-            raiseError("history must be a real double r-by-13 matrix with r < j, a row per step done.");
-            return;
-        }
-    }
-    // options.grid 1: step j alone, its info the step's own choice with the
-    // rule's values on the whole grid, as a lone choice's info.
-    const bool withGrid = step && scalarOf(o, "grid", 0.0) != 0.0;
-    if (withGrid && done != n - 1) {
-        raiseError("history must have j - 1 rows with options.grid.");
-        return;
-    }
+    return true;
+}
 
+// The choice's settings from the options (their defaults where not given).
+ChoiceSettings settingsOf(const mxArray* o, ChoiceRule rule)
+{
     ChoiceSettings s;
-    s.rule = rule->rule;
+    s.rule = rule;
     s.target = scalarOf(o, "target", 0.0);
     s.weight = scalarOf(o, "weight", s.rule == ChoiceRule::wgcv ? 0.0 : 1.0);
     s.rows = scalarOf(o, "rows", 0.0);
@@ -350,109 +331,212 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
         mxGetString(search, text, sizeof text);
     }
     s.search = std::strcmp(text, "follow") == 0 ? ChoiceSearch::follow : ChoiceSearch::full;
-    HybridSettings h;
-    if (step) {
-        h.choice = s;
-        h.modifiedGcv = scalarOf(o, "modgcv", 0.0) != 0.0;
-        h.dataRows = scalarOf(o, "dataRows", 0.0);
-        for (const HybridStopName& stopName : hybridStopNames) {
-            if (std::strcmp(stopWord, stopName.name) == 0) {
-                h.stop = stopName.stop;
-            }
-        }
-        h.stopTolerance = scalarOf(o, "stoptol", 1e-6);
-        // A window of j steps or more is never reached at step j: as such it
-        // is held without a conversion out of range.
-        const double window = scalarOf(o, "window", 3.0);
-        h.window = window < static_cast<double>(n) ? static_cast<std::ptrdiff_t>(window) : n;
-        h.projection = s.xtrue;
-        h.xtrueNorm = scalarOf(o, "xtrueNorm", 0.0);
-    }
-
-    const std::ptrdiff_t P = s.points;
-    // An automatic count runs on at most the host's limit of threads, and
-    // on fewer where the memory left does not hold their work; a request
-    // beyond the machine fails here, before anything is made.
+    // An automatic count runs on at most the host's limit of threads.
     if (s.threads == 0) {
         const int limit = hostThreadLimit();
         s.threads = limit > 0 ? -limit : 0;
     }
-    auto workFor = [&](int count) {
-        return step ? hybridStepWorkSize(n, P, count, s.rule) : chooseWorkSize(lower, n, P, count, s.rule);
-    };
-    std::size_t workSize = workFor(s.threads);
-    // A step's grid holds the rows: those given and those made (j-by-12),
-    // and the history of each step in turn, (i-1)-by-12.
-    const std::size_t gridSize = (step ? 2 * static_cast<std::size_t>(n) * historyColumns : 0) +
-                                 (!step || withGrid ? 8 * static_cast<std::size_t>(P) : 0);
+    return s;
+}
+
+// The work block of a call: workFor(threads) doubles for the sweep and the
+// choice, then `extra` doubles, NaN-filled, for what the call hands back.
+// An automatic count runs on fewer threads where the memory left does not
+// hold their work; a request beyond the machine fails here ("Out of
+// memory."), before anything is made.  Null after an error.
+struct CallWork {
+    double* block = nullptr;
+    std::size_t workSize = 0;
+    std::size_t blockSize = 0;
+    std::size_t keepLimit = 0;
+    bool fresh = false;
+};
+
+template <class WorkFor>
+bool takeCallWork(ChoiceSettings& s, std::size_t extra, WorkFor workFor, CallWork& w)
+{
+    w.workSize = workFor(s.threads);
     // The block is kept up to the sweep's budget (solveManyBudget).
-    std::size_t keepLimit = solveManyBudget(0.0, SIZE_MAX);
-    if (static_cast<double>(workSize + gridSize) * sizeof(double) >= checkedFrom) {
+    w.keepLimit = solveManyBudget(0.0, SIZE_MAX);
+    if (static_cast<double>(w.workSize + extra) * sizeof(double) >= checkedFrom) {
         const std::size_t free = availableMemory();
-        keepLimit = solveManyBudget(0.0, free);
+        w.keepLimit = solveManyBudget(0.0, free);
         const double available = static_cast<double>(free);
         int fewer = s.threads < 0 ? -s.threads : 256;
         while (s.threads <= 0 && fewer > 1 &&
-               static_cast<double>(workSize + gridSize) * sizeof(double) > available) {
+               static_cast<double>(w.workSize + extra) * sizeof(double) > available) {
             --fewer;
             s.threads = -fewer;
-            workSize = workFor(s.threads);
+            w.workSize = workFor(s.threads);
         }
-        if (static_cast<double>(workSize + gridSize) * sizeof(double) > available) {
+        if (static_cast<double>(w.workSize + extra) * sizeof(double) > available) {
             raiseError("Out of memory.");
-            return;
+            return false;
         }
     }
-    bool fresh = false;
-    std::size_t blockSize = workSize + gridSize;
-    double* work = takeWork(blockSize, fresh, keepLimit);
-    if (work == nullptr) {
+    w.blockSize = w.workSize + extra;
+    w.block = takeWork(w.blockSize, w.fresh, w.keepLimit);
+    if (w.block == nullptr) {
         raiseError("Out of memory.");
-        return;
+        return false;
     }
     // Grid points that the choice does not reach (all of them for a fixed mu
     // or for a B or b that is zero) hold NaN, as those the follow search
     // passes over.
-    double* g = work + workSize;
-    std::fill(g, g + gridSize, notANumber);
-    double* v = step ? g + 2 * n * historyColumns : g;
-    const ChoiceGrid grid = step && !withGrid
-                                ? ChoiceGrid{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}
-                                : ChoiceGrid{v, v + P, v + 2 * P, v + 3 * P, v + 4 * P, v + 5 * P, v + 6 * P,
-                                             v + 7 * P};
-    ChoiceResult r;
-    HybridDecision decision{false, HybridStop::none, 0};
-    std::ptrdiff_t made = 0;
-    int status = 0;
-    if (step) {
-        status = hybridSteps(n, dataOf(prhs[0]), hasDelta ? dataOf(prhs[1]) : nullptr, dataOf(b), h,
-                             done > 0 ? dataOf(history) : nullptr, done, g, made, decision, r, work);
-        if (status == 0 && withGrid) {
-            status = hybridStepChoice(n, dataOf(prhs[0]), hasDelta ? dataOf(prhs[1]) : nullptr, dataOf(b), h,
-                                      done > 0 ? dataOf(history) : nullptr, grid, r, work);
-        }
-    } else {
-        status = kernel(n, dataOf(prhs[0]), hasDelta ? dataOf(prhs[1]) : nullptr, dataOf(b), s, grid, r, work);
+    std::fill(w.block + w.workSize, w.block + w.blockSize, notANumber);
+    return true;
+}
+
+bool threadsStarted(const char* module, int status, const CallWork& w)
+{
+    if (status == 0) {
+        return true;
     }
-    if (status != 0) {
-        dropWork(work, fresh);
-        std::snprintf(message, sizeof message, "%s could not start its threads.", module);
-        raiseError(message);
+    dropWork(w.block, w.fresh);
+    char message[160];
+    std::snprintf(message, sizeof message, "%s could not start its threads.", module);
+    raiseError(message);
+    return false;
+}
+
+// [mu, info] = f(gamma, delta, b, rule, options): the choice on B.
+void choiceCall(const char* module, bool lower, ChooseKernel kernel, int nlhs, mxArray* plhs[],
+                const mxArray* prhs[], const Problem& problem)
+{
+    const std::ptrdiff_t n = problem.n;
+    ChoiceSettings s = settingsOf(problem.options, problem.rule->rule);
+    const std::ptrdiff_t P = s.points;
+    CallWork w;
+    if (!takeCallWork(s, 8 * static_cast<std::size_t>(P),
+                      [&](int count) { return chooseWorkSize(lower, n, P, count, s.rule); }, w)) {
         return;
     }
-
+    double* v = w.block + w.workSize;
+    const ChoiceGrid grid{v, v + P, v + 2 * P, v + 3 * P, v + 4 * P, v + 5 * P, v + 6 * P, v + 7 * P};
+    ChoiceResult r;
+    const int status = kernel(n, dataOf(prhs[0]), problem.hasDelta ? dataOf(prhs[1]) : nullptr, dataOf(prhs[2]), s,
+                              grid, r, w.block);
+    if (!threadsStarted(module, status, w)) {
+        return;
+    }
     const bool failed = r.failure != ChoiceFailure::none;
     plhs[0] = mxCreateDoubleScalar(failed ? notANumber : r.chosen.mu);
     if (nlhs > 1) {
-        plhs[1] = infoOf(r, grid, P, step && !withGrid, decision);
+        plhs[1] = infoOf(r, grid, P, false, HybridDecision{false, HybridStop::none, 0});
     }
-    if (step) {
-        // The rows made, from g's j-by-12 rows (a failed step's NaN).
-        plhs[2] = createMatrix(made, historyColumns);
-        double* out = dataOf(plhs[2]);
-        for (int c = 0; c < historyColumns; ++c) {
-            std::memcpy(out + c * made, g + c * n + done, static_cast<std::size_t>(made) * sizeof(double));
+    keepWork(w.block, w.blockSize, w.fresh, w.keepLimit);
+}
+
+// [mu, info, row] = f(gamma, delta, b, rule, options, history): steps r+1
+// to j of a hybrid run (hybridStep.h) after the r rows of history.
+void hybridStepCall(const char* module, int nlhs, mxArray* plhs[], const mxArray* prhs[], const Problem& problem)
+{
+    const std::ptrdiff_t n = problem.n;
+    const mxArray* o = problem.options;
+    // A history of r rows, r < j: the call makes steps r+1 to j (one step
+    // when r = j - 1), each on the leading columns of B and entries of b.
+    const mxArray* history = prhs[5];
+    const std::ptrdiff_t done = rowCount(history);
+    if (!isRealDouble(history) || done >= n || (columnCount(history) != historyColumns && done > 0)) {
+        raiseError("history must be a real double r-by-13 matrix with r < j, a row per step done.");
+        return;
+    }
+    // options.grid 1: step j alone, its info the step's own choice with the
+    // rule's values on the whole grid, as a lone choice's info.
+    const bool withGrid = scalarOf(o, "grid", 0.0) != 0.0;
+    if (withGrid && done != n - 1) {
+        raiseError("history must have j - 1 rows with options.grid.");
+        return;
+    }
+    ChoiceSettings s = settingsOf(o, problem.rule->rule);
+    HybridSettings h;
+    h.choice = s;
+    h.modifiedGcv = scalarOf(o, "modgcv", 0.0) != 0.0;
+    h.dataRows = scalarOf(o, "dataRows", 0.0);
+    for (const HybridStopName& stopName : hybridStopNames) {
+        if (std::strcmp(problem.stopWord, stopName.name) == 0) {
+            h.stop = stopName.stop;
         }
     }
-    keepWork(work, blockSize, fresh, keepLimit);
+    h.stopTolerance = scalarOf(o, "stoptol", 1e-6);
+    // A window of j steps or more is never reached at step j: as such it
+    // is held without a conversion out of range.
+    const double window = scalarOf(o, "window", 3.0);
+    h.window = window < static_cast<double>(n) ? static_cast<std::ptrdiff_t>(window) : n;
+    h.projection = s.xtrue;
+    h.xtrueNorm = scalarOf(o, "xtrueNorm", 0.0);
+
+    const std::ptrdiff_t P = s.points;
+    // The rows, those given and those made (j-by-13), and the history of
+    // each step in turn, (i-1)-by-13; with the grid its values.
+    const std::size_t gridSize = 2 * static_cast<std::size_t>(n) * historyColumns +
+                                 (withGrid ? 8 * static_cast<std::size_t>(P) : 0);
+    CallWork w;
+    if (!takeCallWork(s, gridSize, [&](int count) { return hybridStepWorkSize(n, P, count, s.rule); }, w)) {
+        return;
+    }
+    h.choice.threads = s.threads;
+    double* g = w.block + w.workSize;
+    double* v = g + 2 * n * historyColumns;
+    const ChoiceGrid grid = withGrid ? ChoiceGrid{v, v + P, v + 2 * P, v + 3 * P, v + 4 * P, v + 5 * P, v + 6 * P,
+                                                  v + 7 * P}
+                                     : ChoiceGrid{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                  nullptr};
+    const double* gamma = dataOf(prhs[0]);
+    const double* delta = problem.hasDelta ? dataOf(prhs[1]) : nullptr;
+    const double* past = done > 0 ? dataOf(history) : nullptr;
+    ChoiceResult r;
+    HybridDecision decision{false, HybridStop::none, 0};
+    std::ptrdiff_t made = 0;
+    int status = hybridSteps(n, gamma, delta, dataOf(prhs[2]), h, past, done, g, made, decision, r, w.block);
+    if (status == 0 && withGrid) {
+        status = hybridStepChoice(n, gamma, delta, dataOf(prhs[2]), h, past, grid, r, w.block);
+    }
+    if (!threadsStarted(module, status, w)) {
+        return;
+    }
+    const bool failed = r.failure != ChoiceFailure::none;
+    plhs[0] = mxCreateDoubleScalar(failed ? notANumber : r.chosen.mu);
+    if (nlhs > 1) {
+        plhs[1] = infoOf(r, grid, P, !withGrid, decision);
+    }
+    // The rows made, from g's j-by-13 rows (a failed step's NaN).
+    plhs[2] = createMatrix(made, historyColumns);
+    double* out = dataOf(plhs[2]);
+    for (int c = 0; c < historyColumns; ++c) {
+        std::memcpy(out + c * made, g + c * n + done, static_cast<std::size_t>(made) * sizeof(double));
+    }
+    keepWork(w.block, w.blockSize, w.fresh, w.keepLimit);
+}
+
+}  // namespace
+
+void regparamGateway(const char* module, const Family& family, ChooseKernel kernel, int nlhs, mxArray* plhs[],
+                     int nrhs, const mxArray* prhs[])
+{
+    char message[160];
+    const bool lower = family.extraRow == 1;
+    const bool step = nrhs == 6 && lower;
+    if (nrhs != 5 && !step) {
+        std::snprintf(message, sizeof message, lower ? "%s requires five or six input arguments."
+                                                     : "%s requires five input arguments.", module);
+        raiseError(message);
+        return;
+    }
+    if (step ? nlhs != 3 : (nlhs < 1 || nlhs > 2)) {
+        std::snprintf(message, sizeof message,
+                      step ? "%s requires three output arguments with a history."
+                           : "%s requires one or two output arguments.", module);
+        raiseError(message);
+        return;
+    }
+    Problem problem;
+    if (!problemOk(family, prhs, step, problem)) {
+        return;
+    }
+    if (step) {
+        hybridStepCall(module, nlhs, plhs, prhs, problem);
+    } else {
+        choiceCall(module, lower, kernel, nlhs, plhs, prhs, problem);
+    }
 }

@@ -23,6 +23,7 @@
 
 #include "../reference/bidiagonalSvd.h"
 #include "choose.h"
+#include "flatness.h"
 #include "testing.h"
 
 namespace {
@@ -133,26 +134,31 @@ long double referenceMu(const BidiagonalSvd& r, ChoiceRule rule, const Choice& c
 
 TEST(Choice, GridQuantitiesAgreeWithTheSvd)
 {
+    // G = rho^2/(m - nullity - w*t)^2, without and with a null-space
+    // component's degrees of freedom.
+    for (const double nullity : {0.0, 3.0})
     for (bool lower : {false, true}) {
         const Bidiagonal p = illPosed(lower, 40, 8, 1);
         const BidiagonalSvd r = bidiagonalSvd(lower, p.gamma, p.delta, p.b);
         ChoiceSettings s = settingsFor(ChoiceRule::gcv);
         s.weight = 0.7;
         s.rows = 55;
+        s.nullity = nullity;
         const Choice c = choose(p, s);
         ASSERT_EQ(c.result.failure, ChoiceFailure::none);
         double bNorm = 0;
         for (double v : p.b) bNorm += v * v;
         bNorm = std::sqrt(bNorm);
         for (std::size_t i = 0; i < c.mu.size(); i += 3) {
-            SCOPED_TRACE(::testing::Message() << (lower ? "lower" : "upper") << " mu = " << c.mu[i]);
+            SCOPED_TRACE(::testing::Message() << (lower ? "lower" : "upper") << " nullity " << nullity
+                                              << " mu = " << c.mu[i]);
             const SvdQuantities q = svdQuantities(r, c.mu[i]);
             // rho to rounding of the residual's entries, about eps*||b||.
             EXPECT_LE(std::fabs(c.rho[i] - double(q.rho)), 1e-12 * double(q.rho) + 1e-13 * bNorm);
             EXPECT_LE(std::fabs(c.eta[i] - double(q.eta)), 1e-9 * double(q.eta));
             EXPECT_LE(std::fabs(c.trace[i] - double(q.t)), 1e-12 * 40);
             EXPECT_LE(std::fabs(c.residualTrace[i] - double(q.residualTrace)), 1e-12 * double(q.residualTrace));
-            const double G = double(svdGcv(r, c.mu[i], 55, 0.7));
+            const double G = double(svdGcv(r, c.mu[i], 55, 0.7, nullity));
             // G to twice rho's relative accuracy.
             EXPECT_LE(std::fabs(c.gcv[i] - G), (1e-10 + 3e-13 * bNorm / double(q.rho)) * G);
             const double kappa = double(svdCurvature(r, c.mu[i]));
@@ -365,6 +371,7 @@ TEST(Choice, TheHybridStepsSearchPicksWhatTheFullGridPicks)
         for (ChoiceRule rule : {ChoiceRule::gcv, ChoiceRule::wgcv, ChoiceRule::discrepancy}) {
             ChoiceSettings s = ruleSettings(rule, p, xtrue);
             s.rows = seed % 3 == 0 ? 200 : 0;
+            s.nullity = seed % 3 == 0 && seed % 2 == 0 ? 150 : seed % 4 == 1 ? 2 : 0;
             const Choice reference = choose(p, s);
             full += reference.result.gridBatches * 100;
             for (double previous : {0.0, 1e-12, reference.result.chosen.mu, 3.0}) {
@@ -513,6 +520,53 @@ TEST(Choice, TheRulesHoldAtTheEdgesOfTheDoubleRange)
                 << scale << " rule " << int(rule);
         }
     }
+}
+
+// The flat flag on synthetic grids: within 1% of the best (1% exactly
+// counts) over more than half the coarse points; points not evaluated and
+// values that are not finite do not count; the best is every evaluated
+// point's, coarse or not.
+TEST(Choice, FlatWhereMoreThanHalfTheCoarsePointsAreWithinOnePerCentOfTheBest)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    auto grid = [](std::initializer_list<std::pair<int, double>> runs) {
+        Vec v;
+        for (const auto& r : runs) v.insert(v.end(), std::size_t(r.first), r.second);
+        return v;
+    };
+    struct Case {
+        const char* name;
+        Vec objective;
+        Vec mu;  // empty: every point evaluated
+        bool flat;
+    };
+    // 12 points: every point is a coarse one.
+    Vec missingFive(12, 1.0);
+    std::fill(missingFive.begin() + 7, missingFive.end(), nan);
+    const Case cases[] = {
+        {"1% exactly", grid({{1, 100}, {6, 101}, {5, 200}}), {}, true},
+        {"1.5%", grid({{1, 100}, {6, 101.5}, {5, 200}}), {}, false},
+        {"just over 1%", grid({{1, 100}, {6, std::nextafter(101.0, 102.0)}, {5, 200}}), {}, false},
+        {"exactly half", grid({{1, 100}, {5, 101}, {6, 200}}), {}, false},
+        {"the far points not evaluated", grid({{1, 100}, {6, 101}, {5, 200}}), missingFive, true},
+        {"the far points NaN and Inf", grid({{1, 100}, {6, 101}, {3, nan}, {2, inf}}), {}, true},
+        {"a negative best (the L-curve)", grid({{1, -2}, {6, -1.99}, {5, -1}}), {}, true},
+        {"nothing finite", grid({{12, nan}}), {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Vec mu = c.mu.empty() ? Vec(c.objective.size(), 1.0) : c.mu;
+        EXPECT_EQ(bandqr::detail::gridIsFlat(std::ptrdiff_t(c.objective.size()), mu.data(), c.objective.data()),
+                  c.flat);
+    }
+    // 100 points, the coarse ones every 9th and the last: level there, and a
+    // narrow minimum between two of them makes it not flat.
+    ASSERT_EQ(coarseStep(100), 9);
+    Vec level(100, 1.0);
+    EXPECT_TRUE(bandqr::detail::gridIsFlat(100, Vec(100, 1.0).data(), level.data()));
+    level[5] = 0.5;
+    EXPECT_FALSE(bandqr::detail::gridIsFlat(100, Vec(100, 1.0).data(), level.data()));
 }
 
 }  // namespace

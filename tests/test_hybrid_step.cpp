@@ -145,6 +145,31 @@ TEST(HybridStep, EachStepAgainstTheSvdOfItsBidiagonal)
     }
 }
 
+// A null-space component's degrees of freedom come off the rows of A in
+// G of the whole problem, G_j = rho_j^2/(m - nullity - t_j)^2, and not off
+// the projected count j + 1 that the step's choice uses: its mu is the same.
+TEST(HybridStep, GOfTheWholeProblemCountsTheNullity)
+{
+    const std::ptrdiff_t k = 12;
+    Vec gamma, delta;
+    noisyBidiagonal(k, gamma, delta);
+    const double beta1 = 2.0, m = 40, nullity = 4;
+    const HybridSettings plain = settingsFor(ChoiceRule::gcv, HybridStop::none, m);
+    HybridSettings s = plain;
+    s.choice.nullity = nullity;
+    const Steps without = runSteps(plain, gamma, delta, beta1, k);
+    const Steps with = runSteps(s, gamma, delta, beta1, k);
+    ASSERT_EQ(std::ptrdiff_t(with.rows.size()), k);
+    for (std::ptrdiff_t j = 1; j <= k; ++j) {
+        SCOPED_TRACE(::testing::Message() << "step " << j);
+        const Vec& row = with.rows[std::size_t(j - 1)];
+        EXPECT_TRUE(sameDouble(row[historyMu], without.rows[std::size_t(j - 1)][historyMu]));
+        const SvdQuantities q = svdQuantities(svdOf(gamma, delta, beta1, j), row[historyMu]);
+        const long double d = m - nullity - q.t;
+        EXPECT_LE(std::fabs(row[historyG] - double(q.rho * q.rho / (d * d))), 1e-10 * row[historyG]);
+    }
+}
+
 TEST(HybridStep, StoppingRulesStopWhereTheirDefinitionsSay)
 {
     const std::ptrdiff_t k = 40;

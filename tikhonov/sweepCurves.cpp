@@ -3,15 +3,15 @@
 // The GCV function and the L-curve's curvature of a sweep (sweepCurves.h).
 #include "sweepCurves.h"
 
-#include <cmath>
 #include <limits>
+
+#include "curveFormulas.h"
 
 void sweepGcv(std::ptrdiff_t k, const double* rho, const double* residualTrace, double* gcv)
 {
     for (std::ptrdiff_t j = 0; j < k; ++j) {
         const double m_t = residualTrace[j];
-        gcv[j] = m_t == 0.0 ? std::numeric_limits<double>::quiet_NaN()
-                            : (rho[j] * rho[j]) / (m_t * m_t);
+        gcv[j] = m_t == 0.0 ? std::numeric_limits<double>::quiet_NaN() : bandqr::gcvValue(rho[j], m_t);
     }
 }
 
@@ -19,11 +19,7 @@ void sweepCurvature(std::ptrdiff_t k, const double* mu, const double* rho, const
                     const double* dEta2, double* curvature)
 {
     for (std::ptrdiff_t j = 0; j < k; ++j) {
-        const double a = ((-mu[j]) * dEta2[j]) / 2.0;
-        const double r = mu[j] / rho[j];
-        const double U = a * (r * r);
-        const double V = a / (eta[j] * eta[j]);
-        const double h = std::hypot(U, V);
-        curvature[j] = (((2.0 * (U / h)) * (V / h)) * ((1.0 - U) - V)) / h;
+        double speed;
+        curvature[j] = bandqr::lcurveCurvature(mu[j], rho[j], eta[j], dEta2[j], speed);
     }
 }

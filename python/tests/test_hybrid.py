@@ -44,7 +44,9 @@ def test_every_rule_at_k_n_is_the_rule_on_the_svd_of_a(problem, rule, options):
     options = {k: (p["noise"] if k == "noise" else p["x"]) if v is True else v for k, v in options.items()}
     x, mu, info = bandqr.hybrid(p["A"], p["b"], N, rule, stop="none", **options)
     assert (info.steps, info.stop, info.best, info.mu.shape) == (N, "k", N - 1, (N,))
-    assert info.refined.all() and mu == info.mu[-1] and info.regparam.chosen == mu
+    # The returned step's choice was refined, not left on its grid's edge.
+    assert "refined" in info.regparam.how and not info.regparam.edge
+    assert mu == info.mu[-1] and info.regparam.chosen == mu
     weight = info.weight[-1]
     if rule == "wgcv":
         # The mean over the steps of min(1, omega_j), each from B_j's SVD.

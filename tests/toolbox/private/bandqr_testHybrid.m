@@ -34,7 +34,8 @@ for r = 1:size(rules, 1)
     muSvd = bandqr_svdChoice(method, sv, beta, m, info.regparam, [svdOptions, {'weight', info.weight(end)}]);
     xSvd = Va * (sv .* beta(1:n) ./ (sv .^ 2 + mu ^ 2));
     ok = info.steps == n && strcmp(info.stop, 'k') && info.best == n && isequal(size(info.mu), [n 1]) && ...
-         all(info.refined) && mu == info.mu(n) && info.regparam.chosen == mu;
+         ~isempty(strfind(info.regparam.how, 'refined')) && ~info.regparam.edge && ...
+         mu == info.mu(n) && info.regparam.chosen == mu;
     t = bandqr_check(t, ok, ['bandqr_hybrid ' method ', info at k = n']);
     near = abs(mu - muSvd) <= 1e-6 * muSvd;
     if ~near && ~strcmp(method, 'discrepancy')
