@@ -39,38 +39,44 @@ const Option rows[] = {
     {"xtrue", K::RealVector, none, 0, 0, false, false, 0, nullptr, "regparam", OptionsInBoth,
      "a real double vector of finite values, the true solution", nullptr},
     // The Golub-Kahan bidiagonalisation.
-    {"reorth", K::SwitchOrText, logical(true), 0, 0, false, false, 0, "full,none,partial", "hybrid,gkb",
-     OptionsInBoth, "true, false, 'full', 'none' or 'partial'", nullptr},
+    // hybrid without it: full while it costs less than the products, partial after.
+    {"reorth", K::SwitchOrText, none, 0, 0, false, false, 0, "full,none,partial", "hybrid", OptionsInBoth,
+     "true, false, 'full', 'none' or 'partial'", "True, False, 'full', 'none' or 'partial'"},
+    {"reorth", K::SwitchOrText, logical(true), 0, 0, false, false, 0, "full,none,partial", "gkb", OptionsInBoth,
+     "true, false, 'full', 'none' or 'partial'", "True, False, 'full', 'none' or 'partial'"},
     // General form.
     {"L", K::Penalty, none, 0, 0, false, false, 0, "derivative1,derivative2,laplacian2d,gradient2d", "hybrid,gkb",
      OptionsInBoth,
      "a real double matrix with finite entries (full or sparse), 'derivative1', 'derivative2', 'laplacian2d', "
      "'gradient2d', or a struct of function handles solve (x -> L\\x) and solveT (x -> L'\\x)",
-     nullptr},
+     "a real 2-D array with finite entries (NumPy, or a SciPy sparse matrix or array), 'derivative1', "
+     "'derivative2', 'laplacian2d', 'gradient2d', or an object with solve (x -> L^-1 x) and solve_t (x -> L^-T x)"},
     {"x0", K::Guess, none, 0, 0, false, false, 0, nullptr, "hybrid,gkb", OptionsInBoth,
      "a double vector (real or complex) of finite values", nullptr},
     {"nullspace", K::Basis, none, 0, 0, false, false, 0, nullptr, "hybrid,gkb", OptionsInBoth,
-     "a real double matrix of finite values (a basis of the null space of L)", nullptr},
+     "a real double matrix of finite values (a basis of the null space of L)",
+     "a real 2-D array of finite values (a basis of the null space of L)"},
     {"imagesize", K::ImageSize, none, 1, inf, false, false, 0, nullptr, "hybrid,gkb", OptionsInBoth,
-     "[rows cols], two positive integers", nullptr},
+     "[rows cols], two positive integers", "(rows, cols), two positive integers"},
     // The hybrid run's stopping and display.
-    {"tol", K::Interval, number(0), 0, inf, false, true, 0, nullptr, "hybrid", OptionsInBoth,
-     "a finite scalar >= 0 (0: no stopping on the change)", nullptr},
     {"stop", K::Text, none, 0, 0, false, false, 0, "gcv,discrepancy,change,none", "hybrid", OptionsInBoth,
      "'gcv', 'discrepancy', 'change' or 'none'", nullptr},
     {"stoptol", K::Positive, number(1e-6), 0, inf, true, true, 0, nullptr, "hybrid", OptionsInBoth,
      "a positive finite scalar", nullptr},
     {"window", K::Integer, number(3), 1, inf, false, false, 2147483648.0, nullptr, "hybrid", OptionsInBoth,
      "a positive integer", nullptr},
+    {"tol", K::Interval, number(0), 0, inf, false, true, 0, nullptr, "hybrid", OptionsInBoth,
+     "a finite scalar >= 0 (0: no stopping on the change)", nullptr},
     {"display", K::Text, text("off"), 0, 0, false, false, 0, "off,iter,final", "hybrid", OptionsInBoth,
      "'off', 'iter' or 'final'", nullptr},
     // The sweep of many mu.
     {"solutions", K::Selection, text("all"), 1, inf, false, false, 0, "all,none", "tikhonov", OptionsInBoth,
      "indices into mu (integers from 1 to numel(mu)), 'all' or 'none'", nullptr},
-    {"threads", K::Integer, number(0), 0, inf, false, false, 0, nullptr, "tikhonov", OptionsInBoth,
+    {"threads", K::Integer, number(0), 0, inf, false, false, 0, nullptr, "tikhonov", OptionsInMatlab,
      "0 (automatic) or a positive integer", nullptr},
-    // Python's regparam and hybrid also take the threads of their sweeps.
-    {"threads", K::Integer, number(0), 0, inf, false, false, 1e6, nullptr, "hybrid,regparam", OptionsInPython,
+    // Python's regparam and hybrid take the threads of their sweeps too;
+    // without them Python reads BANDQR_NUM_THREADS, else 0 (as many as pay).
+    {"threads", K::Integer, none, 0, inf, false, false, 1e6, nullptr, "hybrid,regparam,tikhonov", OptionsInPython,
      "an integer >= 0", nullptr},
 };
 

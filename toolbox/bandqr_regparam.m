@@ -157,10 +157,9 @@ else
     lower = bandqr_checkBidiagonal(caller, gamma, delta, b, shape);
 end
 method = bandqr_method(caller, method);
-if isempty(varargin)
-    opts = struct('noise', [], 'tau', 1, 'weight', [], 'rows', [], 'range', [], 'points', 100, 'xtrue', []);
-else
-    opts = bandqr_options(caller, varargin, bandqr_ruleOptions([]));
+[accepted, opts] = bandqr_optionRows(caller);
+if ~isempty(varargin)
+    opts = bandqr_options(caller, varargin, accepted, opts);
 end
 n = numel(gamma);
 o = bandqr_ruleSettings(opts, method);

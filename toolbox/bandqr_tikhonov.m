@@ -117,17 +117,13 @@ k = numel(mu);
 % and changes nothing in MATLAB).
 solutions = double(1:k);
 threads = 0;
-selectionWhat = 'indices into mu (integers from 1 to numel(mu)), ''all'' or ''none''';
 try
     if numel(delta) ~= numel(gamma) - 1 + lower
         checkArguments(gamma, delta, b, mu, lower);
     end
     if ~isempty(varargin)
-        % Handles of named functions, which Octave makes faster than
-        % anonymous ones; the indices' range is checked once parsed.
-        opts = bandqr_options('bandqr_tikhonov', varargin, {
-            'solutions', 'all', @isSelection, selectionWhat
-            'threads', 0, @isThreadCount, '0 (automatic) or a positive integer'});
+        [accepted, defaults] = bandqr_optionRows('bandqr_tikhonov');
+        opts = bandqr_options('bandqr_tikhonov', varargin, accepted, defaults);
         if ischar(opts.solutions)
             if strcmpi(opts.solutions, 'none')
                 solutions = zeros(1, 0);
@@ -135,7 +131,7 @@ try
         else
             solutions = double(opts.solutions);
             if any(solutions(:) > k)
-                error('bandqr:tikhonov:solutions', 'bandqr_tikhonov: solutions must be %s.', selectionWhat);
+                error('bandqr:tikhonov:solutions', 'bandqr_tikhonov: solutions must be %s.', accepted{1, 4});
             end
         end
         threads = double(opts.threads);
@@ -204,19 +200,4 @@ end
 
 function ok = isRealDouble(a, emptyAllowed)
 ok = isa(a, 'double') && isreal(a) && ~issparse(a) && (~isempty(a) || (nargin > 1 && emptyAllowed));
-end
-
-function ok = isSelection(v)
-% 'all', 'none', or indices (positive integers; their bound is checked
-% apart).
-if ischar(v)
-    ok = size(v, 1) == 1 && any(strcmpi(v, {'all', 'none'}));
-    return;
-end
-ok = isnumeric(v) && isreal(v) && ~issparse(v) && (isempty(v) || isvector(v)) && ...
-     all(v(:) >= 1 & v(:) == fix(v(:)));
-end
-
-function ok = isThreadCount(v)
-ok = isnumeric(v) && isreal(v) && ~issparse(v) && isscalar(v) && v >= 0 && v == fix(v) && isfinite(v);
 end
