@@ -183,7 +183,10 @@ if nargin < 3
           'bandqr_gkb requires three input arguments (A, b, k), then name-value options.');
 end
 [op, b, k] = bandqr_operator('bandqr_gkb', A, b, k);
-[accepted, defaults] = bandqr_optionRows('bandqr_gkb');
+persistent accepted defaults     % the option table's rows, read once per session
+if isempty(accepted)
+    [accepted, defaults] = bandqr_optionRows('bandqr_gkb');
+end
 opts = bandqr_options('bandqr_gkb', varargin, accepted, defaults);
 [op, b, form] = bandqr_generalForm('bandqr_gkb', op, b, opts.L, opts.x0, opts.nullspace, opts.imagesize);
 [gamma, delta, beta1, V, U, info] = bandqr_bidiagonalise('bandqr_gkb', op, b, k, opts.reorth, nargout > 4);

@@ -243,7 +243,10 @@ end
 [op, b, k] = bandqr_operator(caller, A, b, k);
 k = full(k);
 method = bandqr_method(caller, method);
-[accepted, defaults] = bandqr_optionRows(caller);
+persistent accepted defaults     % the option table's rows, read once per session
+if isempty(accepted)
+    [accepted, defaults] = bandqr_optionRows(caller);
+end
 opts = bandqr_options(caller, varargin, accepted, defaults);
 % Without 'reorth' (its default []): full reorthogonalisation while it
 % costs less than the products, partial after.

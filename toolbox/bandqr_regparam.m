@@ -157,9 +157,13 @@ else
     lower = bandqr_checkBidiagonal(caller, gamma, delta, b, shape);
 end
 method = bandqr_method(caller, method);
-[accepted, opts] = bandqr_optionRows(caller);
+persistent accepted defaults     % the option table's rows, read once per session
+if isempty(accepted)
+    [accepted, defaults] = bandqr_optionRows(caller);
+end
+opts = defaults;
 if ~isempty(varargin)
-    opts = bandqr_options(caller, varargin, accepted, opts);
+    opts = bandqr_options(caller, varargin, accepted, defaults);
 end
 n = numel(gamma);
 o = bandqr_ruleSettings(opts, method);

@@ -117,12 +117,15 @@ k = numel(mu);
 % and changes nothing in MATLAB).
 solutions = double(1:k);
 threads = 0;
+persistent accepted defaults     % the option table's rows, read once per session
+if isempty(accepted)
+    [accepted, defaults] = bandqr_optionRows('bandqr_tikhonov');
+end
 try
     if numel(delta) ~= numel(gamma) - 1 + lower
         checkArguments(gamma, delta, b, mu, lower);
     end
     if ~isempty(varargin)
-        [accepted, defaults] = bandqr_optionRows('bandqr_tikhonov');
         opts = bandqr_options('bandqr_tikhonov', varargin, accepted, defaults);
         if ischar(opts.solutions)
             if strcmpi(opts.solutions, 'none')

@@ -9,24 +9,12 @@ function [accepted, defaults] = bandqr_optionRows(caller)
 %   function decides itself is [] ('' for a text, which compares as text);
 %   a logical default is a logical.
 %
-%   The table is read once per session and the rows of each function made
-%   once: the options of every call are parsed against them.
+%   Each function keeps them in a persistent variable: the table is read
+%   once per session, and the options of every call are parsed against it.
 
 % SPDX-License-Identifier: BSD-3-Clause
 
-persistent cache
 short = caller(8:end);
-if isempty(cache)
-    cache = struct();
-end
-if ~isfield(cache, short)
-    cache.(short) = rowsOf(short);
-end
-accepted = cache.(short).accepted;
-defaults = cache.(short).defaults;
-end
-
-function made = rowsOf(short)
 table = bandqrOptions();
 checks = bandqr_optionChecks();
 accepted = cell(0, 5);
@@ -52,5 +40,4 @@ for r = 1:numel(table)
     accepted(end + 1, :) = {row.name, value, checks.(row.kind), row.what, row}; %#ok<AGROW>
     defaults.(row.name) = value;
 end
-made = struct('accepted', {accepted}, 'defaults', defaults);
 end
