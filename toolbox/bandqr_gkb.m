@@ -56,7 +56,8 @@ function [gamma, delta, beta1, V, U, info] = bandqr_gkb(A, b, k, varargin)
 %   Complex A or b run the same recurrence in complex arithmetic: gamma and
 %   delta stay real and nonnegative, V and U are complex.
 %
-%   Options (name-value pairs):
+%   Options (name-value pairs; an option given twice, in any case, is an
+%   error bandqr:gkb:<option>):
 %       'reorth'  how U and V are kept orthonormal:
 %                 true or 'full' (the default): full reorthogonalisation
 %                   of both bases, classical Gram-Schmidt against every

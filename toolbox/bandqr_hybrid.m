@@ -173,7 +173,10 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %   arithmetic, its alpha and beta real, so the compiled choice runs as it
 %   is; x is then complex, and x0 and 'xtrue' may be.
 %
-%   Options (name-value pairs; names and text values in any case):
+%   Options (name-value pairs; names and text values in any case; an
+%   option given twice, 'tau' and 'TAU' alike, is an error
+%   bandqr:hybrid:<option>; bandqrOptions lists them with their kinds,
+%   defaults and ranges):
 %       'noise'    the norm of the noise in B      required by 'discrepancy'
 %       'tau'      the discrepancy's safety factor 1
 %       'weight'   w of weighted GCV, in (0, 1]   'wgcv': adaptive; else 1

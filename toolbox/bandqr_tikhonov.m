@@ -71,7 +71,8 @@ function [X, rho, eta, info] = bandqr_tikhonov(gamma, delta, b, mu, shape, varar
 %   The points (rho, eta) on log axes trace the L-curve.
 %
 %   Text (shape, option names, 'all' and 'none') may be character rows or
-%   MATLAB strings ("lower", solutions="none"), in any case ('Lower').
+%   MATLAB strings ("lower", solutions="none"), in any case ('Lower'); an
+%   option given twice ('threads' and 'Threads' alike) is an error.
 %
 %   An argument that does not fit raises an error bandqr:tikhonov:<argument>
 %   whose message names the argument and what it must be; a bad value of an
