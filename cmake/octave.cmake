@@ -3,19 +3,24 @@
 # GNU Octave, when octave-cli and mkoctfile are found: the toolbox's own build
 # script (toolbox/bandqr_build.m) compiles each module into
 # ${CMAKE_BINARY_DIR}/octave, beside a copy of its help file, as part of the
-# default build (target bandqr_octave); CTest runs the toolbox's tests there.
+# default build (target bandqr_octave); CTest runs the toolbox's tests
+# (bandqr_test, from the build's toolbox folder, which packages.cmake writes:
+# the toolbox with tests/toolbox/ and bench/toolbox/ added) against them.
 # For other CMake code:
-#   BANDQR_OCTAVE_CLI   the octave-cli program
-#   BANDQR_OCTAVE_DIR   the folder of the modules built for Octave
+#   BANDQR_OCTAVE_CLI        the octave-cli program
+#   BANDQR_OCTAVE_DIR        the folder of the modules built for Octave
+#   BANDQR_TEST_TOOLBOX_DIR  the build's toolbox folder, tests and benchmarks
+#                            included
 #
 # MATLAB, when found: matlab_add_mex builds the same modules, from the same
 # sources, with the R2018a API, into ${CMAKE_BINARY_DIR}/matlab, each beside
 # a copy of its help file (target bandqr_matlab), and CTest runs bandqr_test
-# there in MATLAB (test matlab_bandqr_test).
+# there in MATLAB (test matlab_bandqr_test), from the build's toolbox folder.
 #
 # Both read the module list that modules.cmake read from modules.txt.
 
 set(BANDQR_TOOLBOX_DIR ${CMAKE_SOURCE_DIR}/toolbox)
+set(BANDQR_TEST_TOOLBOX_DIR ${CMAKE_BINARY_DIR}/toolbox)
 
 # Each module's sources, and the headers they may include: those of the
 # folders of all listed sources.
@@ -65,7 +70,7 @@ if(BANDQR_OCTAVE_CLI AND BANDQR_MKOCTFILE)
   if(BANDQR_TESTS)
     add_test(NAME octave_bandqr_test
       COMMAND ${octave} --eval
-              "addpath('${BANDQR_TOOLBOX_DIR}'); bandqr_test('${BANDQR_OCTAVE_DIR}')")
+              "addpath('${BANDQR_TEST_TOOLBOX_DIR}'); bandqr_test('${BANDQR_OCTAVE_DIR}')")
     set_tests_properties(octave_bandqr_test PROPERTIES TIMEOUT 300)
     # The sweep modules choose their SIMD path once per process, from
     # BANDQR_SIMD where it is set: the same suite on the other paths (a path
@@ -82,7 +87,7 @@ if(BANDQR_OCTAVE_CLI AND BANDQR_MKOCTFILE)
     foreach(path IN LISTS octave_paths)
       add_test(NAME octave_bandqr_test_${path}
         COMMAND ${octave} --eval
-                "addpath('${BANDQR_TOOLBOX_DIR}'); bandqr_test('${BANDQR_OCTAVE_DIR}')")
+                "addpath('${BANDQR_TEST_TOOLBOX_DIR}'); bandqr_test('${BANDQR_OCTAVE_DIR}')")
       set_tests_properties(octave_bandqr_test_${path} PROPERTIES TIMEOUT 300
         ENVIRONMENT BANDQR_SIMD=${path})
     endforeach()
@@ -156,7 +161,7 @@ if(Matlab_FOUND)
   # any failed check) exits MATLAB with status 1.
   if(BANDQR_TESTS AND Matlab_MAIN_PROGRAM)
     matlab_add_unit_test(NAME matlab_bandqr_test
-      UNITTEST_FILE ${BANDQR_TOOLBOX_DIR}/bandqr_test.m
+      UNITTEST_FILE ${BANDQR_TEST_TOOLBOX_DIR}/bandqr_test.m
       CUSTOM_TEST_COMMAND "bandqr_test('${BANDQR_MATLAB_DIR}')"
       TIMEOUT 600)
   endif()

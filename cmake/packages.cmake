@@ -6,10 +6,11 @@
 #                   release, named as MATLAB's ver and verLessThan look for it
 #                   (Contents.m with its Version line).  The m-files
 #                   and LICENSE at the top; in private/ the private m-files,
-#                   modules.txt, VERSION, every source of every library and
-#                   module of modules.txt with the headers of their folders,
-#                   and the C++ sources of bench/ (bandqr_bench's extra
-#                   modules).  No compiled module: bandqr_build compiles into
+#                   modules.txt, VERSION, and every source of every library
+#                   and module of modules.txt with the headers of their
+#                   folders.  No test, linter or benchmark: they live in
+#                   tests/toolbox/ and bench/toolbox/ (see below).  No
+#                   compiled module: bandqr_build compiles into
 #                   the folder itself, wherever it has been copied, one file
 #                   per platform (.mexa64, .mexmaci64, .mexmaca64, .mexw64).
 #   octave-package  ${CMAKE_BINARY_DIR}/bandqr-<version>.tar.gz for pkg
@@ -18,8 +19,19 @@
 #                   bandqr_build into inst/ beside their help files.
 #   Python          python/, which pip installs from a clone of the tree.
 #
-# With BANDQR_PACKAGE_TESTS the tests install them as users do (label
-# package; see tests/packages).
+# The build's toolbox folder, ${CMAKE_BINARY_DIR}/toolbox/ (target
+# bandqr_toolbox, part of the default build; BANDQR_TEST_TOOLBOX_DIR): the
+# release folder with the toolbox's tests and benchmarks added, the m-files
+# of tests/toolbox/ and bench/toolbox/ at the top and their private/ files in
+# private/ (where the tests reach the toolbox's private functions, in MATLAB
+# as in Octave), and the C++ sources of bench/ (bandqr_bench's extra
+# modules) in private/bench/.  bandqr_test, the benchmarks and the Python
+# tests' Octave runs use it; toolbox-tests.txt lists what it adds.
+#
+# With BANDQR_PACKAGE_TESTS the tests install the packages as users do
+# (label package; see tests/packages), check that they hold none of the
+# files the build's toolbox folder adds, and add those to the installed
+# folder to run the tests there.
 set(BANDQR_RELEASE bandqr-${PROJECT_VERSION})
 set(BANDQR_RELEASE_FOLDER ${CMAKE_BINARY_DIR}/release/bandqr)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/release)
@@ -27,7 +39,6 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/release)
 # The folder's files, as "source|path in the folder" entries.
 file(GLOB toolbox_mfiles CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/toolbox/*.m)
 file(GLOB toolbox_private CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/toolbox/private/*.m)
-file(GLOB bench_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp ${CMAKE_SOURCE_DIR}/bench/*.h)
 set(sources ${BANDQR_KERNELS})
 foreach(lib IN LISTS BANDQR_LIBRARIES)
   list(APPEND sources ${BANDQR_LIBRARY_${lib}})
@@ -40,7 +51,7 @@ foreach(folder IN LISTS folders)
   file(GLOB headers CONFIGURE_DEPENDS ${folder}/*.h)
   list(APPEND sources ${headers})
 endforeach()
-list(APPEND sources ${bench_sources} ${CMAKE_SOURCE_DIR}/modules.txt ${CMAKE_SOURCE_DIR}/VERSION)
+list(APPEND sources ${CMAKE_SOURCE_DIR}/modules.txt ${CMAKE_SOURCE_DIR}/VERSION)
 list(REMOVE_DUPLICATES sources)
 
 set(BANDQR_FOLDER_FILES "")
@@ -64,6 +75,45 @@ endforeach()
 string(REPLACE ";" "\n" manifest "${entries}")
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/toolbox-folder.txt CONTENT "${manifest}\n")
 
+# What the build's toolbox folder adds to the release folder.
+set(test_entries "")
+set(BANDQR_TEST_FILES "")
+foreach(folder IN ITEMS tests/toolbox bench/toolbox)
+  file(GLOB mfiles CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.m)
+  file(GLOB private CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/private/*.m)
+  foreach(file IN LISTS mfiles)
+    get_filename_component(name ${file} NAME)
+    list(APPEND test_entries "${file}|${name}")
+  endforeach()
+  foreach(file IN LISTS private)
+    get_filename_component(name ${file} NAME)
+    list(APPEND test_entries "${file}|private/${name}")
+  endforeach()
+endforeach()
+file(GLOB bench_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp ${CMAKE_SOURCE_DIR}/bench/*.h)
+foreach(file IN LISTS bench_sources)
+  get_filename_component(name ${file} NAME)
+  list(APPEND test_entries "${file}|private/bench/${name}")
+endforeach()
+set(release_paths "")
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE ".*\\|" "" path "${entry}")
+  list(APPEND release_paths ${path})
+endforeach()
+foreach(entry IN LISTS test_entries)
+  string(REGEX REPLACE "\\|.*" "" file "${entry}")
+  string(REGEX REPLACE ".*\\|" "" path "${entry}")
+  if(path IN_LIST release_paths)
+    message(FATAL_ERROR "${file} would replace the toolbox's own ${path} in the build's toolbox folder")
+  endif()
+  list(APPEND release_paths ${path})
+  list(APPEND BANDQR_TEST_FILES ${file})
+endforeach()
+string(REPLACE ";" "\n" manifest "${test_entries}")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/toolbox-tests.txt CONTENT "${manifest}\n")
+string(REPLACE ";" "\n" manifest "${entries};${test_entries}")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/toolbox-build.txt CONTENT "${manifest}\n")
+
 # cmake -D... must come before -P.
 set(stage ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/toolbox-folder.txt -DVERSION=${PROJECT_VERSION}
     -DSOURCE_DIR=${CMAKE_SOURCE_DIR})
@@ -80,6 +130,25 @@ add_custom_command(
   COMMENT "Writing the toolbox folder release/bandqr/ and ${BANDQR_RELEASE}.zip"
   VERBATIM)
 add_custom_target(toolbox-folder DEPENDS ${CMAKE_BINARY_DIR}/${BANDQR_RELEASE}.zip)
+
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/toolbox.stamp
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/toolbox-build.txt -DVERSION=${PROJECT_VERSION}
+          -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DDESTINATION=${BANDQR_TEST_TOOLBOX_DIR} ${stage_script}
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/toolbox.stamp
+  DEPENDS ${stage_depends} ${BANDQR_TEST_FILES} ${CMAKE_BINARY_DIR}/toolbox-build.txt
+  COMMENT "Writing the build's toolbox folder toolbox/, with the tests and benchmarks"
+  VERBATIM)
+add_custom_target(bandqr_toolbox ALL DEPENDS ${CMAKE_BINARY_DIR}/toolbox.stamp)
+
+# The release folder's list holds no test, linter or benchmark file; with
+# BANDQR_PACKAGE_TESTS the zip and the Octave package are listed too.
+if(BANDQR_TESTS OR BANDQR_PACKAGE_TESTS)
+  add_test(NAME release_contents
+    COMMAND ${CMAKE_COMMAND} -DTESTS=${CMAKE_BINARY_DIR}/toolbox-tests.txt
+            -DMANIFEST=${CMAKE_BINARY_DIR}/toolbox-folder.txt
+            -P ${CMAKE_SOURCE_DIR}/tests/check_release_contents.cmake)
+endif()
 
 set(package_dir ${CMAKE_BINARY_DIR}/octave-package/${BANDQR_RELEASE})
 add_custom_command(
@@ -107,10 +176,15 @@ if(BANDQR_PACKAGE_TESTS)
   set(octave ${BANDQR_OCTAVE_CLI} --norc --no-history --quiet --eval)
   set(checks ${CMAKE_SOURCE_DIR}/tests/packages)
   add_test(NAME package_toolbox_folder
-    COMMAND ${octave} "addpath('${checks}'); checkToolboxFolder('${CMAKE_BINARY_DIR}/${BANDQR_RELEASE}.zip', '${CMAKE_SOURCE_DIR}/toolbox', '${PROJECT_VERSION}')")
+    COMMAND ${octave} "addpath('${checks}'); checkToolboxFolder('${CMAKE_BINARY_DIR}/${BANDQR_RELEASE}.zip', '${CMAKE_SOURCE_DIR}/toolbox', '${PROJECT_VERSION}', '${CMAKE_BINARY_DIR}/toolbox-tests.txt')")
   add_test(NAME package_octave
-    COMMAND ${octave} "addpath('${checks}'); checkOctavePackage('${CMAKE_BINARY_DIR}/${BANDQR_RELEASE}.tar.gz', '${CMAKE_BINARY_DIR}/octave-package-check', '${PROJECT_VERSION}')")
+    COMMAND ${octave} "addpath('${checks}'); checkOctavePackage('${CMAKE_BINARY_DIR}/${BANDQR_RELEASE}.tar.gz', '${CMAKE_BINARY_DIR}/octave-package-check', '${PROJECT_VERSION}', '${CMAKE_BINARY_DIR}/toolbox-tests.txt')")
   # pkg and the toolbox write nothing into the user's home.
+  add_test(NAME package_release_contents
+    COMMAND ${CMAKE_COMMAND} -DTESTS=${CMAKE_BINARY_DIR}/toolbox-tests.txt
+            "-DARCHIVES=${CMAKE_BINARY_DIR}/${BANDQR_RELEASE}.zip;${CMAKE_BINARY_DIR}/${BANDQR_RELEASE}.tar.gz"
+            -P ${CMAKE_SOURCE_DIR}/tests/check_release_contents.cmake)
+  set_tests_properties(package_release_contents PROPERTIES LABELS package)
   set_tests_properties(package_toolbox_folder package_octave PROPERTIES
     LABELS package TIMEOUT 600 ENVIRONMENT HOME=${CMAKE_BINARY_DIR}/package-home)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/package-home)

@@ -43,15 +43,8 @@
 %   bandqr_problem   - Test problems: first-kind integral equations, a 2-D blur, tomography, phantoms, spikes, stars.
 %   bandqr_noise     - White Gaussian noise of a given level, the same bits on every host.
 %
-% Building and testing
+% Building
 %   bandqr_build     - Compile the modules (run it once, from any folder).
-%   bandqr_test      - Run the toolbox's tests.
-%   bandqr_bench     - Time the chain against what users would use instead.
-%   bandqr_benchHybrid - What the choice of mu costs in bandqr_hybrid, and how exact it is.
-%   bandqr_benchReorth - What bandqr_gkb's 'reorth' settings cost on a 256-by-256 deblurring.
-%   bandqr_benchGeneralForm - What general form costs against standard form.
-%   bandqr_benchQuality - How good bandqr_hybrid's answers are against the best Tikhonov, on saved problems.
-%   bandqr_benchSparse - What bandqr_sparse gains over the l2 hybrid, and what it costs.
 %   bandqr_version   - The version of the toolbox.
 %   bandqr_mltbx     - Package the release folder as a MATLAB toolbox file (.mltbx).
 

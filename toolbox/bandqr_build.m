@@ -39,9 +39,9 @@ function bandqr_build(outdir, names)
 %
 %   Example:
 %       bandqr_build          % from any folder
-%       bandqr_test
+%       bandqr_demo
 %
-%   See also bandqr_test, bandqr_tikhonov, bandqr_version, Contents.
+%   See also bandqr_tikhonov, bandqr_demo, bandqr_version, Contents.
 
 % SPDX-License-Identifier: BSD-3-Clause
 

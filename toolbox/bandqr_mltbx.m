@@ -17,7 +17,7 @@ function file = bandqr_mltbx(outfile)
 %   then, once:
 %
 %       bandqr_build     % compiles the modules into the installed folder
-%       bandqr_test
+%       bandqr_demo
 %
 %   From R2023a the toolbox is described by matlab.addons.toolbox.
 %   ToolboxOptions; before, by a project file that

@@ -398,7 +398,9 @@ def run_octave(path, methods, names, jobs, octave="octave"):
     """Run bandqr_benchQuality on the saved file in jobs Octave processes,
     each on a share of the cases names; its rows as dicts, and seconds."""
     modules = os.environ.get("BANDQR_OCTAVE_DIR", os.path.join(ROOT, "build", "octave"))
-    toolbox = os.path.join(ROOT, "toolbox")
+    # The build's toolbox folder holds the benchmarks (bench/toolbox/ and
+    # the toolbox, staged by the default build).
+    toolbox = os.environ.get("BANDQR_TOOLBOX_DIR", os.path.join(ROOT, "build", "toolbox"))
     listed = ", ".join(f"'{m}'" for m in methods if m != "lsqr")
     shares = [names[i::jobs] for i in range(min(jobs, len(names)))]
     started = time.time()

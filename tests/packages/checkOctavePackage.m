@@ -1,12 +1,15 @@
-function checkOctavePackage(tarball, work, version)
+function checkOctavePackage(tarball, work, version, tests)
 %CHECKOCTAVEPACKAGE  Install the Octave package into an empty prefix and use it there.
-%   CHECKOCTAVEPACKAGE(TARBALL, WORK, VERSION) installs TARBALL with pkg
-%   into prefixes under the folder WORK (emptied first), with a package list
-%   of its own, as pkg install -local does for a user; then loads it, checks
-%   its version, the modules and their help, runs bandqr_test (its counts,
-%   not only its error), the demo and a short benchmark (whose plot cannot
-%   be written) from the installed folder, and uninstalls it, after which
-%   nothing may be left under the prefixes.  Any failure raises an error, so
+%   CHECKOCTAVEPACKAGE(TARBALL, WORK, VERSION, TESTS) installs TARBALL with
+%   pkg into prefixes under the folder WORK (emptied first), with a package
+%   list of its own, as pkg install -local does for a user; checks that the
+%   installed folder holds none of the test and benchmark files that the
+%   list TESTS (the build's toolbox-tests.txt) names and adds them
+%   (addToolboxTests); then loads it, checks its version, the modules and
+%   their help, runs bandqr_test (its counts, not only its error), the demo
+%   and a short benchmark (whose plot cannot be written) from the installed
+%   folder, removes the added files and uninstalls it, after which nothing
+%   may be left under the prefixes.  Any failure raises an error, so
 %   octave-cli exits non-zero.
 
 % SPDX-License-Identifier: BSD-3-Clause
@@ -30,6 +33,7 @@ expect(strcmp(match{1}.version, version), ...
        sprintf('pkg list shows version %s (got %s)', version, match{1}.version));
 folder = match{1}.dir;
 expect(strncmp(folder, prefix, numel(prefix)), sprintf('installed under the prefix: %s', folder));
+added = addToolboxTests(tests, folder);
 
 pkg('load', 'bandqr');
 expect(strcmp(bandqr_version(), version), 'bandqr_version');
@@ -64,6 +68,9 @@ expect(numel(dir(fullfile(work, '*.png'))) == 1, 'bandqr_bench wrote no other fi
 clear restore;
 
 pkg('unload', 'bandqr');
+delete(added{:});
+confirm_recursive_rmdir(false, 'local');
+rmdir(fullfile(folder, 'private', 'bench'), 's');
 pkg('uninstall', '-local', 'bandqr');
 left = [listFiles(prefix), listFiles(archprefix)];
 expect(isempty(left), ['pkg uninstall leaves nothing: ' strjoin(left, ', ')]);

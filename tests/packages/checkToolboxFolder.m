@@ -1,13 +1,15 @@
-function checkToolboxFolder(zipfile, toolbox, version)
+function checkToolboxFolder(zipfile, toolbox, version, tests)
 %CHECKTOOLBOXFOLDER  Unpack the release zip somewhere unrelated and use it there.
-%   CHECKTOOLBOXFOLDER(ZIPFILE, TOOLBOX, VERSION) unpacks the release zip
-%   ZIPFILE (made by the toolbox-folder target) into a fresh temporary
+%   CHECKTOOLBOXFOLDER(ZIPFILE, TOOLBOX, VERSION, TESTS) unpacks the release
+%   zip ZIPFILE (made by the toolbox-folder target) into a fresh temporary
 %   folder, where it must give one folder bandqr/ (the name by which
 %   MATLAB's ver and verLessThan find a toolbox) whose Contents.m carries
 %   the line "% Version VERSION dd-Mmm-yyyy" second, as ver reads it; checks
-%   that it holds no compiled module, builds it there with bandqr_build,
-%   which must compile into the folder itself, and runs bandqr_test (its
-%   counts, not only its error), bandqr_version, a short benchmark, and
+%   that it holds no compiled module and none of the test and benchmark
+%   files that the list TESTS (the build's toolbox-tests.txt) names, adds
+%   those (addToolboxTests), builds it there with bandqr_build, which must
+%   compile into the folder itself, and runs bandqr_test (its counts, not
+%   only its error), bandqr_version, a short benchmark, and
 %   bandqr_build(OUTDIR), whose folder must then work on the path by itself.
 %   A copy of the source tree's folder TOOLBOX, which has no sources, must
 %   refuse to build with bandqr:build:noModuleList.  Any failure raises an
@@ -31,6 +33,7 @@ expect(strcmp(found, version), 'Contents.m gives the version as MATLAB''s ver re
 expect(~isempty(regexp(date, '^\d\d-(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)-\d{4}$', 'once')) && ...
        abs(datenum(date, 'dd-mmm-yyyy') - now()) < 3660, ...
        ['the release''s date, ' date]);
+addToolboxTests(tests, copy);
 cd(work);
 
 saved = path();

@@ -5,6 +5,11 @@ function bandqr_test(moddir)
 %   modules in the folder MODDIR, which is put at the front of the path for
 %   the run.  The same file runs in MATLAB and in GNU Octave.
 %
+%   It is no part of the toolbox a user installs: it runs from the build's
+%   toolbox folder (build/toolbox/ of the CMake build), the release folder
+%   with this file and its helpers (tests/toolbox/private/, in its private/)
+%   added, from where they call the toolbox's private functions.
+%
 %   The tests cover the worked examples bit for bit, every error message
 %   and the order of the checks, that a failed call creates no output,
 %   inputs of the wrong class, the order in which the products spread a NaN,

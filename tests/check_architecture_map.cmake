@@ -1,0 +1,58 @@
+# doc/architecture.md's map of folders has a row for every top-level folder
+# of the tree: the folders of the files git tracks (or, outside a clone,
+# the folders present, build trees excluded).  A row is a table line that
+# begins with a folder in backticks, "| `name/` |" or "| `name/sub/` |".
+# Fails naming each folder without a row; rows of folders not (yet) in the
+# tree are listed, not failed.
+#   cmake -DSOURCE_DIR=... [-DGIT=...] -P check_architecture_map.cmake
+cmake_minimum_required(VERSION 3.25)
+set(folders "")
+set(listed FALSE)
+if(GIT AND EXISTS ${SOURCE_DIR}/.git)
+  execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} ls-files
+                  OUTPUT_VARIABLE files RESULT_VARIABLE failed)
+  if(NOT failed)
+    string(REPLACE "\n" ";" files "${files}")
+    foreach(file IN LISTS files)
+      if(file MATCHES "^([^/]+)/")
+        list(APPEND folders ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    set(listed TRUE)
+  endif()
+endif()
+if(NOT listed)
+  file(GLOB entries LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/* ${SOURCE_DIR}/.*)
+  foreach(entry IN LISTS entries)
+    if(IS_DIRECTORY ${SOURCE_DIR}/${entry} AND NOT entry MATCHES "^(build.*|\\.git|\\.|\\.\\.)$")
+      list(APPEND folders ${entry})
+    endif()
+  endforeach()
+endif()
+list(REMOVE_DUPLICATES folders)
+list(SORT folders)
+
+file(STRINGS ${SOURCE_DIR}/doc/architecture.md lines REGEX "^\\| `[^`/]+/")
+set(rows "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^\\| `([^`/]+)/.*" "\\1" folder "${line}")
+  list(APPEND rows ${folder})
+endforeach()
+
+set(missing "")
+foreach(folder IN LISTS folders)
+  if(NOT folder IN_LIST rows)
+    list(APPEND missing ${folder}/)
+  endif()
+endforeach()
+foreach(row IN LISTS rows)
+  if(NOT row IN_LIST folders)
+    message(STATUS "doc/architecture.md has a row for ${row}/, which the tree does not hold")
+  endif()
+endforeach()
+list(LENGTH folders count)
+if(missing)
+  string(REPLACE ";" " " missing "${missing}")
+  message(FATAL_ERROR "doc/architecture.md's map of folders has no row for: ${missing}")
+endif()
+message(STATUS "doc/architecture.md has a row for each of the ${count} top-level folders")
