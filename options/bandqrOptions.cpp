@@ -9,20 +9,18 @@ namespace bandqr {
 
 namespace {
 
-const char* const fieldNames[] = {"name", "kind", "default", "defaultKind", "low", "high", "lowOpen",
-                                  "highOpen", "cap", "words", "functions", "hosts", "what", "whatPython"};
+const char* const fieldNames[] = {"name",      "kind",    "default",  "defaultKind", "low",
+                                  "high",      "lowOpen", "highOpen", "cap",         "words",
+                                  "functions", "hosts",   "what",     "whatPython"};
 constexpr int fieldCount = int(sizeof fieldNames / sizeof fieldNames[0]);
 
 mxArray* defaultOf(const OptionDefault& d)
 {
     switch (d.kind) {
     case OptionDefaultKind::Number:
-    case OptionDefaultKind::Logical:
-        return mxCreateDoubleScalar(d.number);
-    case OptionDefaultKind::Text:
-        return mxCreateString(d.text);
-    case OptionDefaultKind::None:
-        break;
+    case OptionDefaultKind::Logical: return mxCreateDoubleScalar(d.number);
+    case OptionDefaultKind::Text: return mxCreateString(d.text);
+    case OptionDefaultKind::None: break;
     }
     return mxCreateDoubleMatrix(0, 0, mxREAL);
 }

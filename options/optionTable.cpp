@@ -12,9 +12,18 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 
 constexpr OptionDefault none{OptionDefaultKind::None, 0.0, nullptr};
-constexpr OptionDefault number(double v) { return {OptionDefaultKind::Number, v, nullptr}; }
-constexpr OptionDefault text(const char* t) { return {OptionDefaultKind::Text, 0.0, t}; }
-constexpr OptionDefault logical(bool v) { return {OptionDefaultKind::Logical, v ? 1.0 : 0.0, nullptr}; }
+constexpr OptionDefault number(double v)
+{
+    return {OptionDefaultKind::Number, v, nullptr};
+}
+constexpr OptionDefault text(const char* t)
+{
+    return {OptionDefaultKind::Text, 0.0, t};
+}
+constexpr OptionDefault logical(bool v)
+{
+    return {OptionDefaultKind::Logical, v ? 1.0 : 0.0, nullptr};
+}
 
 using K = OptionKind;
 
@@ -42,15 +51,17 @@ const Option rows[] = {
     // hybrid without it: full while it costs less than the products, partial after.
     {"reorth", K::SwitchOrText, none, 0, 0, false, false, 0, "full,none,partial", "hybrid", OptionsInBoth,
      "true, false, 'full', 'none' or 'partial'", "True, False, 'full', 'none' or 'partial'"},
-    {"reorth", K::SwitchOrText, logical(true), 0, 0, false, false, 0, "full,none,partial", "gkb", OptionsInBoth,
-     "true, false, 'full', 'none' or 'partial'", "True, False, 'full', 'none' or 'partial'"},
+    {"reorth", K::SwitchOrText, logical(true), 0, 0, false, false, 0, "full,none,partial", "gkb",
+     OptionsInBoth, "true, false, 'full', 'none' or 'partial'", "True, False, 'full', 'none' or 'partial'"},
     // General form.
-    {"L", K::Penalty, none, 0, 0, false, false, 0, "derivative1,derivative2,laplacian2d,gradient2d", "hybrid,gkb",
-     OptionsInBoth,
-     "a real double matrix with finite entries (full or sparse), 'derivative1', 'derivative2', 'laplacian2d', "
-     "'gradient2d', or a struct of function handles solve (x -> L\\x) and solveT (x -> L'\\x)",
+    {"L", K::Penalty, none, 0, 0, false, false, 0, "derivative1,derivative2,laplacian2d,gradient2d",
+     "hybrid,gkb", OptionsInBoth,
+     "a real double matrix with finite entries (full or sparse), 'derivative1', 'derivative2', "
+     "'laplacian2d', 'gradient2d', or a struct of function handles solve (x -> L\\x) and solveT "
+     "(x -> L'\\x)",
      "a real 2-D array with finite entries (NumPy, or a SciPy sparse matrix or array), 'derivative1', "
-     "'derivative2', 'laplacian2d', 'gradient2d', or an object with solve (x -> L^-1 x) and solve_t (x -> L^-T x)"},
+     "'derivative2', 'laplacian2d', 'gradient2d', or an object with solve (x -> L^-1 x) and solve_t "
+     "(x -> L^-T x)"},
     {"x0", K::Guess, none, 0, 0, false, false, 0, nullptr, "hybrid,gkb", OptionsInBoth,
      "a double vector (real or complex) of finite values", nullptr},
     {"nullspace", K::Basis, none, 0, 0, false, false, 0, nullptr, "hybrid,gkb", OptionsInBoth,
@@ -76,8 +87,8 @@ const Option rows[] = {
      "0 (automatic) or a positive integer", nullptr},
     // Python's regparam and hybrid take the threads of their sweeps too;
     // without them Python reads BANDQR_NUM_THREADS, else 0 (as many as pay).
-    {"threads", K::Integer, none, 0, inf, false, false, 1e6, nullptr, "hybrid,regparam,tikhonov", OptionsInPython,
-     "an integer >= 0", nullptr},
+    {"threads", K::Integer, none, 0, inf, false, false, 1e6, nullptr, "hybrid,regparam,tikhonov",
+     OptionsInPython, "an integer >= 0", nullptr},
 };
 
 }  // namespace

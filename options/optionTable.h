@@ -41,7 +41,7 @@ enum class OptionKind {
 const char* optionKindName(OptionKind kind);
 
 enum class OptionDefaultKind {
-    None,     // not given: the function decides (an empty value, Python's None)
+    None,  // not given: the function decides (an empty value, Python's None)
     Number,
     Text,
     Logical
@@ -49,8 +49,8 @@ enum class OptionDefaultKind {
 
 struct OptionDefault {
     OptionDefaultKind kind;
-    double number;       // Number; Logical: 0 or 1
-    const char* text;    // Text
+    double number;     // Number; Logical: 0 or 1
+    const char* text;  // Text
 };
 
 // Which host a row is for.
@@ -60,15 +60,15 @@ struct Option {
     const char* name;
     OptionKind kind;
     OptionDefault defaultValue;
-    double low;           // Interval, Integer: the bounds (high may be +Inf)
+    double low;  // Interval, Integer: the bounds (high may be +Inf)
     double high;
-    bool lowOpen;         // Interval: an end excluded
+    bool lowOpen;  // Interval: an end excluded
     bool highOpen;
-    double cap;           // Integer: 0, or the value that any larger one means
-    const char* words;    // Text, SwitchOrText, Penalty, Selection: the words, comma-separated
-    const char* functions;  // comma-separated, without the prefix: "hybrid,regparam"
-    int hosts;            // OptionHosts
-    const char* what;     // what a value must be, as MATLAB's and Octave's messages say
+    double cap;              // Integer: 0, or the value that any larger one means
+    const char* words;       // Text, SwitchOrText, Penalty, Selection: the words, comma-separated
+    const char* functions;   // comma-separated, without the prefix: "hybrid,regparam"
+    int hosts;               // OptionHosts
+    const char* what;        // what a value must be, as MATLAB's and Octave's messages say
     const char* whatPython;  // Python's line where it differs, else nullptr
 };
 

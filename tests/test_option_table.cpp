@@ -65,7 +65,8 @@ TEST(OptionTable, RowsHoldTogether)
         }
         // A default is a value the option's own check takes.
         const bandqr::OptionDefault& d = o.defaultValue;
-        if (o.kind == OptionKind::Integer || o.kind == OptionKind::Interval || o.kind == OptionKind::Positive) {
+        if (o.kind == OptionKind::Integer || o.kind == OptionKind::Interval ||
+            o.kind == OptionKind::Positive) {
             EXPECT_NE(d.kind, OptionDefaultKind::Text);
             EXPECT_NE(d.kind, OptionDefaultKind::Logical);
         }
@@ -110,7 +111,8 @@ TEST(OptionTable, ModuleReturnsTheTable)
         EXPECT_EQ(hostString(mxGetField(t, r, "name")), o.name);
         EXPECT_EQ(hostString(mxGetField(t, r, "kind")), bandqr::optionKindName(o.kind));
         EXPECT_EQ(hostString(mxGetField(t, r, "what")), o.what);
-        EXPECT_EQ(hostString(mxGetField(t, r, "whatPython")), o.whatPython != nullptr ? o.whatPython : o.what);
+        EXPECT_EQ(hostString(mxGetField(t, r, "whatPython")),
+                  o.whatPython != nullptr ? o.whatPython : o.what);
         EXPECT_EQ(hostString(mxGetField(t, r, "functions")), o.functions);
         EXPECT_EQ(hostString(mxGetField(t, r, "words")), o.words != nullptr ? o.words : "");
         const std::vector<double> low = hostValues(mxGetField(t, r, "low"));
@@ -121,12 +123,8 @@ TEST(OptionTable, ModuleReturnsTheTable)
         EXPECT_EQ(high[0], o.high);
         const mxArray* d = mxGetField(t, r, "default");
         switch (o.defaultValue.kind) {
-        case OptionDefaultKind::None:
-            EXPECT_EQ(mxGetNumberOfElements(d), 0u);
-            break;
-        case OptionDefaultKind::Text:
-            EXPECT_EQ(hostString(d), o.defaultValue.text);
-            break;
+        case OptionDefaultKind::None: EXPECT_EQ(mxGetNumberOfElements(d), 0u); break;
+        case OptionDefaultKind::Text: EXPECT_EQ(hostString(d), o.defaultValue.text); break;
         case OptionDefaultKind::Number:
         case OptionDefaultKind::Logical:
             EXPECT_EQ(hostValues(d), std::vector<double>{o.defaultValue.number});
