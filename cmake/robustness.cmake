@@ -119,11 +119,12 @@ else()
 endif()
 
 # The modules in Octave: 10^5 failing and 10^5 succeeding calls leave the
-# memory flat, and random calls raise only the modules' own messages; a
+# memory flat, and random calls raise only the modules' own messages; the
+# toolbox functions take the options of the option table as it says; a
 # sweep asked for many threads in a process of limited address space keeps
 # its buffers within their budget or fails with its own error.
 if(TARGET bandqr_octave AND NOT BANDQR_SANITIZE AND NOT BANDQR_TSAN)
-  foreach(script memoryFlat randomCalls)
+  foreach(script memoryFlat randomCalls optionTable)
     add_test(NAME octave_${script}
       COMMAND ${BANDQR_OCTAVE_CLI} --norc --no-history --quiet --path ${BANDQR_OCTAVE_DIR}
               --path ${CMAKE_SOURCE_DIR}/toolbox ${CMAKE_SOURCE_DIR}/tests/octave/${script}.m)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 //
-// Coverage-guided fuzzing of the twelve modules through the embedded host.
+// Coverage-guided fuzzing of the thirteen modules through the embedded host.
 //
 // Each fuzz input is decoded into one call: a module, the numbers of outputs
 // and inputs, and for every input a class, a size and its values.  The
@@ -14,8 +14,10 @@
 // one past either end), so that both sides of each value check are reached.
 // The choice modules' calls (see their section below) also take text (the
 // rule, option words) and a struct of options, decoded for their roles.
-// The first byte picks the module among the twelve in the order of the list;
-// the corpus's inputs written for the first ten keep their meaning.
+// The first byte picks the module among the thirteen in the order of the
+// list; the corpus's inputs written for the first ten keep their meaning.
+// The option table's module (bandqrOptions) takes no input and returns the
+// table: a call is judged by its counts and the struct's size.
 //
 // Every call is judged against a model of the checks written from the
 // modules' contract, independently of the gateways:
@@ -60,6 +62,7 @@
 #include "factor.h"
 #include "host.h"
 #include "hybridStep.h"
+#include "optionTable.h"
 #include "products.h"
 #include "solveMany.h"
 #include "solveManyReference.h"
@@ -67,7 +70,7 @@
 
 namespace {
 
-enum class Kind { Factor, Product, Subst, Sweep, Choice };
+enum class Kind { Factor, Product, Subst, Sweep, Choice, Table };
 
 struct ModuleInfo {
     const char* name;
@@ -89,13 +92,18 @@ const ModuleInfo modules[] = {
     {"lowerBandTikhonov", Kind::Sweep, true, false},
     {"upperBandRegparam", Kind::Choice, false, false},
     {"lowerBandRegparam", Kind::Choice, true, false},
+    {"bandqrOptions", Kind::Table, false, false},
 };
 const int moduleCount = int(sizeof modules / sizeof modules[0]);
 
 // The inputs the module takes (a choice: five, or six for a hybrid step).
 int inputCount(const ModuleInfo& m)
 {
-    return m.kind == Kind::Choice ? 5 : m.kind == Kind::Sweep ? 6 : m.kind == Kind::Product ? 2 : 3;
+    return m.kind == Kind::Table    ? 0
+           : m.kind == Kind::Choice ? 5
+           : m.kind == Kind::Sweep  ? 6
+           : m.kind == Kind::Product ? 2
+                                    : 3;
 }
 
 // The fewest outputs the module takes; a sweep takes one more as well.
@@ -404,6 +412,7 @@ Verdict judgeSingle(const ModuleInfo& m, const std::vector<Arg>& args)
     }
     case Kind::Sweep:
     case Kind::Choice:
+    case Kind::Table:  // checkTable
         break;
     }
     return v;
@@ -942,7 +951,9 @@ std::vector<std::vector<double>> kernelOutputs(const ModuleInfo& m, const Verdic
     case Kind::Sweep:
         out = runSweep(m, v, in, requestedThreads(v.threads), v.outputs.size() == 6, call);
         checkSweep(m, v, in, out, call);
-        break;    case Kind::Choice:  // checkChoiceOutputs
+        break;
+    case Kind::Choice:  // checkChoiceOutputs
+    case Kind::Table:   // checkTable
         break;
     }
     return out;
@@ -1790,8 +1801,52 @@ const HostModule& loaded(int index)
     return h;
 }
 
+// The option table's module: no inputs, one output, the table as a 1-by-N
+// struct array that the call leaves nothing else beside.
+void checkTable(const ModuleInfo& m, const HostModule& module, int nlhs, const std::vector<Arg>& args)
+{
+    std::vector<const mxArray*> inputs;
+    for (const Arg& a : args) {
+        inputs.push_back(a.array);
+    }
+    const std::string call = describe(m, nlhs, args);
+    const std::string expected = !args.empty() ? "bandqrOptions requires zero input arguments."
+                                 : nlhs != 1   ? "bandqrOptions requires one output argument."
+                                               : "";
+    HostCall result = hostCall(module, nlhs, inputs);
+    if (result.readMisclassed || result.readUnbacked) {
+        finding("took the data of an input it does not take", call);
+    }
+    if (result.unfreed != 0) {
+        finding("left mxMalloc blocks unfreed", call, std::to_string(result.unfreed) + " blocks");
+    }
+    if (result.failed) {
+        if (result.message != expected) {
+            finding("wrong message", call, "got \"" + result.message + "\", expected \"" + expected + "\"");
+        }
+        if (result.created != 0 || result.blocks != 0) {
+            finding("a rejected call created arrays or allocated memory", call);
+        }
+        return;
+    }
+    if (!expected.empty()) {
+        hostDestroyOutputs(result);
+        finding("accepted an invalid call", call, "expected \"" + expected + "\"");
+    }
+    const mxArray* t = result.outputs.empty() ? nullptr : result.outputs[0];
+    if (t == nullptr || !mxIsStruct(t) || mxGetM(t) != 1 || mxGetN(t) != bandqr::optionCount() ||
+        result.unclaimed != 0) {
+        finding("the table is missing, has a wrong size or leaves arrays beside it", call);
+    }
+    hostDestroyOutputs(result);
+}
+
 void check(const ModuleInfo& m, const HostModule& module, int nlhs, const std::vector<Arg>& args)
 {
+    if (m.kind == Kind::Table) {
+        checkTable(m, module, nlhs, args);
+        return;
+    }
     const Verdict v = m.kind == Kind::Choice ? judgeChoice(m, nlhs, args) : judge(m, nlhs, args);
     for (std::size_t k = 0; k < args.size(); ++k) {
         if (v.read[k] && args[k].unbacked) {

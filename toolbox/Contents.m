@@ -27,6 +27,9 @@
 %   upperBandRegparam - Choose mu by a rule, B upper bidiagonal.
 %   lowerBandRegparam - Choose mu by a rule, B lower bidiagonal; one step of a hybrid run.
 %
+% The options of the functions
+%   bandqrOptions    - The table of the name-value options: kinds, defaults, ranges, help lines.
+%
 % Tikhonov regularisation
 %   bandqr_tikhonov  - Damped solutions, their norms, GCV and the L-curve's curvature for many mu.
 %   bandqr_gkb       - Golub-Kahan bidiagonalisation of A started from b.

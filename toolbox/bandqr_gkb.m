@@ -56,7 +56,8 @@ function [gamma, delta, beta1, V, U, info] = bandqr_gkb(A, b, k, varargin)
 %   Complex A or b run the same recurrence in complex arithmetic: gamma and
 %   delta stay real and nonnegative, V and U are complex.
 %
-%   Options (name-value pairs):
+%   Options (name-value pairs; an option given twice, in any case, is an
+%   error bandqr:gkb:<option>):
 %       'reorth'  how U and V are kept orthonormal:
 %                 true or 'full' (the default): full reorthogonalisation
 %                   of both bases, classical Gram-Schmidt against every
@@ -183,7 +184,11 @@ if nargin < 3
           'bandqr_gkb requires three input arguments (A, b, k), then name-value options.');
 end
 [op, b, k] = bandqr_operator('bandqr_gkb', A, b, k);
-opts = bandqr_options('bandqr_gkb', varargin, [bandqr_reorthOption(true); bandqr_generalFormOptions()]);
+persistent accepted defaults     % the option table's rows, read once per session
+if isempty(accepted)
+    [accepted, defaults] = bandqr_optionRows('bandqr_gkb');
+end
+opts = bandqr_options('bandqr_gkb', varargin, accepted, defaults);
 [op, b, form] = bandqr_generalForm('bandqr_gkb', op, b, opts.L, opts.x0, opts.nullspace, opts.imagesize);
 [gamma, delta, beta1, V, U, info] = bandqr_bidiagonalise('bandqr_gkb', op, b, k, opts.reorth, nargout > 4);
 info.form = form;

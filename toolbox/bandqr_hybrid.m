@@ -173,7 +173,10 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %   arithmetic, its alpha and beta real, so the compiled choice runs as it
 %   is; x is then complex, and x0 and 'xtrue' may be.
 %
-%   Options (name-value pairs; names and text values in any case):
+%   Options (name-value pairs; names and text values in any case; an
+%   option given twice, 'tau' and 'TAU' alike, is an error
+%   bandqr:hybrid:<option>; bandqrOptions lists them with their kinds,
+%   defaults and ranges):
 %       'noise'    the norm of the noise in B      required by 'discrepancy'
 %       'tau'      the discrepancy's safety factor 1
 %       'weight'   w of weighted GCV, in (0, 1]   'wgcv': adaptive; else 1
@@ -243,24 +246,15 @@ end
 [op, b, k] = bandqr_operator(caller, A, b, k);
 k = full(k);
 method = bandqr_method(caller, method);
-accepted = [bandqr_ruleOptions([], true); bandqr_reorthOption(true); bandqr_generalFormOptions(); {
-    'tol', 0, @(v) isnumeric(v) && isreal(v) && ~issparse(v) && isscalar(v) && isfinite(v) && v >= 0, ...
-        'a finite scalar >= 0 (0: no stopping on the change)'
-    'stop', '', @(v) ischar(v) && any(strcmpi(v, {'gcv', 'discrepancy', 'change', 'none'})), ...
-        '''gcv'', ''discrepancy'', ''change'' or ''none'''
-    'stoptol', 1e-6, @(v) isnumeric(v) && isreal(v) && ~issparse(v) && isscalar(v) && isfinite(v) && v > 0, ...
-        'a positive finite scalar'
-    'window', 3, @(v) isnumeric(v) && isreal(v) && ~issparse(v) && isscalar(v) && isfinite(v) && v >= 1 && ...
-        v == fix(v), 'a positive integer'
-    'display', 'off', @(v) ischar(v) && any(strcmpi(v, {'off', 'iter', 'final'})), ...
-        '''off'', ''iter'' or ''final'''}];
-opts = bandqr_options(caller, varargin, accepted);
-% Without 'reorth': full reorthogonalisation while it costs less than the
-% products, partial after.
-% (Names may be strings: name=value syntax passes them so.)
-names = cellfun(@char, varargin(1:2:end), 'UniformOutput', false);
+persistent accepted defaults     % the option table's rows, read once per session
+if isempty(accepted)
+    [accepted, defaults] = bandqr_optionRows(caller);
+end
+opts = bandqr_options(caller, varargin, accepted, defaults);
+% Without 'reorth' (its default []): full reorthogonalisation while it
+% costs less than the products, partial after.
 reorth = opts.reorth;
-if ~any(strcmpi('reorth', names))
+if isempty(reorth)
     reorth = {'full+partial', fullReorthogonalisationSteps(A)};
 end
 o = bandqr_ruleSettings(opts, method);
@@ -460,8 +454,10 @@ end
 end
 
 function kind = reorthName(reorth)
-% 'full', 'none' or 'partial' from the option 'reorth'.
-if ischar(reorth)
+% 'full', 'none' or 'partial' from the option 'reorth' ([]: not given).
+if isempty(reorth)
+    kind = 'full';
+elseif ischar(reorth)
     kind = lower(reorth);
 elseif reorth
     kind = 'full';

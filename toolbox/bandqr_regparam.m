@@ -105,7 +105,10 @@ function [mu, info] = bandqr_regparam(gamma, delta, b, shape, method, varargin)
 %       rho0           rho(0), the least-squares residual norm.
 %   bandqr_plot draws INFO.
 %
-%   Options (name-value pairs; names and text values in any case):
+%   Options (name-value pairs; names and text values in any case; an
+%   option given twice, 'tau' and 'TAU' alike, is an error
+%   bandqr:regparam:<option>; bandqrOptions lists them with their kinds,
+%   defaults and ranges):
 %       'noise'   the norm of the noise in B         required by 'discrepancy'
 %       'tau'     the discrepancy's safety factor    1
 %       'weight'  w of weighted GCV, in (0, 1]       1 ('wgcv': adaptive)
@@ -157,10 +160,13 @@ else
     lower = bandqr_checkBidiagonal(caller, gamma, delta, b, shape);
 end
 method = bandqr_method(caller, method);
-if isempty(varargin)
-    opts = struct('noise', [], 'tau', 1, 'weight', [], 'rows', [], 'range', [], 'points', 100, 'xtrue', []);
-else
-    opts = bandqr_options(caller, varargin, bandqr_ruleOptions([]));
+persistent accepted defaults     % the option table's rows, read once per session
+if isempty(accepted)
+    [accepted, defaults] = bandqr_optionRows(caller);
+end
+opts = defaults;
+if ~isempty(varargin)
+    opts = bandqr_options(caller, varargin, accepted, defaults);
 end
 n = numel(gamma);
 o = bandqr_ruleSettings(opts, method);

@@ -71,7 +71,8 @@ function [X, rho, eta, info] = bandqr_tikhonov(gamma, delta, b, mu, shape, varar
 %   The points (rho, eta) on log axes trace the L-curve.
 %
 %   Text (shape, option names, 'all' and 'none') may be character rows or
-%   MATLAB strings ("lower", solutions="none"), in any case ('Lower').
+%   MATLAB strings ("lower", solutions="none"), in any case ('Lower'); an
+%   option given twice ('threads' and 'Threads' alike) is an error.
 %
 %   An argument that does not fit raises an error bandqr:tikhonov:<argument>
 %   whose message names the argument and what it must be; a bad value of an
@@ -117,17 +118,16 @@ k = numel(mu);
 % and changes nothing in MATLAB).
 solutions = double(1:k);
 threads = 0;
-selectionWhat = 'indices into mu (integers from 1 to numel(mu)), ''all'' or ''none''';
+persistent accepted defaults     % the option table's rows, read once per session
+if isempty(accepted)
+    [accepted, defaults] = bandqr_optionRows('bandqr_tikhonov');
+end
 try
     if numel(delta) ~= numel(gamma) - 1 + lower
         checkArguments(gamma, delta, b, mu, lower);
     end
     if ~isempty(varargin)
-        % Handles of named functions, which Octave makes faster than
-        % anonymous ones; the indices' range is checked once parsed.
-        opts = bandqr_options('bandqr_tikhonov', varargin, {
-            'solutions', 'all', @isSelection, selectionWhat
-            'threads', 0, @isThreadCount, '0 (automatic) or a positive integer'});
+        opts = bandqr_options('bandqr_tikhonov', varargin, accepted, defaults);
         if ischar(opts.solutions)
             if strcmpi(opts.solutions, 'none')
                 solutions = zeros(1, 0);
@@ -135,7 +135,7 @@ try
         else
             solutions = double(opts.solutions);
             if any(solutions(:) > k)
-                error('bandqr:tikhonov:solutions', 'bandqr_tikhonov: solutions must be %s.', selectionWhat);
+                error('bandqr:tikhonov:solutions', 'bandqr_tikhonov: solutions must be %s.', accepted{1, 4});
             end
         end
         threads = double(opts.threads);
@@ -204,19 +204,4 @@ end
 
 function ok = isRealDouble(a, emptyAllowed)
 ok = isa(a, 'double') && isreal(a) && ~issparse(a) && (~isempty(a) || (nargin > 1 && emptyAllowed));
-end
-
-function ok = isSelection(v)
-% 'all', 'none', or indices (positive integers; their bound is checked
-% apart).
-if ischar(v)
-    ok = size(v, 1) == 1 && any(strcmpi(v, {'all', 'none'}));
-    return;
-end
-ok = isnumeric(v) && isreal(v) && ~issparse(v) && (isempty(v) || isvector(v)) && ...
-     all(v(:) >= 1 & v(:) == fix(v(:)));
-end
-
-function ok = isThreadCount(v)
-ok = isnumeric(v) && isreal(v) && ~issparse(v) && isscalar(v) && v >= 0 && v == fix(v) && isfinite(v);
 end

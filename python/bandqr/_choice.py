@@ -19,6 +19,7 @@ from . import _core
 from ._arguments import integral
 from ._general_form import check_guess
 from ._gkb import reorth_kind
+from ._options import default_of, rows_of
 from ._penalty import check_imagesize, check_nullspace, check_penalty
 from ._results import Info
 
@@ -246,9 +247,7 @@ def _integer(name, what, low, high=None, enough=None, most=None):
     return check
 
 
-def _text(name, words):
-    what = " or ".join([", ".join(f"'{w}'" for w in words[:-1]), f"'{words[-1]}'"])
-
+def _text(name, words, what):
     def check(value):
         if not isinstance(value, str):
             raise TypeError(f"{name} must be {what}, not {type(value).__name__}")
@@ -258,8 +257,13 @@ def _text(name, words):
     return check
 
 
-def _range(value):
-    what = "range must be a pair (mu_min, mu_max) with 0 < mu_min < mu_max < inf"
+def _range(what):
+    def check(value):
+        return _pair(value, f"range must be {what}")
+    return check
+
+
+def _pair(value, what):
     try:
         a = np.asarray(value)
     except (TypeError, ValueError):
@@ -272,42 +276,60 @@ def _range(value):
     return (float(a[0]), float(a[1]))
 
 
-def _vector(value):
-    from ._complex import vector
-    v = vector(value, "xtrue")
-    v = _core.as_vector(value, "xtrue") if v is None else v
-    if not np.all(np.isfinite(v)):
-        raise ValueError("xtrue must have finite entries")
-    return v
+def _vector(name):
+    def check(value):
+        from ._complex import vector
+        v = vector(value, name)
+        v = _core.as_vector(value, name) if v is None else v
+        if not np.all(np.isfinite(v)):
+            raise ValueError(f"{name} must have finite entries")
+        return v
+    return check
 
 
-# name: (default, check of the value).  None is the default of the options
-# without one and means "not given"; the others refuse it.
-RULE_OPTIONS = {
-    "noise": (None, _scalar("noise", "a positive finite scalar, the norm of the noise in b", lambda v: v > 0)),
-    "tau": (1, _scalar("tau", "a positive finite scalar", lambda v: v > 0)),
-    "weight": (None, _scalar("weight", "a scalar in (0, 1]", lambda v: 0 < v <= 1)),
-    "rows": (None, _integer("rows", "a positive integer, the number of data", 1, 2 ** 53, most="2**53")),
-    "range": (None, _range),
-    "points": (100, _integer("points", "an integer from 3 to 1e6", 3, 10 ** 6)),
-    "xtrue": (None, _vector),
+def _interval(row):
+    low, high, low_open, high_open = row["low"], row["high"], row["low_open"], row["high_open"]
+    return lambda v: (v > low if low_open else v >= low) and (v < high if high_open else v <= high)
+
+
+def _count(row):
+    """An integer option's check: from low to high, or to 2**53 (the
+    largest count a double holds exactly) where the table sets no bound and
+    no cap; above the cap a value is taken as the cap."""
+    name, what, low, high, cap = row["name"], row["what_python"], int(row["low"]), row["high"], row["cap"]
+    if math.isinf(high) and not cap:
+        return _integer(name, what, low, 2 ** 53, most="2**53")
+    return _integer(name, what, low, None if math.isinf(high) else int(high), enough=int(cap) if cap else None)
+
+
+# The check of an option's value by the kind of its row of the option table;
+# the kinds whose values take more than a bound (an array, a penalty) have
+# checks of their own that state their lines.
+_CHECKS = {
+    "positive": lambda row: _scalar(row["name"], row["what_python"], lambda v: v > 0),
+    "interval": lambda row: _scalar(row["name"], row["what_python"], _interval(row)),
+    "integer": _count,
+    "range": lambda row: _range(row["what_python"]),
+    "realVector": lambda row: _vector(row["name"]),
+    "vector": lambda row: _vector(row["name"]),
+    "text": lambda row: _text(row["name"], row["words"], row["what_python"]),
+    "switchOrText": lambda row: reorth_kind,
+    "penalty": lambda row: check_penalty,
+    "guess": lambda row: check_guess,
+    "basis": lambda row: check_nullspace,
+    "imageSize": lambda row: check_imagesize,
 }
-_THREADS = (None, _integer("threads", "an integer >= 0", 0, enough=10 ** 6))
-REGPARAM_OPTIONS = {**RULE_OPTIONS, "threads": _THREADS}
-HYBRID_OPTIONS = {
-    **RULE_OPTIONS,
-    "reorth": (None, reorth_kind),
-    "L": (None, check_penalty),
-    "x0": (None, check_guess),
-    "nullspace": (None, check_nullspace),
-    "imagesize": (None, check_imagesize),
-    "stop": (None, _text("stop", ("gcv", "discrepancy", "change", "none"))),
-    "stoptol": (1e-6, _scalar("stoptol", "a positive finite scalar", lambda v: v > 0)),
-    "window": (3, _integer("window", "a positive integer", 1, enough=2 ** 31)),
-    "tol": (0, _scalar("tol", "a finite scalar >= 0 (0: no stopping on the change)", lambda v: v >= 0)),
-    "display": ("off", _text("display", ("off", "iter", "final"))),
-    "threads": _THREADS,
-}
+
+
+def accepted_of(function):
+    """name: (default, check of the value) for the options of function in
+    the option table, in its order.  None is the default of the options
+    without one and means "not given"; the others refuse it."""
+    return {row["name"]: (default_of(row), _CHECKS[row["kind"]](row)) for row in rows_of(function)}
+
+
+REGPARAM_OPTIONS = accepted_of("regparam")
+HYBRID_OPTIONS = accepted_of("hybrid")
 
 
 def one_spelling(caller, accepted):
@@ -336,15 +358,14 @@ def one_spelling(caller, accepted):
 def options_of(caller, accepted, given, other):
     """The checked options: given (name: value, from the signature), with
     the keywords of other (any case of a name) folded in; Info of them.
-    An unknown name, or a name given twice in two cases, is a TypeError."""
+    An unknown name is a TypeError (a name given twice, in two cases, is
+    one_spelling's, which wraps the functions)."""
     values = dict(given)
     canonical = {name.lower(): name for name in accepted}
     for key, value in other.items():
         name = canonical.get(key.lower())
         if name is None:
             raise TypeError(f"{caller}: unknown option {key!r}; the options are {', '.join(accepted)}")
-        if values[name] is not accepted[name][0]:
-            raise TypeError(f"{caller}: option {name!r} given twice (also as {key!r})")
         values[name] = value
     checked = Info()
     for name, (default, check) in accepted.items():

@@ -103,7 +103,8 @@ def regparam(gamma, delta, b, shape, method, *, noise=None, tau=1, weight=None, 
         The threads of the sweep (0: automatic; default BANDQR_NUM_THREADS
         where set, else 0); no result depends on it.
     **options
-        The options above, their names in any case (Noise=...).
+        The options above, their names in any case (Noise=...); one given
+        twice, in two cases (tau=1, TAU=3), is a TypeError, as in the toolbox.
 
     Returns
     -------

@@ -1012,7 +1012,6 @@ options = {
     {'solutions', 'none'},                    zeros(1, 0)
     {'solutions', []},                        zeros(1, 0)
     {'solutions', 'all'},                     1:k
-    {'solutions', 2, 'solutions', 'all'},     1:k
     {'threads', 1},                           1:k
     {'threads', 3},                           1:k
     {'threads', 0},                           1:k
@@ -1063,6 +1062,7 @@ rows = {
     {'Solutions'},                  'bandqr_tikhonov: option ''Solutions'' needs a value.', 'bandqr:tikhonov:solutions'
     {'colour'},                     sprintf(unknown, 'colour'),   'bandqr:tikhonov:option'
     {3, 4},                         'bandqr_tikhonov: option names are text; the options are solutions, threads.', 'bandqr:tikhonov:option'
+    {'solutions', 2, 'solutions', 'all'}, 'bandqr_tikhonov: option ''solutions'' given twice.', 'bandqr:tikhonov:solutions'
 };
 cases = cell(size(rows, 1), 5);
 for r = 1:size(rows, 1)

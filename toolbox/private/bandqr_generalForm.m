@@ -13,7 +13,7 @@ function [op2, b2, form] = bandqr_generalForm(caller, op, b, L, x0, nullspace, i
 %   bandqr_bidiagonalise runs on it as it is) and B2 its right-hand side,
 %   without forming Abar, an n-by-n matrix or a factorisation of A.  OP is
 %   the operator of A, B the data; L, X0, NULLSPACE and IMAGESIZE are the
-%   options of bandqr_generalFormOptions as given ([] where not).  With
+%   options of the option table as given ([] where not).  With
 %   r0 = b - A*x0:
 %
 %     no L         FORM.kind 'standard': Abar = A, B2 = r0, x = x0 + ybar.

@@ -2,7 +2,7 @@ function P = bandqr_penalty(caller, L, n, nullspace, imagesize)
 %BANDQR_PENALTY  The penalty operator L of general-form Tikhonov regularisation, for n unknowns.
 %   P = BANDQR_PENALTY(CALLER, L, N, NULLSPACE, IMAGESIZE) makes of the
 %   option 'L' (a name, a matrix or a struct of handles, as
-%   bandqr_generalFormOptions checks it) a struct of products:
+%   bandqr_optionChecks checks it) a struct of products:
 %
 %       P.name     the built-in's name, 'matrix' or 'handles'.
 %       P.rows     p, the rows of L (the unknowns of the standard form).

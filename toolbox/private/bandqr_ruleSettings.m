@@ -1,7 +1,7 @@
 function o = bandqr_ruleSettings(opts, method)
 %BANDQR_RULESETTINGS  The parsed rule options as the choice module's options.
 %   O = BANDQR_RULESETTINGS(OPTS, METHOD) takes the struct that
-%   bandqr_options made from bandqr_ruleOptions' rows and the rule of
+%   bandqr_options made from the option table's rows and the rule of
 %   bandqr_method, and gives the options struct of lowerBandRegparam and
 %   upperBandRegparam: target = tau*noise (with a noise), weight and rows
 %   where given, range, points, mu for a fixed mu, all as full doubles.

@@ -77,7 +77,10 @@ calls = {'gcv', {}
          'lcurve', {'stop', 'gcv'}};
 for q = 1:size(calls, 1)
     [x, ~, stopped] = bandqr_hybrid(A, b, 40, calls{q, 1}, calls{q, 2}{:});
-    [~, ~, whole] = bandqr_hybrid(A, b, 40, calls{q, 1}, calls{q, 2}{:}, 'stop', 'none', 'xtrue', xExact);
+    given = calls{q, 2};
+    keep = ~strcmp(given(1:2:end), 'stop');    % the run of 40 steps has a stop of its own
+    given = given(reshape([keep; keep], 1, []));
+    [~, ~, whole] = bandqr_hybrid(A, b, 40, calls{q, 1}, given{:}, 'stop', 'none', 'xtrue', xExact);
     j = stopped.steps;
     err = norm(x - xExact) / norm(xExact);
     t = bandqr_check(t, j <= whole.steps && bandqr_sameDoubles(stopped.mu, whole.mu(1:j)) && ...
