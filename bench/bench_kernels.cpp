@@ -40,6 +40,9 @@
 #include "sweepDriver.h"
 #include "throughputBound.h"
 
+using namespace bandqr;
+using namespace bandqr::detail;
+
 namespace {
 
 using Vec = std::vector<double>;

@@ -27,6 +27,9 @@
 #include "solveMany.h"
 #include "weight.h"
 
+namespace bandqr {
+using namespace detail;
+
 namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
@@ -1014,3 +1017,5 @@ int chooseOnGrid(bool lower, std::ptrdiff_t n, const double* gamma, const double
 }
 
 }  // namespace
+
+}  // namespace bandqr

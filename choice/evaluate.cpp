@@ -20,6 +20,8 @@
 #include "solveMany.h"
 #include "sweepDriver.h"
 
+namespace bandqr::detail {
+
 namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
@@ -153,3 +155,5 @@ int evaluate(const ScaledProblem& p, const RuleTerms& terms, std::ptrdiff_t coun
     }
     return 0;
 }
+
+}  // namespace bandqr::detail

@@ -16,6 +16,8 @@
 #include "keptWork.h"
 #include "solveMany.h"
 
+namespace bandqr::detail {
+
 namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
@@ -456,3 +458,5 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
     }
     keepWork(work, blockSize, fresh, keepLimit);
 }
+
+}  // namespace bandqr::detail

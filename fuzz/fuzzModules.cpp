@@ -65,6 +65,9 @@
 #include "solveManyReference.h"
 #include "subst.h"
 
+using namespace bandqr;
+using namespace bandqr::detail;
+
 namespace {
 
 enum class Kind { Factor, Product, Subst, Sweep, Choice };

@@ -5,7 +5,12 @@
 
 #include "sweep.h"
 
+namespace bandqr {
+using namespace detail;
+
 void rotateLower(std::ptrdiff_t n, const double* Q, const double* x, double* y)
 {
     sweepPlain(n, 2 * n, 2 * n + 1, Q, x, y, lowerPair);
 }
+
+}  // namespace bandqr

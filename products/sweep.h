@@ -13,6 +13,8 @@
 
 #include "rotation.h"
 
+namespace bandqr::detail {
+
 struct RowPair {
     std::ptrdiff_t first;
     std::ptrdiff_t second;
@@ -67,5 +69,7 @@ void sweepPlain(std::ptrdiff_t n, std::ptrdiff_t K, std::ptrdiff_t length,
         applyRotationInline(y[p.first], y[p.second], Q[k], -Q[K + k]);
     }
 }
+
+}  // namespace bandqr::detail
 
 #endif

@@ -25,6 +25,8 @@
 #include "choose.h"
 #include "testing.h"
 
+using namespace bandqr;
+
 namespace {
 
 using Vec = std::vector<double>;

@@ -37,6 +37,9 @@
 #include <sched.h>
 #endif
 
+using namespace bandqr;
+using namespace bandqr::detail;
+
 namespace {
 
 using Vec = std::vector<double>;

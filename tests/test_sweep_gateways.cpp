@@ -13,6 +13,8 @@
 #include "solveMany.h"
 #include "testing.h"
 
+using namespace bandqr;
+
 namespace {
 
 using Vec = std::vector<double>;

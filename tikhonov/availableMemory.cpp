@@ -115,7 +115,7 @@ std::size_t smaller(std::size_t a, std::size_t b)
 
 }  // namespace
 
-std::size_t availableMemory()
+std::size_t bandqr::availableMemory()
 {
     const std::size_t memory = meminfo("MemAvailable");
     const std::size_t swap = meminfo("SwapFree");
@@ -132,7 +132,7 @@ std::size_t availableMemory()
 #endif
 #include <windows.h>
 
-std::size_t availableMemory()
+std::size_t bandqr::availableMemory()
 {
     MEMORYSTATUSEX status;
     std::memset(&status, 0, sizeof status);
@@ -150,7 +150,7 @@ std::size_t availableMemory()
 #include <sys/sysctl.h>
 #include <sys/types.h>
 
-std::size_t availableMemory()
+std::size_t bandqr::availableMemory()
 {
     vm_statistics64_data_t pages;
     mach_msg_type_number_t count = HOST_VM_INFO64_COUNT;
@@ -176,7 +176,7 @@ std::size_t availableMemory()
 
 #else
 
-std::size_t availableMemory()
+std::size_t bandqr::availableMemory()
 {
     return SIZE_MAX;
 }

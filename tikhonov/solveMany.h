@@ -59,6 +59,8 @@
 
 #include <cstddef>
 
+namespace bandqr {
+
 // What a sweep writes: k values per mu, and the solutions asked for.
 struct SweepOutputs {
     double* rho;             // k: ||B*y - b||
@@ -140,5 +142,7 @@ int solveManyLower(std::ptrdiff_t n,             // columns of B, n >= 1
                    const SweepOutputs& out,
                    int threads,
                    double* work);
+
+}  // namespace bandqr
 
 #endif

@@ -38,6 +38,7 @@
 #define BANDQR_STEP __forceinline
 #endif
 
+namespace bandqr::detail {
 namespace {
 
 template <class L, int G>
@@ -478,3 +479,4 @@ struct Batch {
 };
 
 }  // namespace
+}  // namespace bandqr::detail

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace bandqr {
+
 void sweepGcv(std::ptrdiff_t k, const double* rho, const double* residualTrace, double* gcv)
 {
     for (std::ptrdiff_t j = 0; j < k; ++j) {
@@ -27,3 +29,5 @@ void sweepCurvature(std::ptrdiff_t k, const double* mu, const double* rho, const
         curvature[j] = (((2.0 * (U / h)) * (V / h)) * ((1.0 - U) - V)) / h;
     }
 }
+
+}  // namespace bandqr

@@ -12,6 +12,8 @@
 #include "batch.h"
 #include "solveMany.h"
 
+namespace bandqr::detail {
+
 // solveManyUpper (lower false) or solveManyLower (lower true) on the path.
 int sweepOnPath(const SweepPath& path, bool lower, std::ptrdiff_t n, const double* gamma,
                 const double* delta, const double* b, std::ptrdiff_t k, const double* mu,
@@ -39,5 +41,7 @@ std::size_t scratchSize(std::ptrdiff_t n);
 
 // The cores this process may run on (at least 1).
 int usableCores();
+
+}  // namespace bandqr::detail
 
 #endif

@@ -10,6 +10,8 @@
 #include "gateway.h"
 #include "keptWork.h"
 
+namespace bandqr::detail {
+
 namespace {
 
 bool isEmpty(const mxArray* a)
@@ -184,3 +186,5 @@ void tikhonovGateway(const char* module, const Family& family, SolveManyKernel k
     }
     keepWork(work, workSize, fresh, keepLimit);
 }
+
+}  // namespace bandqr::detail

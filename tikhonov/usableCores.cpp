@@ -11,6 +11,8 @@
 #include <sched.h>
 #endif
 
+namespace bandqr::detail {
+
 int usableCores()
 {
 #if defined(__linux__)
@@ -26,3 +28,5 @@ int usableCores()
     const unsigned int count = std::thread::hardware_concurrency();
     return count > 0 ? static_cast<int>(count) : 1;
 }
+
+}  // namespace bandqr::detail

@@ -20,6 +20,8 @@
 #include "sweepCurves.h"
 #include "workPool.h"
 
+using namespace bandqr;
+
 namespace {
 
 using Column = py::array_t<double>;
