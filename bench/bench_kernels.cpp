@@ -34,6 +34,7 @@
 #include "golubKahan.h"
 #include "batch.h"
 #include "latencyChain.h"
+#include "platform.h"
 #include "products.h"
 #include "solveMany.h"
 #include "subst.h"

@@ -14,6 +14,7 @@
 #include "hybridStep.h"
 #include "solveMany.h"
 #include "keptWork.h"
+#include "platform.h"
 #include "solveMany.h"
 
 namespace bandqr::detail {

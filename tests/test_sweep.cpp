@@ -23,6 +23,7 @@
 
 #include "batch.h"
 #include "factor.h"
+#include "platform.h"
 #include "products.h"
 #include "solveMany.h"
 #include "solveManyReference.h"

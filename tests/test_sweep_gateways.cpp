@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform.h"
 #include "solveMany.h"
 #include "testing.h"
 

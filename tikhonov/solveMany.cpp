@@ -33,6 +33,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform.h"
 #include "sweepDriver.h"
 
 #if defined(__x86_64__) || defined(_M_X64)

@@ -39,9 +39,6 @@ void finishDerivative(const BatchTask& task, std::ptrdiff_t lane, std::ptrdiff_t
 
 std::size_t scratchSize(std::ptrdiff_t n);
 
-// The cores this process may run on (at least 1).
-int usableCores();
-
 }  // namespace bandqr::detail
 
 #endif

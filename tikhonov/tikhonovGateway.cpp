@@ -9,6 +9,7 @@
 
 #include "gateway.h"
 #include "keptWork.h"
+#include "platform.h"
 
 namespace bandqr::detail {
 

@@ -130,9 +130,9 @@
 //       budget where one is given; 0 if one thread's is not.
 //   solveManyBudget(outputBytes, available)
 //       The largest of 256 MiB, outputBytes and a third of available.
-//   availableMemory()
-//       The bytes the machine can still give this process (Linux), or
-//       SIZE_MAX where the system does not say.
+//   availableMemory()   (platform.h)
+//       The bytes the machine can still give this process (Linux, Windows,
+//       macOS), or SIZE_MAX where the system does not say.
 //   solveManyWorkSize(n, k, threads)
 //       Doubles of the caller's work buffer: 3*n for each mu of the
 //       batches that run at once, about 3*n more per thread, and k.
@@ -147,6 +147,7 @@
 // scalar) is chosen once per process, on the first call: the best this
 // processor runs, or the one the environment variable BANDQR_SIMD names
 // ("scalar", "sse2", "avx2") if this processor runs it.
+#include "platform.h"
 #include "solveMany.h"
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "platform.h"
 #include "solveMany.h"
 #include "sweepCurves.h"
 #include "workPool.h"

@@ -5,7 +5,7 @@
 // the machine.  Elsewhere the standard library's count.
 #include <thread>
 
-#include "sweepDriver.h"
+#include "platform.h"
 
 #if defined(__linux__)
 #include <sched.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 //
-// The memory this process can still have (see solveMany.h).  Linux
+// The memory this process can still have (see platform.h).  Linux
 // overcommits: an allocation beyond what memory and swap hold succeeds, and
 // the out-of-memory killer ends some process once its pages are touched.  So
 // the sweep's gateway asks first, from the kernel's own estimate of what it
@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "solveMany.h"
+#include "platform.h"
 
 #if defined(__linux__)
 #include <sys/resource.h>
