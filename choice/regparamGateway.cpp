@@ -14,16 +14,13 @@
 #include "hybridStep.h"
 #include "solveMany.h"
 #include "keptWork.h"
-#include "platform.h"
-#include "solveMany.h"
+#include "workBudget.h"
 
 namespace bandqr::detail {
 
 namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-// Work of at least this many bytes is weighed against the memory left.
-constexpr double checkedFrom = 67108864.0;
 
 // The options a choice takes, and what each must be.
 enum class Kind { positive, nonnegative, weight, count, integer, range, points, flag, vector, search, stop };
@@ -388,12 +385,11 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
     // and the history of each step in turn, (i-1)-by-12.
     const std::size_t gridSize = (step ? 2 * static_cast<std::size_t>(n) * historyColumns : 0) +
                                  (!step || withGrid ? 8 * static_cast<std::size_t>(P) : 0);
-    // The block is kept up to the sweep's budget (solveManyBudget).
-    std::size_t keepLimit = solveManyBudget(0.0, SIZE_MAX);
-    if (static_cast<double>(workSize + gridSize) * sizeof(double) >= checkedFrom) {
-        const std::size_t free = availableMemory();
-        keepLimit = solveManyBudget(0.0, free);
-        const double available = static_cast<double>(free);
+    // The block is kept up to the sweep's budget (workBudget.h).
+    const WorkBudget budget = workBudget(static_cast<double>(workSize + gridSize) * sizeof(double), 0.0);
+    const std::size_t keepLimit = budget.keepLimit;
+    if (budget.checked) {
+        const double available = static_cast<double>(budget.available);
         int fewer = s.threads < 0 ? -s.threads : 256;
         while (s.threads <= 0 && fewer > 1 &&
                static_cast<double>(workSize + gridSize) * sizeof(double) > available) {
