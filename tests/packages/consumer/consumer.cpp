@@ -97,7 +97,8 @@ int main()
         const int threads = bandqr::solveManyThreads(n, k, 2);
         std::vector<double> work(bandqr::solveManyWorkSize(n, k, threads));
         const bandqr::SweepOutputs out{rho.data(), eta.data(), trace.data(), dEta2.data(), nullptr, Y.data()};
-        const int status = bandqr::solveManyLower(n, gamma, delta, b, k, mu.data(), 1, which, out, threads, work.data());
+        const int status = bandqr::solveManyLower(n, gamma, delta, b, k, mu.data(), 1, which, out, threads,
+                                                  work.data());
         std::vector<double> Q(4 * n), g(n), d(n - 1), z(2 * n + 1, 0.0), y(n);
         bandqr::factorLower(n, gamma, delta, 1.0, Q.data(), g.data(), d.data());
         std::copy(b, b + n + 1, z.begin());
