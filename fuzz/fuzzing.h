@@ -131,42 +131,58 @@ using regparamModel::OptionKind;
 using regparamModel::OptionRule;
 
 // call.cpp
+// The inputs a module takes, the fewest outputs, and whether nlhs is one.
 int inputCount(const ModuleInfo& m);
 int outputCount(const ModuleInfo& m);
 bool outputCountOk(const ModuleInfo& m, int nlhs);
+// The class rule and the vector argument rule (-1: not a vector).
 bool isRealDouble(const Arg& a);
 std::ptrdiff_t vectorLength(const Arg& a);
+// A finding: what went wrong, the call described, a detail; aborts.
 [[noreturn]] void finding(const char* what, const std::string& call, const std::string& detail = "");
+// Outputs compared bit for bit (sameValues: any NaN matching any NaN), and
+// the first difference in words.
 bool sameBits(const std::vector<double>& a, const std::vector<double>& b);
 bool sameValues(const std::vector<double>& a, const std::vector<double>& b);
 std::string difference(const std::vector<double>& got, const std::vector<double>& expected,
                        bool anyNaN = false);
 
 // decode.cpp
+// A value from the special doubles or the bytes; an input's size near
+// m0-by-n0 and its class; the sizes module m takes; the array made.
 double decodeValue(Bytes& in);
 void decodeSize(Bytes& in, std::size_t m0, std::size_t n0, bool vector, Arg& a);
 void decodeClass(Bytes& in, Arg& a);
 void targetSize(const ModuleInfo& m, int index, std::size_t n, std::size_t k, std::size_t s,
                 std::size_t& rows, std::size_t& columns, bool& vector);
 void makeArray(Bytes& in, Arg& a, Role role, std::ptrdiff_t k);
+// The call as a finding prints it.
 std::string describe(const ModuleInfo& m, int nlhs, const std::vector<Arg>& args);
 
 // kernelModules.cpp
+// The checks of gamma and delta, and of b as a column: false with the
+// verdict's message set on a failure.
 bool bidiagonalOk(const std::vector<Arg>& args, std::ptrdiff_t extraRow, Verdict& v);
 bool columnBOk(const Arg& b, std::ptrdiff_t n, std::ptrdiff_t extraRow, Verdict& v);
+// The model's verdict on a call of the factor, product, substitution and
+// sweep modules, and what their kernels give on its data.
 Verdict judge(const ModuleInfo& m, int nlhs, const std::vector<Arg>& args);
 std::vector<std::vector<double>> kernelOutputs(const ModuleInfo& m, const Verdict& v,
                                                const std::vector<Arg>& args, const std::string& call);
 
 // choiceModel.cpp
+// Whether an input's values are all finite; whether a struct has a field.
 bool allFinite(const Arg& a);
 bool hasField(const Arg& options, const char* name);
+// The model's verdict on a choice module's call.
 Verdict judgeChoice(const ModuleInfo& m, int nlhs, const std::vector<Arg>& args);
 
 // choiceDecode.cpp
+// A choice module's call from the bytes: its counts and its inputs.
 void decodeChoiceCall(Bytes& in, const ModuleInfo& m, int& nlhs, std::vector<Arg>& args);
 
 // choiceOutputs.cpp
+// An accepted choice call's outputs against the core's.
 void checkChoiceOutputs(const ModuleInfo& m, const Verdict& v, const std::vector<Arg>& args, int nlhs,
                         const HostCall& result, const std::string& call);
 
