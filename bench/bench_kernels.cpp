@@ -34,11 +34,15 @@
 #include "golubKahan.h"
 #include "batch.h"
 #include "latencyChain.h"
+#include "platform.h"
 #include "products.h"
 #include "solveMany.h"
 #include "subst.h"
 #include "sweepDriver.h"
 #include "throughputBound.h"
+
+using namespace bandqr;
+using namespace bandqr::detail;
 
 namespace {
 

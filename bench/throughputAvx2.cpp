@@ -9,6 +9,9 @@
 #define BANDQR_LANES_TARGET BANDQR_TARGET_AVX2
 #include "throughputBody.h"
 
+using namespace bandqr;
+using namespace bandqr::detail;
+
 double throughputAvx2(std::ptrdiff_t columns, double p, double q, double g);
 
 BANDQR_TARGET_AVX2 double throughputAvx2(std::ptrdiff_t columns, double p, double q, double g)

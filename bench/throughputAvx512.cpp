@@ -15,6 +15,9 @@
 #define BANDQR_LANES_TARGET BANDQR_TARGET_AVX512
 #include "throughputBody.h"
 
+using namespace bandqr;
+using namespace bandqr::detail;
+
 double throughputAvx512(std::ptrdiff_t columns, double p, double q, double g);
 
 BANDQR_TARGET_AVX512 double throughputAvx512(std::ptrdiff_t columns, double p, double q, double g)

@@ -8,6 +8,9 @@
 #include "throughputBody.h"
 #include "throughputBound.h"
 
+using namespace bandqr;
+using namespace bandqr::detail;
+
 double throughputAvx2(std::ptrdiff_t columns, double p, double q, double g);
 double throughputAvx512(std::ptrdiff_t columns, double p, double q, double g);
 

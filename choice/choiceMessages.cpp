@@ -92,6 +92,8 @@ void failRangeBeyondScale(ChoiceResult& result, double low, double high)
 }  // namespace detail
 }  // namespace bandqr
 
+namespace bandqr {
+
 const char* choiceHowText(ChoiceHow how)
 {
     switch (how) {
@@ -109,3 +111,5 @@ const char* choiceHowText(ChoiceHow how)
     }
     return "";
 }
+
+}  // namespace bandqr

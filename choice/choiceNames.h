@@ -9,6 +9,8 @@
 #include "choose.h"
 #include "hybridStep.h"
 
+namespace bandqr::detail {
+
 struct ChoiceRuleName {
     const char* name;
     ChoiceRule rule;
@@ -53,5 +55,7 @@ inline const char* choiceFailureArgument(ChoiceFailure failure)
     }
     return "";
 }
+
+}  // namespace bandqr::detail
 
 #endif

@@ -69,6 +69,8 @@
 
 #include <cstddef>
 
+namespace bandqr {
+
 enum class ChoiceRule { gcv, wgcv, lcurve, discrepancy, optimal, fixed };
 
 // How the grid is searched.  full: every grid point is evaluated (the grid's
@@ -195,5 +197,7 @@ const char* choiceHowText(ChoiceHow how);
 
 // The number of grid points between two coarse points (see "Flat" above).
 std::ptrdiff_t coarseStep(std::ptrdiff_t points);
+
+}  // namespace bandqr
 
 #endif

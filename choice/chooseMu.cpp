@@ -16,7 +16,9 @@
 #include "scaledProblem.h"
 #include "weight.h"
 
-using namespace bandqr::detail;
+namespace bandqr {
+
+using namespace detail;
 
 int adaptiveOmega(bool lower, std::ptrdiff_t n, const double* gamma, const double* delta, const double* b,
                   double rows, double nullity, int threads, double& omega, double& sigmaMin, double* work)
@@ -120,6 +122,8 @@ int chooseMu(bool lower, std::ptrdiff_t n, const double* gamma, const double* de
     }
     return chooseOnGrid(lower, n, gamma, delta, b, settings, grid, result, work);
 }
+
+}  // namespace bandqr
 
 namespace bandqr {
 namespace detail {

@@ -15,6 +15,8 @@
 #include "solveMany.h"
 #include "sweepDriver.h"
 
+namespace bandqr::detail {
+
 namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
@@ -142,3 +144,5 @@ int evaluate(const ScaledProblem& p, const RuleTerms& terms, std::ptrdiff_t coun
     }
     return 0;
 }
+
+}  // namespace bandqr::detail

@@ -9,6 +9,8 @@
 
 #include "choose.h"
 
+namespace bandqr::detail {
+
 // B and b scaled by powers of two, copies in the work buffer.
 struct ScaledProblem {
     bool lower;
@@ -73,5 +75,7 @@ int evaluate(const ScaledProblem& p, const RuleTerms& terms, std::ptrdiff_t coun
 // G, the curvature and the speed, the rule's value and objective from the
 // sweep's outputs already in out at index i.
 void derive(const ScaledProblem& p, const RuleTerms& terms, const Values& out, std::ptrdiff_t i);
+
+}  // namespace bandqr::detail
 
 #endif

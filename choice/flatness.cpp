@@ -35,7 +35,11 @@ bool gridIsFlat(std::ptrdiff_t P, const double* mu, const double* objective)
 }  // namespace detail
 }  // namespace bandqr
 
+namespace bandqr {
+
 std::ptrdiff_t coarseStep(std::ptrdiff_t points)
 {
     return std::max<std::ptrdiff_t>(1, (points - 1) / 11);
 }
+
+}  // namespace bandqr

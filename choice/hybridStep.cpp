@@ -10,6 +10,9 @@
 #include "solveMany.h"
 #include "sweepDriver.h"
 
+namespace bandqr {
+using namespace detail;
+
 namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
@@ -311,3 +314,5 @@ int hybridSteps(std::ptrdiff_t j, const double* gamma, const double* delta, cons
     }
     return 0;
 }
+
+}  // namespace bandqr

@@ -84,6 +84,8 @@
 
 #include "choose.h"
 
+namespace bandqr {
+
 enum class HybridStop { none, gcv, discrepancy, change };
 
 struct HybridSettings {
@@ -148,5 +150,7 @@ int hybridStepChoice(std::ptrdiff_t j, const double* gamma, const double* delta,
 int hybridSteps(std::ptrdiff_t j, const double* gamma, const double* delta, const double* b,
                 const HybridSettings& settings, const double* history, std::ptrdiff_t done, double* rows,
                 std::ptrdiff_t& made, HybridDecision& decision, ChoiceResult& result, double* work);
+
+}  // namespace bandqr
 
 #endif

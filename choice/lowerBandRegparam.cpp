@@ -9,5 +9,6 @@
 
 extern "C" BANDQR_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    regparamGateway("lowerBandRegparam", lowerFamily, chooseLower, nlhs, plhs, nrhs, prhs);
+    bandqr::detail::regparamGateway("lowerBandRegparam", bandqr::detail::lowerFamily, bandqr::chooseLower,
+                                    nlhs, plhs, nrhs, prhs);
 }

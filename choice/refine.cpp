@@ -12,6 +12,8 @@
 #include <cmath>
 #include <limits>
 
+namespace bandqr::detail {
+
 namespace {
 
 constexpr int maxRounds = 60;
@@ -235,3 +237,5 @@ int findRoot(RefinePoint lo, RefinePoint hi, std::ptrdiff_t batch, const RefineE
     outcome.best = best;
     return 0;
 }
+
+}  // namespace bandqr::detail

@@ -28,6 +28,8 @@
 
 #include <cstddef>
 
+namespace bandqr::detail {
+
 // The points evaluated so far: x, f and, for the root, df/dx; `index` is the
 // caller's handle of each (where its values are kept).
 struct RefinePoint {
@@ -57,5 +59,7 @@ int minimiseBracketed(RefinePoint a, RefinePoint b, RefinePoint c, double tolera
 
 int findRoot(RefinePoint lo, RefinePoint hi, std::ptrdiff_t batch, const RefineEvaluator& evaluator,
              RefineOutcome& outcome, double* work);
+
+}  // namespace bandqr::detail
 
 #endif

@@ -14,13 +14,13 @@
 #include "hybridStep.h"
 #include "solveMany.h"
 #include "keptWork.h"
-#include "solveMany.h"
+#include "workBudget.h"
+
+namespace bandqr::detail {
 
 namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-// Work of at least this many bytes is weighed against the memory left.
-constexpr double checkedFrom = 67108864.0;
 
 // The options a choice takes, and what each must be.
 enum class Kind { positive, nonnegative, weight, count, integer, range, points, flag, vector, search, stop };
@@ -356,12 +356,11 @@ template <class WorkFor>
 bool takeCallWork(ChoiceSettings& s, std::size_t extra, WorkFor workFor, CallWork& w)
 {
     w.workSize = workFor(s.threads);
-    // The block is kept up to the sweep's budget (solveManyBudget).
-    w.keepLimit = solveManyBudget(0.0, SIZE_MAX);
-    if (static_cast<double>(w.workSize + extra) * sizeof(double) >= checkedFrom) {
-        const std::size_t free = availableMemory();
-        w.keepLimit = solveManyBudget(0.0, free);
-        const double available = static_cast<double>(free);
+    // The block is kept up to the sweep's budget (workBudget.h).
+    const WorkBudget budget = workBudget(static_cast<double>(w.workSize + extra) * sizeof(double), 0.0);
+    w.keepLimit = budget.keepLimit;
+    if (budget.checked) {
+        const double available = static_cast<double>(budget.available);
         int fewer = s.threads < 0 ? -s.threads : 256;
         while (s.threads <= 0 && fewer > 1 &&
                static_cast<double>(w.workSize + extra) * sizeof(double) > available) {
@@ -540,3 +539,5 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
         choiceCall(module, lower, kernel, nlhs, plhs, prhs, problem);
     }
 }
+
+}  // namespace bandqr::detail

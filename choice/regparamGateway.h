@@ -22,6 +22,8 @@
 #include "family.h"
 #include "mex.h"
 
+namespace bandqr::detail {
+
 using ChooseKernel = int (*)(std::ptrdiff_t, const double*, const double*, const double*, const ChoiceSettings&,
                              const ChoiceGrid&, ChoiceResult&, double*);
 
@@ -33,5 +35,7 @@ using ChooseKernel = int (*)(std::ptrdiff_t, const double*, const double*, const
 // A hybrid step (history given) is the lower family's alone.
 void regparamGateway(const char* module, const Family& family, ChooseKernel kernel, int nlhs, mxArray* plhs[],
                      int nrhs, const mxArray* prhs[]);
+
+}  // namespace bandqr::detail
 
 #endif

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace bandqr::detail {
+
 namespace {
 
 double largestOf(const double* v, std::ptrdiff_t count)
@@ -79,3 +81,5 @@ ScaledProblem scaleProblem(bool lower, std::ptrdiff_t n, const double* gamma, co
     return ScaledProblem{lower, n, g, deltas > 0 ? d : nullptr, r, eB, eb, static_cast<double>(rows),
                          normOf(r, rows)};
 }
+
+}  // namespace bandqr::detail

@@ -12,6 +12,8 @@
 
 #include "evaluate.h"
 
+namespace bandqr::detail {
+
 // Doubles of work for the copies.
 std::size_t scaledProblemSize(std::ptrdiff_t n);
 
@@ -20,5 +22,7 @@ std::size_t scaledProblemSize(std::ptrdiff_t n);
 // then 0).
 ScaledProblem scaleProblem(bool lower, std::ptrdiff_t n, const double* gamma, const double* delta,
                            const double* b, double* work, double& largestB, double& largestRhs);
+
+}  // namespace bandqr::detail
 
 #endif

@@ -8,5 +8,6 @@
 
 extern "C" BANDQR_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    regparamGateway("upperBandRegparam", upperFamily, chooseUpper, nlhs, plhs, nrhs, prhs);
+    bandqr::detail::regparamGateway("upperBandRegparam", bandqr::detail::upperFamily, bandqr::chooseUpper,
+                                    nlhs, plhs, nrhs, prhs);
 }

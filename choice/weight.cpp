@@ -6,6 +6,8 @@
 
 #include "rotation.h"
 
+namespace bandqr::detail {
+
 namespace {
 
 constexpr int section = 8;  // points of the bracket evaluated together
@@ -194,3 +196,5 @@ double adaptiveWeight(const ScaledProblem& p, double mu, double rho, double trac
     const double numerator = (mu * mu) * a;
     return (m - nullity) * numerator / (trace * numerator + 2.0 * difference * (rho * rho));
 }
+
+}  // namespace bandqr::detail

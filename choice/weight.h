@@ -43,6 +43,8 @@
 
 #include "evaluate.h"
 
+namespace bandqr::detail {
+
 // Doubles of work the two functions need.
 std::size_t weightWorkSize(std::ptrdiff_t n);
 
@@ -53,5 +55,7 @@ double smallestSingularValue(const ScaledProblem& p, double* work);
 // counted as data.  NaN where 0/0.
 double adaptiveWeight(const ScaledProblem& p, double mu, double rho, double trace, double dEta2,
                       double m, double nullity, double* work);
+
+}  // namespace bandqr::detail
 
 #endif

@@ -164,9 +164,11 @@ void writeGrid(const Chooser& c, std::ptrdiff_t P, const double* gridMu, const C
 }  // namespace detail
 }  // namespace bandqr
 
+namespace bandqr {
+
 std::size_t chooseWorkSize(bool lower, std::ptrdiff_t n, std::ptrdiff_t points, int threads, ChoiceRule rule)
 {
-    using namespace bandqr::detail;
+    using namespace detail;
     const Layout l = layoutOf(n, points, threads);
     const ScaledProblem shape{lower, n, nullptr, nullptr, nullptr, 0, 0, 0.0, 0.0};
     return scaledProblemSize(n) + static_cast<std::size_t>(n) +
@@ -175,3 +177,5 @@ std::size_t chooseWorkSize(bool lower, std::ptrdiff_t n, std::ptrdiff_t points, 
            weightWorkSize(n) +
            listSize(l, points);
 }
+
+}  // namespace bandqr

@@ -81,13 +81,16 @@ enable_testing()
 
 # The fuzz target: every module through the embedded host, judged against a
 # model of the checks.
+# fuzz/fuzzing.h maps its sources.
+set(fuzz_sources fuzz/fuzzModules.cpp fuzz/call.cpp fuzz/decode.cpp fuzz/kernelModules.cpp
+                 fuzz/choiceModel.cpp fuzz/choiceDecode.cpp fuzz/choiceOutputs.cpp)
 if(BANDQR_FUZZ)
-  add_executable(bandqr_fuzz fuzz/fuzzModules.cpp)
+  add_executable(bandqr_fuzz ${fuzz_sources})
   target_compile_options(bandqr_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(bandqr_fuzz PRIVATE -fsanitize=fuzzer)
   set(fuzz_target bandqr_fuzz)
 else()
-  add_executable(bandqr_fuzz_replay fuzz/fuzzModules.cpp fuzz/replay.cpp)
+  add_executable(bandqr_fuzz_replay ${fuzz_sources} fuzz/replay.cpp)
   set(fuzz_target bandqr_fuzz_replay)
 endif()
 target_link_libraries(${fuzz_target} PRIVATE bandqr_sweep_reference bandqr_kernels bandqr_host)

@@ -14,6 +14,8 @@
 
 #include <cstddef>
 
+namespace bandqr {
+
 // Upper bidiagonal B, n-by-n: B(i,i) = gamma[i], B(i,i+1) = delta[i].
 // Stacked rows: B rows 0..n-1, damping row i at n+i.  K = 2n-1 rotations:
 //   row 0      acts on (B row 0, damping row 0),
@@ -38,5 +40,7 @@ void factorLower(std::ptrdiff_t n,      // columns of B, n >= 1
                  double* Q,             // out: 2n-by-2 table
                  double* g,             // out: n, diagonal of R
                  double* d);            // out: n-1, not touched when n == 1
+
+}  // namespace bandqr
 
 #endif

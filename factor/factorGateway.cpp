@@ -4,6 +4,8 @@
 
 #include "gateway.h"
 
+namespace bandqr::detail {
+
 void factorGateway(const char* module, const Family& family, FactorKernel kernel,
                    int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
@@ -34,3 +36,5 @@ void factorGateway(const char* module, const Family& family, FactorKernel kernel
     const double mu = dataOf(prhs[2])[0];
     kernel(n, gamma, delta, mu, dataOf(plhs[0]), dataOf(plhs[1]), dataOf(plhs[2]));
 }
+
+}  // namespace bandqr::detail

@@ -9,6 +9,8 @@
 #include "family.h"
 #include "mex.h"
 
+namespace bandqr::detail {
+
 using FactorKernel = void (*)(std::ptrdiff_t, const double*, const double*, double,
                               double*, double*, double*);
 
@@ -16,5 +18,7 @@ using FactorKernel = void (*)(std::ptrdiff_t, const double*, const double*, doub
 // creates Q, g and d and calls the kernel once.
 void factorGateway(const char* module, const Family& family, FactorKernel kernel,
                    int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+}  // namespace bandqr::detail
 
 #endif

@@ -12,6 +12,9 @@
 
 #include "rotation.h"
 
+namespace bandqr {
+using namespace detail;
+
 void factorLower(std::ptrdiff_t n, const double* gamma, const double* delta,
                  double mu, double* Q, double* g, double* d)
 {
@@ -42,3 +45,5 @@ void factorLower(std::ptrdiff_t n, const double* gamma, const double* delta,
         }
     }
 }
+
+}  // namespace bandqr

@@ -12,6 +12,9 @@
 
 #include "rotation.h"
 
+namespace bandqr {
+using namespace detail;
+
 void factorUpper(std::ptrdiff_t n, const double* gamma, const double* delta,
                  double mu, double* Q, double* g, double* d)
 {
@@ -49,3 +52,5 @@ void factorUpper(std::ptrdiff_t n, const double* gamma, const double* delta,
         g[i] = r;
     }
 }
+
+}  // namespace bandqr

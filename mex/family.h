@@ -12,6 +12,8 @@
 
 #include <cstddef>
 
+namespace bandqr::detail {
+
 struct Family {
     std::ptrdiff_t extraRow;    // rows of B beyond n
     const char* deltaMessage;
@@ -21,5 +23,7 @@ struct Family {
 
 extern const Family upperFamily;
 extern const Family lowerFamily;
+
+}  // namespace bandqr::detail
 
 #endif

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace bandqr::detail {
+
 const char* const deltaSquareMessage = "delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix.";
 const char* const deltaTallMessage = "delta must be an n-by-1 or a 1-by-n matrix.";
 
@@ -186,3 +188,5 @@ double* dataOf(const mxArray* a)
 {
     return mxGetPr(a);
 }
+
+}  // namespace bandqr::detail

@@ -22,6 +22,8 @@
 #define BANDQR_EXPORT __attribute__((visibility("default")))
 #endif
 
+namespace bandqr::detail {
+
 void raiseError(const char* message);
 
 // Raises "<module> requires <inputs> input arguments." or "<module> requires
@@ -80,5 +82,7 @@ double* dataOf(const mxArray* a);
 
 extern const char* const deltaSquareMessage;  // n-1 entries
 extern const char* const deltaTallMessage;    // n entries
+
+}  // namespace bandqr::detail
 
 #endif

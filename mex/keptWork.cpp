@@ -3,6 +3,8 @@
 
 #include "mex.h"
 
+namespace bandqr::detail {
+
 namespace {
 
 double* kept = nullptr;
@@ -69,3 +71,5 @@ void dropWork(double* work, bool fresh)
         mxFree(work);
     }
 }
+
+}  // namespace bandqr::detail

@@ -12,6 +12,8 @@
 
 #include <cstddef>
 
+namespace bandqr::detail {
+
 // The bytes of the block kept now (0 if none): memory a call may count as
 // its own, since takeWork frees it before it makes a larger one.
 std::size_t keptWorkBytes();
@@ -30,5 +32,7 @@ void keepWork(double* work, std::size_t doubles, bool fresh, std::size_t limitBy
 // After a call that failed: a fresh block is freed; a kept one that served
 // the call stays.
 void dropWork(double* work, bool fresh);
+
+}  // namespace bandqr::detail
 
 #endif

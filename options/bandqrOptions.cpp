@@ -48,6 +48,7 @@ const char* hostsName(int hosts)
 extern "C" BANDQR_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
     using namespace bandqr;
+    using namespace bandqr::detail;
     (void)prhs;
     if (!countsOk("bandqrOptions", nlhs, nrhs, 0, 1)) {
         return;

@@ -7,5 +7,6 @@
 
 extern "C" BANDQR_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    productGateway("lowerBandRotateT", lowerFamily, rotateLowerT, nlhs, plhs, nrhs, prhs);
+    bandqr::detail::productGateway("lowerBandRotateT", bandqr::detail::lowerFamily, bandqr::rotateLowerT,
+                                   nlhs, plhs, nrhs, prhs);
 }

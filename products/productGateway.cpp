@@ -4,6 +4,8 @@
 
 #include "gateway.h"
 
+namespace bandqr::detail {
+
 void productGateway(const char* module, const Family& family, ProductKernel kernel,
                     int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
@@ -39,3 +41,5 @@ void productGateway(const char* module, const Family& family, ProductKernel kern
     const double* xData = dataOf(x);
     kernel(n, table, xData, dataOf(plhs[0]));
 }
+
+}  // namespace bandqr::detail

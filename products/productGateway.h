@@ -9,6 +9,8 @@
 #include "family.h"
 #include "mex.h"
 
+namespace bandqr::detail {
+
 using ProductKernel = void (*)(std::ptrdiff_t, const double*, const double*, double*);
 
 // Checks, in order: the counts (two in, one out), then x, the second input,
@@ -16,5 +18,7 @@ using ProductKernel = void (*)(std::ptrdiff_t, const double*, const double*, dou
 // kernel once.
 void productGateway(const char* module, const Family& family, ProductKernel kernel,
                     int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+}  // namespace bandqr::detail
 
 #endif

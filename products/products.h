@@ -15,6 +15,8 @@
 
 #include <cstddef>
 
+namespace bandqr {
+
 // Upper table, (2n-1)-by-2; x and y of length 2n, position n+i being damping
 // row i.  n >= 1.
 void rotateUpper(std::ptrdiff_t n,   // size of B
@@ -36,5 +38,7 @@ void rotateLowerT(std::ptrdiff_t n,
                   const double* Q,   // in:  2n-by-2 table
                   const double* x,   // in:  2n+1
                   double* y);        // out: 2n+1, Q'*x
+
+}  // namespace bandqr
 
 #endif

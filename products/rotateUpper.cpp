@@ -3,9 +3,14 @@
 // rotateUpper: y = Q*x for the upper rotation table.
 #include "products.h"
 
-#include "sweep.h"
+#include "applyTable.h"
+
+namespace bandqr {
+using namespace detail;
 
 void rotateUpper(std::ptrdiff_t n, const double* Q, const double* x, double* y)
 {
-    sweepPlain(n, 2 * n - 1, 2 * n, Q, x, y, upperPair);
+    applyTable(n, 2 * n - 1, 2 * n, Q, x, y, upperPair);
 }
+
+}  // namespace bandqr

@@ -3,9 +3,14 @@
 // rotateUpperT: y = Q'*x for the upper rotation table.
 #include "products.h"
 
-#include "sweep.h"
+#include "applyTable.h"
+
+namespace bandqr {
+using namespace detail;
 
 void rotateUpperT(std::ptrdiff_t n, const double* Q, const double* x, double* y)
 {
-    sweepTransposed(n, 2 * n - 1, 2 * n, Q, x, y, upperPair);
+    applyTableT(n, 2 * n - 1, 2 * n, Q, x, y, upperPair);
 }
+
+}  // namespace bandqr

@@ -7,5 +7,6 @@
 
 extern "C" BANDQR_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    productGateway("upperBandRotateT", upperFamily, rotateUpperT, nlhs, plhs, nrhs, prhs);
+    bandqr::detail::productGateway("upperBandRotateT", bandqr::detail::upperFamily, bandqr::rotateUpperT,
+                                   nlhs, plhs, nrhs, prhs);
 }

@@ -4,6 +4,8 @@
 // arithmetic is defined there once, inline.
 #include "rotation.h"
 
+namespace bandqr::detail {
+
 void makeRotation(double& first, double& second, double& c, double& s)
 {
     makeRotationInline(first, second, c, s);
@@ -13,3 +15,5 @@ void applyRotation(double& first, double& second, double c, double s)
 {
     applyRotationInline(first, second, c, s);
 }
+
+}  // namespace bandqr::detail

@@ -57,6 +57,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace bandqr::detail {
+
 // Replace (first, second) = (p, q) by (r, +0.0) and return the rotation in
 // (c, s).  The four references are distinct storage locations.
 void makeRotation(double& first,   // in: p, out: r
@@ -177,5 +179,7 @@ inline void applyRotationInline(double& first, double& second, double c, double 
     first = c * u - s * v;
     second = s * u + c * v;
 }
+
+}  // namespace bandqr::detail
 
 #endif

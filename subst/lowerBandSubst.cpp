@@ -7,5 +7,5 @@
 
 extern "C" BANDQR_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    substGateway("lowerBandSubst", substLower, nlhs, plhs, nrhs, prhs);
+    bandqr::detail::substGateway("lowerBandSubst", bandqr::substLower, nlhs, plhs, nrhs, prhs);
 }

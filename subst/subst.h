@@ -19,6 +19,8 @@
 
 #include <cstddef>
 
+namespace bandqr {
+
 // Lower B: B(i,i) = gamma[i], B(i+1,i) = delta[i]; forward substitution.
 void substLower(std::ptrdiff_t n,     // size, n >= 1
                 const double* gamma,  // in:  n
@@ -32,5 +34,7 @@ void substUpper(std::ptrdiff_t n,     // size, n >= 1
                 const double* delta,  // in:  n-1, not read when n == 1
                 const double* b,      // in:  n
                 double* y);           // out: n
+
+}  // namespace bandqr
 
 #endif

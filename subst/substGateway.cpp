@@ -4,6 +4,8 @@
 
 #include "gateway.h"
 
+namespace bandqr::detail {
+
 void substGateway(const char* module, SubstKernel kernel,
                   int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
@@ -29,3 +31,5 @@ void substGateway(const char* module, SubstKernel kernel,
     const double* b = dataOf(prhs[2]);
     kernel(n, gamma, delta, b, dataOf(plhs[0]));
 }
+
+}  // namespace bandqr::detail

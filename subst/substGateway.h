@@ -8,6 +8,8 @@
 
 #include "mex.h"
 
+namespace bandqr::detail {
+
 using SubstKernel = void (*)(std::ptrdiff_t, const double*, const double*, const double*,
                              double*);
 
@@ -15,5 +17,7 @@ using SubstKernel = void (*)(std::ptrdiff_t, const double*, const double*, const
 // entries, examined only when n > 1), b; creates y and calls the kernel once.
 void substGateway(const char* module, SubstKernel kernel,
                   int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+}  // namespace bandqr::detail
 
 #endif

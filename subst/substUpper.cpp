@@ -3,6 +3,8 @@
 // substUpper: back substitution, y[i] = (b[i] - delta[i]*y[i+1]) / gamma[i].
 #include "subst.h"
 
+namespace bandqr {
+
 void substUpper(std::ptrdiff_t n, const double* gamma, const double* delta,
                 const double* b, double* y)
 {
@@ -11,3 +13,5 @@ void substUpper(std::ptrdiff_t n, const double* gamma, const double* delta,
         y[i] = (b[i] - delta[i] * y[i + 1]) / gamma[i];
     }
 }
+
+}  // namespace bandqr

@@ -7,5 +7,5 @@
 
 extern "C" BANDQR_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    substGateway("upperBandSubst", substUpper, nlhs, plhs, nrhs, prhs);
+    bandqr::detail::substGateway("upperBandSubst", bandqr::substUpper, nlhs, plhs, nrhs, prhs);
 }

@@ -24,6 +24,8 @@
 
 namespace regparamModel {
 
+using namespace bandqr;
+
 // A field of options: a row of doubles, or text.
 struct OptionValue {
     OptionValue(std::string field, std::vector<double> values) : name(std::move(field)), numbers(std::move(values)) {}

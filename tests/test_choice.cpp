@@ -26,6 +26,8 @@
 #include "flatness.h"
 #include "testing.h"
 
+using namespace bandqr;
+
 namespace {
 
 using Vec = std::vector<double>;

@@ -13,6 +13,8 @@
 #include "products.h"
 #include "testing.h"
 
+using namespace bandqr;
+
 namespace {
 
 const char* const gammaMessage = "gamma must be an n-by-1 or a 1-by-n matrix.";

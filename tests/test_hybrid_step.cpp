@@ -21,6 +21,8 @@
 #include "hybridStep.h"
 #include "testing.h"
 
+using namespace bandqr;
+
 namespace {
 
 using Vec = std::vector<double>;

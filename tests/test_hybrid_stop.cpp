@@ -16,6 +16,8 @@
 
 #include "hybridStop.h"
 
+using namespace bandqr;
+
 namespace {
 
 using Vec = std::vector<double>;

@@ -26,6 +26,9 @@
 #include "subst.h"
 #include "testing.h"
 
+using namespace bandqr;
+using namespace bandqr::detail;
+
 namespace {
 
 using Vec = std::vector<double>;

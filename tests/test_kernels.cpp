@@ -14,6 +14,8 @@
 #include "subst.h"
 #include "testing.h"
 
+using namespace bandqr;
+
 namespace {
 
 using Vec = std::vector<double>;

@@ -23,6 +23,8 @@
 #include "regparamModel.h"
 #include "testing.h"
 
+using namespace bandqr;
+
 namespace {
 
 using Vec = std::vector<double>;

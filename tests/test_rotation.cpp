@@ -10,6 +10,9 @@
 #include "rotation.h"
 #include "testing.h"
 
+using namespace bandqr;
+using namespace bandqr::detail;
+
 namespace {
 
 const double inf = std::numeric_limits<double>::infinity();

@@ -23,6 +23,7 @@
 
 #include "batch.h"
 #include "factor.h"
+#include "platform.h"
 #include "products.h"
 #include "solveMany.h"
 #include "solveManyReference.h"
@@ -36,6 +37,9 @@
 #if defined(__linux__)
 #include <sched.h>
 #endif
+
+using namespace bandqr;
+using namespace bandqr::detail;
 
 namespace {
 

@@ -12,6 +12,8 @@
 
 #include "sweepCurves.h"
 
+using namespace bandqr;
+
 namespace {
 
 const double nan = std::numeric_limits<double>::quiet_NaN();

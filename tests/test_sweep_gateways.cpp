@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform.h"
 #include "solveMany.h"
 #include "testing.h"
+
+using namespace bandqr;
 
 namespace {
 

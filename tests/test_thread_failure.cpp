@@ -20,6 +20,8 @@
 #include "solveMany.h"
 #include "testing.h"
 
+using namespace bandqr;
+
 namespace {
 bool refuseThreads = false;
 int allowedThreads = 0;  // started before the refusals begin

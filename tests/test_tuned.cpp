@@ -23,6 +23,9 @@
 #include "products.h"
 #include "rotation.h"
 
+using namespace bandqr;
+using namespace bandqr::detail;
+
 namespace {
 
 using Vec = std::vector<double>;

@@ -234,8 +234,8 @@ inline Factored factor(bool lower, const std::vector<double>& gamma,
     Factored f{std::vector<double>(std::size_t(2 * (2 * n - (lower ? 0 : 1))), fill),
                std::vector<double>(std::size_t(n), fill),
                std::vector<double>(std::size_t(n - 1), fill)};
-    (lower ? factorLower : factorUpper)(n, gamma.data(), delta.empty() ? nullptr : delta.data(),
-                                        mu, f.Q.data(), f.g.data(), f.d.data());
+    (lower ? bandqr::factorLower : bandqr::factorUpper)(n, gamma.data(), delta.empty() ? nullptr : delta.data(),
+                                                        mu, f.Q.data(), f.g.data(), f.d.data());
     return f;
 }
 

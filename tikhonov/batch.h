@@ -44,6 +44,8 @@
 #define BANDQR_HAS_AVX512 1
 #endif
 
+namespace bandqr::detail {
+
 // The most lanes any path carries in one batch (the AVX-512 path's 32).
 constexpr std::ptrdiff_t maxBatchLanes = 32;
 
@@ -106,5 +108,7 @@ const SweepPath& measuredPath();
 
 // Every path this processor can run, widest last; for tests and benchmarks.
 int availablePaths(const SweepPath* paths[], int capacity);
+
+}  // namespace bandqr::detail
 
 #endif

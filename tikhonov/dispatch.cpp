@@ -34,6 +34,8 @@
 #endif
 #endif
 
+namespace bandqr::detail {
+
 namespace {
 
 #if defined(BANDQR_HAS_AVX512)
@@ -199,3 +201,5 @@ const SweepPath& sweepPath()
     static const SweepPath& chosen = choosePath();
     return chosen;
 }
+
+}  // namespace bandqr::detail

@@ -9,6 +9,8 @@
 #ifndef BANDQR_DIVIDER_PROBE_H
 #define BANDQR_DIVIDER_PROBE_H
 
+namespace bandqr::detail {
+
 namespace {
 
 template <class L>
@@ -35,5 +37,7 @@ BANDQR_LANES_TARGET double dividerProbe(int rounds)
 }
 
 }  // namespace
+
+}  // namespace bandqr::detail
 
 #endif

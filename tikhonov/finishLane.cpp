@@ -6,6 +6,8 @@
 #include "scaledNorm.h"
 #include "sweepDriver.h"
 
+namespace bandqr::detail {
+
 namespace {
 
 // Entry i of lane l's block in the buffer: 1/g at 0, d at 1, y at 2.
@@ -155,3 +157,5 @@ void finishDerivative(const BatchTask& task, std::ptrdiff_t lane, std::ptrdiff_t
     }
     out.dEta2[j] = -4.0 * ((mu * omega) * omega);
 }
+
+}  // namespace bandqr::detail

@@ -48,6 +48,8 @@
 #endif
 #endif
 
+namespace bandqr::detail {
+
 struct ScalarLanes {
     using V = double;
     using Mask = bool;
@@ -180,5 +182,7 @@ struct Avx512Lanes {
     BANDQR_TARGET_AVX512 static __m512i signBit() { return _mm512_set1_epi64(INT64_MIN); }
 };
 #endif
+
+}  // namespace bandqr::detail
 
 #endif

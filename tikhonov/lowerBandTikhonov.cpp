@@ -10,5 +10,6 @@
 
 extern "C" BANDQR_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    tikhonovGateway("lowerBandTikhonov", lowerFamily, solveManyLower, nlhs, plhs, nrhs, prhs);
+    bandqr::detail::tikhonovGateway("lowerBandTikhonov", bandqr::detail::lowerFamily, bandqr::solveManyLower,
+                                    nlhs, plhs, nrhs, prhs);
 }

@@ -12,6 +12,8 @@
 #include "sweepBody.h"
 #include "dividerProbe.h"
 
+namespace bandqr::detail {
+
 namespace {
 
 constexpr int groups = 4;
@@ -29,4 +31,6 @@ BANDQR_TARGET_AVX2 double probeAvx2(int rounds)
 }  // namespace
 
 const SweepPath avx2Path = {"avx2", Avx2Lanes::width * groups, runAvx2, probeAvx2, nullptr};
+
+}  // namespace bandqr::detail
 #endif

@@ -24,6 +24,8 @@
 #include "sweepBody.h"
 #include "dividerProbe.h"
 
+namespace bandqr::detail {
+
 namespace {
 
 constexpr int groups = 4;
@@ -51,4 +53,6 @@ const SweepPath avx512NarrowerPath = {"avx512", Avx512Lanes::width * narrowerGro
 
 const SweepPath avx512Path = {"avx512", Avx512Lanes::width * groups, runAvx512, probeAvx512,
                               &avx512NarrowerPath};
+
+}  // namespace bandqr::detail
 #endif

@@ -6,6 +6,8 @@
 #include "lanes.h"
 #include "sweepBody.h"
 
+namespace bandqr::detail {
+
 namespace {
 
 constexpr int groups = 4;
@@ -24,3 +26,5 @@ void runOneLane(const BatchTask* w, const BatchTask* f, const BatchTask* b)
 
 const SweepPath scalarPath = {"scalar", ScalarLanes::width * groups, runScalar, nullptr, nullptr};
 const SweepPath oneLanePath = {"scalar", 1, runOneLane, nullptr, nullptr};
+
+}  // namespace bandqr::detail

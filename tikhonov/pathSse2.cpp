@@ -7,6 +7,8 @@
 #if defined(BANDQR_X86_64)
 #include "sweepBody.h"
 
+namespace bandqr::detail {
+
 namespace {
 
 constexpr int groups = 4;
@@ -19,4 +21,6 @@ void runSse2(const BatchTask* w, const BatchTask* f, const BatchTask* b)
 }  // namespace
 
 const SweepPath sse2Path = {"sse2", Sse2Lanes::width * groups, runSse2, nullptr, nullptr};
+
+}  // namespace bandqr::detail
 #endif

@@ -25,6 +25,8 @@
 #include <cstddef>
 #include <limits>
 
+namespace bandqr::detail {
+
 inline bool trustedSumOfSquares(double sum)
 {
     return sum >= 0x1p-900 && sum <= DBL_MAX;  // false for NaN
@@ -127,5 +129,7 @@ inline double dampedResidualNorm(double mu, double residual, double minimum)
     }
     return residual <= minimum ? residual : minimum;
 }
+
+}  // namespace bandqr::detail
 
 #endif

@@ -33,11 +33,15 @@
 #include <cstring>
 #include <thread>
 
+#include "platform.h"
 #include "sweepDriver.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
 #include <xmmintrin.h>
 #endif
+
+namespace bandqr {
+using namespace detail;
 
 namespace {
 
@@ -324,7 +328,7 @@ std::size_t solveManyWorkSize(std::ptrdiff_t n, std::ptrdiff_t k, int threads)
     return doubles >= 0x1p63 ? SIZE_MAX : static_cast<std::size_t>(doubles);
 }
 
-int sweepOnPath(const SweepPath& path, bool lower, std::ptrdiff_t n, const double* gamma,
+int detail::sweepOnPath(const SweepPath& path, bool lower, std::ptrdiff_t n, const double* gamma,
                 const double* delta, const double* b, std::ptrdiff_t k, const double* mu,
                 std::ptrdiff_t solutions, const std::ptrdiff_t* which, const SweepOutputs& out,
                 int threads, double* work)
@@ -382,3 +386,5 @@ int sweepOnPath(const SweepPath& path, bool lower, std::ptrdiff_t n, const doubl
     }
     return started < count ? 1 : 0;
 }
+
+}  // namespace bandqr

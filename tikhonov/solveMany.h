@@ -59,6 +59,8 @@
 
 #include <cstddef>
 
+namespace bandqr {
+
 // What a sweep writes: k values per mu, and the solutions asked for.
 struct SweepOutputs {
     double* rho;             // k: ||B*y - b||
@@ -98,13 +100,6 @@ int solveManyThreadsWithin(std::ptrdiff_t n, std::ptrdiff_t k, int requested, st
 // A caller that keeps its buffer from call to call keeps it up to this size.
 std::size_t solveManyBudget(double outputBytes, std::size_t available);
 
-// The bytes this process can still have before the machine runs out of
-// memory and swap (Linux: MemAvailable and SwapFree, and the room left under
-// the address-space limit, ulimit -v); SIZE_MAX where the system does not
-// say.  A request beyond it would end in the allocator's failure or, where
-// memory is overcommitted, in the out-of-memory killer.
-std::size_t availableMemory();
-
 // Doubles of work buffer that a sweep needs on that many threads, on any
 // path this processor runs: 3*n for each lane of the batches that run at
 // once (min(threads, batches) of them), some 3*n a thread for a mu's
@@ -140,5 +135,7 @@ int solveManyLower(std::ptrdiff_t n,             // columns of B, n >= 1
                    const SweepOutputs& out,
                    int threads,
                    double* work);
+
+}  // namespace bandqr
 
 #endif

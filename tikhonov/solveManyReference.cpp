@@ -36,6 +36,8 @@
 #include "rotation.h"
 #include "scaledNorm.h"
 
+namespace bandqr::detail {
+
 namespace {
 
 using Vec = std::vector<double>;
@@ -203,3 +205,5 @@ void solveManyReference(bool lower, std::ptrdiff_t n, const double* gamma, const
         }
     }
 }
+
+}  // namespace bandqr::detail

@@ -11,6 +11,8 @@
 
 #include "solveMany.h"
 
+namespace bandqr::detail {
+
 void solveManyReference(bool lower,                  // B lower (n+1)-by-n, else upper
                         std::ptrdiff_t n,
                         const double* gamma,         // in: n
@@ -21,5 +23,7 @@ void solveManyReference(bool lower,                  // B lower (n+1)-by-n, else
                         std::ptrdiff_t solutions,
                         const std::ptrdiff_t* which, // in: solutions indices into mu
                         const SweepOutputs& out);
+
+}  // namespace bandqr::detail
 
 #endif

@@ -4,6 +4,9 @@
 #include "solveMany.h"
 #include "sweepDriver.h"
 
+namespace bandqr {
+using namespace detail;
+
 int solveManyUpper(std::ptrdiff_t n, const double* gamma, const double* delta, const double* b,
                    std::ptrdiff_t k, const double* mu, std::ptrdiff_t solutions,
                    const std::ptrdiff_t* which, const SweepOutputs& out, int threads, double* work)
@@ -11,3 +14,5 @@ int solveManyUpper(std::ptrdiff_t n, const double* gamma, const double* delta, c
     return sweepOnPath(sweepPath(), false, n, gamma, delta, b, k, mu, solutions, which, out,
                        threads, work);
 }
+
+}  // namespace bandqr

@@ -16,7 +16,7 @@
 //
 // Each lane does, operation for operation, what the single-mu kernels do
 // (factor/factorUpper.cpp, factor/factorLower.cpp with rotation/rotation.h,
-// products/sweep.h, subst/substUpper.cpp), and what the plain reference
+// products/applyTable.h, subst/substUpper.cpp), and what the plain reference
 // solveManyReference.cpp does for the sums: the order of operations there is
 // the contract, and a lane's branches are masks here.
 #include <cstddef>
@@ -38,6 +38,7 @@
 #define BANDQR_STEP __forceinline
 #endif
 
+namespace bandqr::detail {
 namespace {
 
 template <class L, int G>
@@ -478,3 +479,4 @@ struct Batch {
 };
 
 }  // namespace
+}  // namespace bandqr::detail

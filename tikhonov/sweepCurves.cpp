@@ -7,6 +7,8 @@
 
 #include "curveFormulas.h"
 
+namespace bandqr {
+
 void sweepGcv(std::ptrdiff_t k, const double* rho, const double* residualTrace, double* gcv)
 {
     for (std::ptrdiff_t j = 0; j < k; ++j) {
@@ -23,3 +25,5 @@ void sweepCurvature(std::ptrdiff_t k, const double* mu, const double* rho, const
         curvature[j] = bandqr::lcurveCurvature(mu[j], rho[j], eta[j], dEta2[j], speed);
     }
 }
+
+}  // namespace bandqr

@@ -32,6 +32,8 @@
 
 #include <cstddef>
 
+namespace bandqr {
+
 void sweepGcv(std::ptrdiff_t k,              // number of mu, k >= 0
               const double* rho,             // in:  k, ||B*y - b||
               const double* residualTrace,   // in:  k, m - t(mu)
@@ -43,5 +45,7 @@ void sweepCurvature(std::ptrdiff_t k,        // number of mu, k >= 0
                     const double* eta,       // in:  k, ||y||
                     const double* dEta2,     // in:  k, d(eta^2)/d(mu)
                     double* curvature);      // out: k
+
+}  // namespace bandqr
 
 #endif

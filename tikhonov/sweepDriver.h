@@ -12,6 +12,8 @@
 #include "batch.h"
 #include "solveMany.h"
 
+namespace bandqr::detail {
+
 // solveManyUpper (lower false) or solveManyLower (lower true) on the path.
 int sweepOnPath(const SweepPath& path, bool lower, std::ptrdiff_t n, const double* gamma,
                 const double* delta, const double* b, std::ptrdiff_t k, const double* mu,
@@ -37,7 +39,6 @@ void finishDerivative(const BatchTask& task, std::ptrdiff_t lane, std::ptrdiff_t
 
 std::size_t scratchSize(std::ptrdiff_t n);
 
-// The cores this process may run on (at least 1).
-int usableCores();
+}  // namespace bandqr::detail
 
 #endif

@@ -9,6 +9,9 @@
 
 #include "gateway.h"
 #include "keptWork.h"
+#include "workBudget.h"
+
+namespace bandqr::detail {
 
 namespace {
 
@@ -40,11 +43,6 @@ mxArray* createUnfilledMatrix(std::ptrdiff_t m, std::ptrdiff_t n)
     return mxCreateUninitNumericMatrix(static_cast<mwSize>(m), static_cast<mwSize>(n), mxDOUBLE_CLASS,
                                        mxREAL);
 }
-
-// Calls that would make this many bytes or more (outputs and a buffer)
-// first ask what the machine can give: asking costs some microseconds,
-// as much as a small sweep.
-constexpr double checkedFrom = 67108864.0;
 
 }  // namespace
 
@@ -121,21 +119,18 @@ void tikhonovGateway(const char* module, const Family& family, SolveManyKernel k
         return;
     }
     // A request beyond what the machine can give fails here, before anything
-    // is made, rather than in the out-of-memory killer once its pages are
-    // touched; where its work buffer does not fit, fewer threads share it.
-    // The kept block counts as memory the call has (takeWork frees it before
-    // it makes a larger one).  The buffers' budget grows with the outputs
-    // and the free memory (solveManyBudget), and the block is kept up to it.
-    std::size_t keepLimit = solveManyBudget(0.0, SIZE_MAX);
-    if (outputs + static_cast<double>(workSize) * sizeof(double) >= checkedFrom) {
-        const std::size_t free = availableMemory();
-        const std::size_t available = free == SIZE_MAX ? SIZE_MAX : free + keptWorkBytes();
+    // is made (workBudget.h); where its work buffer does not fit, fewer
+    // threads share it.  The buffers' budget grows with the outputs and the
+    // free memory (solveManyBudget), and the block is kept up to it.
+    const WorkBudget budget = workBudget(outputs + static_cast<double>(workSize) * sizeof(double), outputs);
+    const std::size_t keepLimit = budget.keepLimit;
+    if (budget.checked) {
+        const std::size_t available = budget.available;
         if (outputs >= static_cast<double>(available)) {
             raiseError("Out of memory.");
             return;
         }
         const std::size_t room = available == SIZE_MAX ? SIZE_MAX : available - static_cast<std::size_t>(outputs);
-        keepLimit = solveManyBudget(outputs, available);
         threads = solveManyThreadsWithin(n, k, asked, room, keepLimit);
         if (threads == 0) {
             raiseError("Out of memory.");
@@ -184,3 +179,5 @@ void tikhonovGateway(const char* module, const Family& family, SolveManyKernel k
     }
     keepWork(work, workSize, fresh, keepLimit);
 }
+
+}  // namespace bandqr::detail

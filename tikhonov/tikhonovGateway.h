@@ -10,6 +10,8 @@
 #include "mex.h"
 #include "solveMany.h"
 
+namespace bandqr::detail {
+
 using SolveManyKernel = int (*)(std::ptrdiff_t, const double*, const double*, const double*,
                                 std::ptrdiff_t, const double*, std::ptrdiff_t,
                                 const std::ptrdiff_t*, const SweepOutputs&, int, double*);
@@ -21,5 +23,7 @@ using SolveManyKernel = int (*)(std::ptrdiff_t, const double*, const double*, co
 // the call made.
 void tikhonovGateway(const char* module, const Family& family, SolveManyKernel kernel,
                      int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+}  // namespace bandqr::detail
 
 #endif

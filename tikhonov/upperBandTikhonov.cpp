@@ -9,5 +9,6 @@
 
 extern "C" BANDQR_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    tikhonovGateway("upperBandTikhonov", upperFamily, solveManyUpper, nlhs, plhs, nrhs, prhs);
+    bandqr::detail::tikhonovGateway("upperBandTikhonov", bandqr::detail::upperFamily, bandqr::solveManyUpper,
+                                    nlhs, plhs, nrhs, prhs);
 }

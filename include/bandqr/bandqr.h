@@ -41,16 +41,18 @@
 //           multiply-add), so the results are the same bits on every
 //           machine, whatever flags the caller's own code is compiled with.
 //           R is not normalised: its diagonal entries may be negative.
-// Linkage.  C++ functions in the global namespace, C++17 library.
+// Linkage.  C++ functions and types in namespace bandqr, C++17 library; the
+//           headers below also declare the library's internals, in
+//           bandqr::detail, which are not part of the interface.
 //
 // The damped least-squares solve for an upper B (for a lower B: factorLower,
 // a table of 2n rows, b of n+1 entries, z of 2n+1 and rotateLowerT):
 //
 //     std::vector<double> Q(2 * (2 * n - 1)), g(n), d(n - 1), z(2 * n), y(n);
-//     factorUpper(n, gamma, delta, mu, Q.data(), g.data(), d.data());
-//     std::copy(b, b + n, z.begin());              // z = [b; zeros(n)]
-//     rotateUpperT(n, Q.data(), z.data(), z.data());  // z = Q'*z, in place
-//     substUpper(n, g.data(), d.data(), z.data(), y.data());
+//     bandqr::factorUpper(n, gamma, delta, mu, Q.data(), g.data(), d.data());
+//     std::copy(b, b + n, z.begin());                      // z = [b; zeros(n)]
+//     bandqr::rotateUpperT(n, Q.data(), z.data(), z.data());  // z = Q'*z, in place
+//     bandqr::substUpper(n, g.data(), d.data(), z.data(), y.data());
 //     // y is the minimiser; the sum of squares of z[n..2n-1] is the minimum.
 //
 // The kernels
@@ -97,11 +99,11 @@
 // eta = ||y||, t(mu) = trace(B*(B'*B + mu^2*I)^-1*B'), d(eta^2)/d(mu) and
 // m - t(mu) (m the rows of B), in one pass per mu over B:
 //
-//   int threads = solveManyThreads(n, k, 0);            // 0: automatic
-//   std::vector<double> work(solveManyWorkSize(n, k, threads));
-//   SweepOutputs out{rho, eta, trace, dEta2, residualTrace, Y};
-//   int status = solveManyLower(n, gamma, delta, b, k, mu,
-//                               solutions, which, out, threads, work.data());
+//   int threads = bandqr::solveManyThreads(n, k, 0);    // 0: automatic
+//   std::vector<double> work(bandqr::solveManyWorkSize(n, k, threads));
+//   bandqr::SweepOutputs out{rho, eta, trace, dEta2, residualTrace, Y};
+//   int status = bandqr::solveManyLower(n, gamma, delta, b, k, mu,
+//                                       solutions, which, out, threads, work.data());
 //
 //   solveManyUpper / solveManyLower(n, gamma, delta, b, k, mu, solutions,
 //                                   which, out, threads, work)
@@ -128,9 +130,9 @@
 //       budget where one is given; 0 if one thread's is not.
 //   solveManyBudget(outputBytes, available)
 //       The largest of 256 MiB, outputBytes and a third of available.
-//   availableMemory()
-//       The bytes the machine can still give this process (Linux), or
-//       SIZE_MAX where the system does not say.
+//   availableMemory()   (platform.h)
+//       The bytes the machine can still give this process (Linux, Windows,
+//       macOS), or SIZE_MAX where the system does not say.
 //   solveManyWorkSize(n, k, threads)
 //       Doubles of the caller's work buffer: 3*n for each mu of the
 //       batches that run at once, about 3*n more per thread, and k.
@@ -145,6 +147,7 @@
 // scalar) is chosen once per process, on the first call: the best this
 // processor runs, or the one the environment variable BANDQR_SIMD names
 // ("scalar", "sse2", "avx2") if this processor runs it.
+#include "platform.h"
 #include "solveMany.h"
 
 // ---------------------------------------------------------------------------

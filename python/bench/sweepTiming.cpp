@@ -26,6 +26,8 @@
 #include "bandqr/bandqr.h"
 #include "sweepCurves.h"
 
+using namespace bandqr;
+
 int main(int argc, char** argv)
 {
     if (argc != 6 && argc != 7) {

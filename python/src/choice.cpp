@@ -25,6 +25,9 @@
 #include "solveMany.h"
 #include "workPool.h"
 
+using namespace bandqr;
+using namespace bandqr::detail;
+
 namespace {
 
 using Column = py::array_t<double>;

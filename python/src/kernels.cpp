@@ -13,6 +13,8 @@
 #include "products.h"
 #include "subst.h"
 
+using namespace bandqr;
+
 namespace {
 
 using FactorKernel = void (*)(std::ptrdiff_t, const double*, const double*, double, double*, double*,

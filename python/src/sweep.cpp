@@ -16,9 +16,12 @@
 #include <vector>
 
 #include "arguments.h"
+#include "platform.h"
 #include "solveMany.h"
 #include "sweepCurves.h"
 #include "workPool.h"
+
+using namespace bandqr;
 
 namespace {
 

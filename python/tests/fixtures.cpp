@@ -23,6 +23,9 @@
 #include "bandqr/bandqr.h"
 #include "solveManyReference.h"
 
+using namespace bandqr;
+using namespace bandqr::detail;
+
 namespace {
 
 using Vec = std::vector<double>;

@@ -16,6 +16,9 @@
 #include <cstring>
 #include <random>
 #include <vector>
+
+using namespace bandqr;
+using namespace bandqr::detail;
 using Vec = std::vector<double>;
 static bool same(double a, double b) { if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b); return std::memcmp(&a, &b, 8) == 0; }
 int main() {

@@ -42,10 +42,10 @@ int main()
         const double delta[] = {1};
         const double b[] = {1, 1};
         std::vector<double> Q(2 * (2 * n - 1)), g(n), d(n - 1), z(2 * n), y(n);
-        factorUpper(n, gamma, delta, 1.0, Q.data(), g.data(), d.data());
+        bandqr::factorUpper(n, gamma, delta, 1.0, Q.data(), g.data(), d.data());
         std::copy(b, b + n, z.begin());
-        rotateUpperT(n, Q.data(), z.data(), z.data());
-        substUpper(n, g.data(), d.data(), z.data(), y.data());
+        bandqr::rotateUpperT(n, Q.data(), z.data(), z.data());
+        bandqr::substUpper(n, g.data(), d.data(), z.data(), y.data());
         const std::vector<double> table = {-0.7071067811865475, 0.8164965809277261, 0.8528028654224417,
                                            0.7071067811865475, -0.5773502691896258, -0.5222329678670935};
         expect(Q == table, "factorUpper's table, bit for bit");
@@ -61,15 +61,15 @@ int main()
         const double delta[] = {1, 1};
         const double b[] = {1, 2, 3};
         std::vector<double> Q(2 * (2 * n)), g(n), d(n - 1), z(2 * n + 1), y(n), back(2 * n + 1);
-        factorLower(n, gamma, delta, 1.0, Q.data(), g.data(), d.data());
+        bandqr::factorLower(n, gamma, delta, 1.0, Q.data(), g.data(), d.data());
         std::copy(b, b + n + 1, z.begin());
-        rotateLowerT(n, Q.data(), z.data(), z.data());
-        substUpper(n, g.data(), d.data(), z.data(), y.data());
+        bandqr::rotateLowerT(n, Q.data(), z.data(), z.data());
+        bandqr::substUpper(n, g.data(), d.data(), z.data(), y.data());
         expect(g == std::vector<double>{-1.7320508075688776, 2.1602468994692865} &&
                    d == std::vector<double>{-1.1547005383792517},
                "factorLower's R, bit for bit");
         expect(near(y, {2.0 / 7, 15.0 / 14}), "lower chain: y = [2/7; 15/14]");
-        rotateLower(n, Q.data(), z.data(), back.data());
+        bandqr::rotateLower(n, Q.data(), z.data(), back.data());
         expect(std::fabs(back[2] - 3) < 1e-15 && std::fabs(back[4]) < 1e-15, "rotateLower undoes rotateLowerT");
     }
     // Forward substitution, exact: [2 0 0; 1 4 0; 0 2 5] y = [2; 5; 12].
@@ -78,10 +78,10 @@ int main()
         const double delta[] = {1, 2};
         const double b[] = {2, 5, 12};
         std::vector<double> y(3);
-        substLower(3, gamma, delta, b, y.data());
+        bandqr::substLower(3, gamma, delta, b, y.data());
         expect(y == std::vector<double>{1, 1, 2}, "substLower");
         std::vector<double> Q = {-0.6000000000000001, 0.8}, x = {1, 0}, out(2);
-        rotateUpper(1, Q.data(), x.data(), out.data());
+        bandqr::rotateUpper(1, Q.data(), x.data(), out.data());
         expect(out == std::vector<double>{-0.6000000000000001, -0.8}, "rotateUpper, n = 1");
     }
     // The sweep for the same lower B on two threads: its y for mu = 1 is the
@@ -94,15 +94,16 @@ int main()
         std::vector<double> mu(k, 0.5), rho(k), eta(k), trace(k), dEta2(k), Y(n);
         mu[7] = 1.0;
         const std::ptrdiff_t which[] = {7};
-        const int threads = solveManyThreads(n, k, 2);
-        std::vector<double> work(solveManyWorkSize(n, k, threads));
-        const SweepOutputs out{rho.data(), eta.data(), trace.data(), dEta2.data(), nullptr, Y.data()};
-        const int status = solveManyLower(n, gamma, delta, b, k, mu.data(), 1, which, out, threads, work.data());
+        const int threads = bandqr::solveManyThreads(n, k, 2);
+        std::vector<double> work(bandqr::solveManyWorkSize(n, k, threads));
+        const bandqr::SweepOutputs out{rho.data(), eta.data(), trace.data(), dEta2.data(), nullptr, Y.data()};
+        const int status = bandqr::solveManyLower(n, gamma, delta, b, k, mu.data(), 1, which, out, threads,
+                                                  work.data());
         std::vector<double> Q(4 * n), g(n), d(n - 1), z(2 * n + 1, 0.0), y(n);
-        factorLower(n, gamma, delta, 1.0, Q.data(), g.data(), d.data());
+        bandqr::factorLower(n, gamma, delta, 1.0, Q.data(), g.data(), d.data());
         std::copy(b, b + n + 1, z.begin());
-        rotateLowerT(n, Q.data(), z.data(), z.data());
-        substUpper(n, g.data(), d.data(), z.data(), y.data());
+        bandqr::rotateLowerT(n, Q.data(), z.data(), z.data());
+        bandqr::substUpper(n, g.data(), d.data(), z.data(), y.data());
         expect(status == 0 && threads == 2 && Y == y, "solveManyLower's y is the chain's, bit for bit");
         expect(std::fabs(eta[7] - std::hypot(y[0], y[1])) <= 4e-16 * eta[7], "solveManyLower's eta");
     }
@@ -111,13 +112,13 @@ int main()
     {
         const double gamma[] = {1};
         const double b[] = {1};
-        ChoiceSettings settings;
-        settings.rule = ChoiceRule::discrepancy;
+        bandqr::ChoiceSettings settings;
+        settings.rule = bandqr::ChoiceRule::discrepancy;
         settings.target = 0.5;
-        std::vector<double> work(chooseWorkSize(false, 1, settings.points, 0, settings.rule));
-        const ChoiceGrid none{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-        ChoiceResult result;
-        const int status = chooseMu(false, 1, gamma, nullptr, b, settings, none, result, work.data());
+        std::vector<double> work(bandqr::chooseWorkSize(false, 1, settings.points, 0, settings.rule));
+        const bandqr::ChoiceGrid none{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        bandqr::ChoiceResult result;
+        const int status = bandqr::chooseMu(false, 1, gamma, nullptr, b, settings, none, result, work.data());
         expect(status == 0 && std::fabs(result.chosen.mu - 1.0) <= 1e-14, "chooseMu, the discrepancy principle");
     }
     std::printf("%d passed, %d failed\n", passed, failed);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 //
-// The part of macOS's Mach interface that tikhonov/availableMemory.cpp
+// The part of macOS's Mach interface that platform/availableMemory.cpp
 // uses, declared with the types and signatures of Apple's headers, so that
 // its macOS branch compiles (-fsyntax-only) where no macOS SDK is.  Nothing
 // here is defined or linked.

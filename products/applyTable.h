@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: BSD-3-Clause
 //
-// The two sweeps shared by all product kernels, and the two table layouts.
+// A rotation table applied to a vector, as Q'*x (the rows in the order
+// stored) or Q*x (in reverse, each transposed): the one pass over the table
+// that all four product kernels make, over either of the two table layouts.
 //
 // A layout maps table row k to the ordered pair of vector positions
 // (first, second) on which the factorization generated rotation k.  Q' applies
 // the rows forwards as stored; Q applies them backwards with s negated (an
 // exact sign change: the table itself is never written).
-#ifndef BANDQR_SWEEP_H
-#define BANDQR_SWEEP_H
+#ifndef BANDQR_APPLY_TABLE_H
+#define BANDQR_APPLY_TABLE_H
 
 #include <cstddef>
 
 #include "rotation.h"
+
+namespace bandqr::detail {
 
 struct RowPair {
     std::ptrdiff_t first;
@@ -42,8 +46,8 @@ inline RowPair lowerPair(std::ptrdiff_t n, std::ptrdiff_t k)
 
 // y <- x, then y <- Q'*y with the K-row table Q of the given layout.
 template <class Layout>
-void sweepTransposed(std::ptrdiff_t n, std::ptrdiff_t K, std::ptrdiff_t length,
-                     const double* Q, const double* x, double* y, Layout pairOf)
+void applyTableT(std::ptrdiff_t n, std::ptrdiff_t K, std::ptrdiff_t length,
+                 const double* Q, const double* x, double* y, Layout pairOf)
 {
     for (std::ptrdiff_t j = 0; j < length; ++j) {
         y[j] = x[j];
@@ -56,7 +60,7 @@ void sweepTransposed(std::ptrdiff_t n, std::ptrdiff_t K, std::ptrdiff_t length,
 
 // y <- x, then y <- Q*y: the rows in reverse order, each transposed.
 template <class Layout>
-void sweepPlain(std::ptrdiff_t n, std::ptrdiff_t K, std::ptrdiff_t length,
+void applyTable(std::ptrdiff_t n, std::ptrdiff_t K, std::ptrdiff_t length,
                 const double* Q, const double* x, double* y, Layout pairOf)
 {
     for (std::ptrdiff_t j = 0; j < length; ++j) {
@@ -67,5 +71,7 @@ void sweepPlain(std::ptrdiff_t n, std::ptrdiff_t K, std::ptrdiff_t length,
         applyRotationInline(y[p.first], y[p.second], Q[k], -Q[K + k]);
     }
 }
+
+}  // namespace bandqr::detail
 
 #endif

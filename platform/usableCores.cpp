@@ -5,11 +5,13 @@
 // the machine.  Elsewhere the standard library's count.
 #include <thread>
 
-#include "sweepDriver.h"
+#include "platform.h"
 
 #if defined(__linux__)
 #include <sched.h>
 #endif
+
+namespace bandqr::detail {
 
 int usableCores()
 {
@@ -26,3 +28,5 @@ int usableCores()
     const unsigned int count = std::thread::hardware_concurrency();
     return count > 0 ? static_cast<int>(count) : 1;
 }
+
+}  // namespace bandqr::detail

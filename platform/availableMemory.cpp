@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 //
-// The memory this process can still have (see solveMany.h).  Linux
+// The memory this process can still have (see platform.h).  Linux
 // overcommits: an allocation beyond what memory and swap hold succeeds, and
 // the out-of-memory killer ends some process once its pages are touched.  So
 // the sweep's gateway asks first, from the kernel's own estimate of what it
@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "solveMany.h"
+#include "platform.h"
 
 #if defined(__linux__)
 #include <sys/resource.h>
@@ -115,7 +115,7 @@ std::size_t smaller(std::size_t a, std::size_t b)
 
 }  // namespace
 
-std::size_t availableMemory()
+std::size_t bandqr::availableMemory()
 {
     const std::size_t memory = meminfo("MemAvailable");
     const std::size_t swap = meminfo("SwapFree");
@@ -132,7 +132,7 @@ std::size_t availableMemory()
 #endif
 #include <windows.h>
 
-std::size_t availableMemory()
+std::size_t bandqr::availableMemory()
 {
     MEMORYSTATUSEX status;
     std::memset(&status, 0, sizeof status);
@@ -150,7 +150,7 @@ std::size_t availableMemory()
 #include <sys/sysctl.h>
 #include <sys/types.h>
 
-std::size_t availableMemory()
+std::size_t bandqr::availableMemory()
 {
     vm_statistics64_data_t pages;
     mach_msg_type_number_t count = HOST_VM_INFO64_COUNT;
@@ -176,7 +176,7 @@ std::size_t availableMemory()
 
 #else
 
-std::size_t availableMemory()
+std::size_t bandqr::availableMemory()
 {
     return SIZE_MAX;
 }

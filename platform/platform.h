@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
+// What the machine and the system give this process: its cores and its
+// memory.  The sweep sizes its threads and its buffers by them, and the
+// gateways of the sweep and of the choice the work they keep.
+#ifndef BANDQR_PLATFORM_H
+#define BANDQR_PLATFORM_H
+
+#include <cstddef>
+
+namespace bandqr {
+
+// The bytes this process can still have before the machine runs out of
+// memory and swap (Linux: MemAvailable and SwapFree, and the room left under
+// the address-space limit, ulimit -v, and the control group's memory.max);
+// SIZE_MAX where the system does not say.  A request beyond it would end in
+// the allocator's failure or, where memory is overcommitted, in the
+// out-of-memory killer (availableMemory.cpp).
+std::size_t availableMemory();
+
+namespace detail {
+
+// The cores this process may run on, at least 1 (usableCores.cpp).
+int usableCores();
+
+}  // namespace detail
+
+}  // namespace bandqr
+
+#endif
