@@ -1,104 +1,275 @@
 // SPDX-License-Identifier: BSD-3-Clause
 //
-// The plain loops of classical Gram-Schmidt, in the order reorthogonalise.h
-// states.
+// Classical Gram-Schmidt on a SIMD path (reorthPaths.h) and on threads.
+//
+// A pass's inner products run chunk by chunk: each chunk of w (dotChunk
+// rows) meets every column of S while it is in the first level of cache.
+// On several threads, the chunk-column pairs, chunk after chunk and within
+// a chunk column after column, are shared out in contiguous ranges of
+// equal length; each pair's sum lands in its own place, and the sums of a
+// column are added in ascending chunk order once all are done, as on one
+// thread.  The update's rows are shared out in contiguous ranges.  So the
+// bits depend neither on the path nor on the count of threads.
+//
+// Workers run in the floating-point environment of the caller (rounding
+// mode, and on x86 flush-to-zero and denormals-are-zero as MXCSR has them),
+// set again on each, as the sweep's workers do; a worker that cannot start
+// leaves its range to the calling thread.
 #if defined(_MSC_VER) && !defined(__clang__)
 #pragma fp_contract(off)
 #elif defined(__clang__)
 #pragma STDC FP_CONTRACT OFF
 #endif
 
-#include "reorthogonalise.h"
-
+#include <algorithm>
+#include <cfenv>
 #include <cfloat>
 #include <cmath>
+#include <thread>
+#include <vector>
+
+#include "reorthPaths.h"
+#include "sweepDriver.h"  // usableCores
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
 
 namespace bandqr {
+namespace detail {
 
 namespace {
 
-double chunkSum(const double* x, const double* y, std::size_t n)
+// Threads start only for passes that pay for them: about this many rows
+// times columns each (8 MiB of Q, a few hundred microseconds of one core),
+// and none below it.
+constexpr double workPerThread = 1048576.0;
+// libstdc++ built for MinGW-w64's win32 thread model has no std::thread (no
+// gthreads); there every pass runs on the calling thread alone.
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
+constexpr int maxThreads = 1;
+#else
+#define BANDQR_REORTH_THREADS 1
+constexpr int maxThreads = 256;
+#endif
+
+#if defined(BANDQR_REORTH_THREADS)
+struct FloatEnvironment {
+    std::fenv_t environment;
+#if defined(__x86_64__) || defined(_M_X64)
+    unsigned int csr;
+#endif
+};
+
+FloatEnvironment currentEnvironment()
 {
-    double p[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    for (std::size_t i = 0; i < n; ++i) {
-        p[i % 8] = p[i % 8] + x[i] * y[i];
+    FloatEnvironment e;
+    std::fegetenv(&e.environment);
+#if defined(__x86_64__) || defined(_M_X64)
+    e.csr = _mm_getcsr();
+#endif
+    return e;
+}
+
+void adopt(const FloatEnvironment& e)
+{
+    std::fesetenv(&e.environment);
+#if defined(__x86_64__) || defined(_M_X64)
+    _mm_setcsr(e.csr);
+#endif
+}
+#endif
+
+// part(t) for every t < count: t = 0 and the parts of workers that could
+// not start on the calling thread, the others each on a worker.
+template <class Part>
+void onThreads(int count, const Part& part)
+{
+    int started = 1;
+#if defined(BANDQR_REORTH_THREADS)
+    const FloatEnvironment environment = currentEnvironment();
+    std::thread workers[maxThreads];
+    for (; started < count; ++started) {
+        try {
+            workers[started] = std::thread([&environment, &part, started] {
+                adopt(environment);
+                part(started);
+            });
+        } catch (...) {
+            break;
+        }
     }
-    return ((p[0] + p[1]) + (p[2] + p[3])) + ((p[4] + p[5]) + (p[6] + p[7]));
+#endif
+    part(0);
+    for (int t = started; t < count; ++t) {
+        part(t);
+    }
+#if defined(BANDQR_REORTH_THREADS)
+    for (int t = 1; t < started; ++t) {
+        workers[t].join();
+    }
+#endif
+}
+
+std::size_t rowsOfChunk(std::size_t n, std::size_t chunk)
+{
+    const std::size_t start = chunk * dotChunk;
+    return n - start < dotChunk ? n - start : dotChunk;
+}
+
+// h = Q_S' * w.
+void innerProducts(const ReorthPath& path, int threads, const double* w, std::size_t n,
+                   const std::vector<const double*>& columns, double* h)
+{
+    const std::size_t k = columns.size();
+    const std::size_t chunks = (n + dotChunk - 1) / dotChunk;
+    if (threads <= 1) {
+        std::vector<double> sums(k);
+        for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+            double* out = chunk == 0 ? h : sums.data();
+            path.dots(w, chunk * dotChunk, rowsOfChunk(n, chunk), columns.data(), k, out);
+            if (chunk > 0) {
+                for (std::size_t c = 0; c < k; ++c) {
+                    h[c] = h[c] + sums[c];
+                }
+            }
+        }
+        return;
+    }
+    // sums[chunk*k + c]: the sum of column c over the chunk.
+    std::vector<double> sums(chunks * k);
+    const std::size_t pairs = chunks * k;
+    const std::size_t count = static_cast<std::size_t>(threads);
+    onThreads(threads, [&](int t) {
+        const std::size_t end = pairs * (static_cast<std::size_t>(t) + 1) / count;
+        for (std::size_t pair = pairs * static_cast<std::size_t>(t) / count; pair < end;) {
+            const std::size_t chunk = pair / k;
+            const std::size_t c = pair % k;
+            const std::size_t these = std::min(k - c, end - pair);
+            path.dots(w, chunk * dotChunk, rowsOfChunk(n, chunk), columns.data() + c, these,
+                      sums.data() + pair);
+            pair += these;
+        }
+    });
+    for (std::size_t c = 0; c < k; ++c) {
+        h[c] = sums[c];
+    }
+    for (std::size_t chunk = 1; chunk < chunks; ++chunk) {
+        for (std::size_t c = 0; c < k; ++c) {
+            h[c] = h[c] + sums[chunk * k + c];
+        }
+    }
+}
+
+// w = w - Q_S * h.
+void update(const ReorthPath& path, int threads, double* w, std::size_t n,
+            const std::vector<const double*>& columns, const double* h)
+{
+    if (threads <= 1) {
+        path.update(w, 0, n, columns.data(), h, columns.size());
+        return;
+    }
+    // Ranges of whole eights of rows.
+    const std::size_t eights = (n + 7) / 8;
+    const std::size_t count = static_cast<std::size_t>(threads);
+    onThreads(threads, [&](int t) {
+        const std::size_t from = std::min(n, 8 * (eights * static_cast<std::size_t>(t) / count));
+        const std::size_t to = std::min(n, 8 * (eights * (static_cast<std::size_t>(t) + 1) / count));
+        if (from < to) {
+            path.update(w, from, to, columns.data(), h, columns.size());
+        }
+    });
+}
+
+int threadsFor(int requested, std::size_t n, std::size_t columns)
+{
+    const int threads = requested > 0 ? requested : reorthThreads(n, columns);
+    return std::min(threads, maxThreads);
 }
 
 }  // namespace
 
-double dotProduct(const double* x, const double* y, std::size_t n)
+int reorthThreads(std::size_t n, std::size_t columns)
+{
+    const double work = static_cast<double>(n) * static_cast<double>(columns);
+    const double wanted = std::floor(work / workPerThread);
+    if (!(wanted >= 2.0)) {
+        return 1;
+    }
+    return static_cast<int>(std::min({wanted, static_cast<double>(usableCores()), static_cast<double>(maxThreads)}));
+}
+
+double dotProductOn(const ReorthPath& path, const double* x, const double* y, std::size_t n)
 {
     double sum = 0;
-    for (std::size_t start = 0; start < n; start += dotChunk) {
-        const std::size_t rows = n - start < dotChunk ? n - start : dotChunk;
-        const double chunk = chunkSum(x + start, y + start, rows);
-        sum = start == 0 ? chunk : sum + chunk;
+    for (std::size_t chunk = 0; chunk * dotChunk < n; ++chunk) {
+        double s = 0;
+        path.dots(y, chunk * dotChunk, rowsOfChunk(n, chunk), &x, 1, &s);
+        sum = chunk == 0 ? s : sum + s;
     }
     return sum;
 }
 
-double twoNorm(const double* x, std::size_t n)
+double twoNormOn(const ReorthPath& path, const double* x, std::size_t n)
 {
-    const double sum = dotProduct(x, x, n);
-    if ((sum >= 0x1p-900 && sum <= DBL_MAX) || sum == 0) {
+    const double sum = dotProductOn(path, x, x, n);
+    if (sum >= 0x1p-900 && sum <= DBL_MAX) {
         return std::sqrt(sum);
     }
     double largest = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const double a = std::fabs(x[i]);
-        if (!(a <= largest)) {
-            largest = a;  // a NaN stays
+        if (std::isnan(a)) {
+            return a;
         }
+        largest = a > largest ? a : largest;
     }
-    if (!(largest < INFINITY)) {
-        return largest;  // NaN or infinity
+    if (largest == 0 || largest == INFINITY) {
+        return largest;  // zeros (a sum of 0 is not always one), or an infinity
     }
+    // The sum again on x scaled by 2^-exponent (exact), in the same order.
     int exponent = 0;
     std::frexp(largest, &exponent);
     double scaled = 0;
-    for (std::size_t start = 0; start < n; start += dotChunk) {
-        const std::size_t rows = n - start < dotChunk ? n - start : dotChunk;
+    for (std::size_t chunk = 0; chunk * dotChunk < n; ++chunk) {
+        const std::size_t start = chunk * dotChunk;
+        const std::size_t rows = rowsOfChunk(n, chunk);
         double p[8] = {0, 0, 0, 0, 0, 0, 0, 0};
         for (std::size_t i = 0; i < rows; ++i) {
             const double s = std::ldexp(x[start + i], -exponent);
             p[i % 8] = p[i % 8] + s * s;
         }
-        const double chunk = ((p[0] + p[1]) + (p[2] + p[3])) + ((p[4] + p[5]) + (p[6] + p[7]));
-        scaled = start == 0 ? chunk : scaled + chunk;
+        const double sum8 = ((p[0] + p[1]) + (p[2] + p[3])) + ((p[4] + p[5]) + (p[6] + p[7]));
+        scaled = chunk == 0 ? sum8 : scaled + sum8;
     }
     return std::ldexp(std::sqrt(scaled), exponent);
 }
 
-void projectOut(double* w, std::size_t n, const double* Q, std::size_t ldq, const std::size_t* first,
-                const std::size_t* last, std::size_t blocks, double* h)
+void projectOutOn(const ReorthPath& path, int threads, double* w, std::size_t n, const double* Q,
+                  std::size_t ldq, const std::size_t* first, const std::size_t* last, std::size_t blocks,
+                  double* h)
 {
-    std::size_t columns = 0;
+    std::vector<const double*> columns;
     for (std::size_t b = 0; b < blocks; ++b) {
         for (std::size_t c = first[b]; c < last[b]; ++c) {
-            h[columns++] = dotProduct(Q + c * ldq, w, n);
+            columns.push_back(Q + c * ldq);
         }
     }
-    if (columns == 0) {
+    if (columns.empty()) {
         return;
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        double t = 0;
-        std::size_t k = 0;
-        for (std::size_t b = 0; b < blocks; ++b) {
-            for (std::size_t c = first[b]; c < last[b]; ++c, ++k) {
-                const double term = Q[c * ldq + i] * h[k];
-                t = k == 0 ? term : t + term;
-            }
-        }
-        w[i] = w[i] - t;
+    if (n == 0) {
+        std::fill(h, h + columns.size(), 0.0);
+        return;
     }
+    const int count = threadsFor(threads, n, columns.size());
+    innerProducts(path, count, w, n, columns, h);
+    update(path, count, w, n, columns, h);
 }
 
-int reorthogonalise(double* w, std::size_t n, const double* Q, std::size_t ldq, const std::size_t* first,
-                    const std::size_t* last, std::size_t blocks, double normBefore, double* normAfter,
-                    double* h)
+int reorthogonaliseOn(const ReorthPath& path, int threads, double* w, std::size_t n, const double* Q,
+                      std::size_t ldq, const std::size_t* first, const std::size_t* last,
+                      std::size_t blocks, double normBefore, double* normAfter, double* h)
 {
     bool any = false;
     for (std::size_t b = 0; b < blocks; ++b) {
@@ -108,16 +279,42 @@ int reorthogonalise(double* w, std::size_t n, const double* Q, std::size_t ldq, 
         *normAfter = normBefore;
         return 0;
     }
-    projectOut(w, n, Q, ldq, first, last, blocks, h);
-    double after = twoNorm(w, n);
+    projectOutOn(path, threads, w, n, Q, ldq, first, last, blocks, h);
+    double after = twoNormOn(path, w, n);
     int passes = 1;
     if (!(after >= normBefore / std::sqrt(2.0))) {
-        projectOut(w, n, Q, ldq, first, last, blocks, h);
-        after = twoNorm(w, n);
+        projectOutOn(path, threads, w, n, Q, ldq, first, last, blocks, h);
+        after = twoNormOn(path, w, n);
         passes = 2;
     }
     *normAfter = after;
     return passes;
+}
+
+}  // namespace detail
+
+double dotProduct(const double* x, const double* y, std::size_t n)
+{
+    return detail::dotProductOn(detail::reorthPath(), x, y, n);
+}
+
+double twoNorm(const double* x, std::size_t n)
+{
+    return detail::twoNormOn(detail::reorthPath(), x, n);
+}
+
+void projectOut(double* w, std::size_t n, const double* Q, std::size_t ldq, const std::size_t* first,
+                const std::size_t* last, std::size_t blocks, double* h)
+{
+    detail::projectOutOn(detail::reorthPath(), 0, w, n, Q, ldq, first, last, blocks, h);
+}
+
+int reorthogonalise(double* w, std::size_t n, const double* Q, std::size_t ldq, const std::size_t* first,
+                    const std::size_t* last, std::size_t blocks, double normBefore, double* normAfter,
+                    double* h)
+{
+    return detail::reorthogonaliseOn(detail::reorthPath(), 0, w, n, Q, ldq, first, last, blocks, normBefore,
+                                     normAfter, h);
 }
 
 }  // namespace bandqr

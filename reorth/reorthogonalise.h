@@ -39,7 +39,8 @@ constexpr std::size_t dotChunk = 4096;
 double dotProduct(const double* x, const double* y, std::size_t n);
 
 // sqrt(x'*x), x'*x in the order above; where that sum over- or underflows
-// (outside [2^-900, DBL_MAX]), x is scaled by a power of two first.
+// (outside [2^-900, DBL_MAX], 0 included), x is scaled by a power of two
+// first.  A NaN in x gives a NaN, else an infinity gives infinity.
 double twoNorm(const double* x, std::size_t n);
 
 // One classical Gram-Schmidt pass of w against the columns S of Q; h (one
