@@ -4,12 +4,12 @@
 //
 // A pass's inner products run chunk by chunk: each chunk of w (dotChunk
 // rows) meets every column of S while it is in the first level of cache.
-// On several threads, the chunk-column pairs, chunk after chunk and within
-// a chunk column after column, are shared out in contiguous ranges of
-// equal length; each pair's sum lands in its own place, and the sums of a
-// column are added in ascending chunk order once all are done, as on one
-// thread.  The update's rows are shared out in contiguous ranges.  So the
-// bits depend neither on the path nor on the count of threads.
+// On several threads, the chunk-column tiles are taken by whichever thread
+// is free; each chunk's sum of a column lands in its own place, and the
+// sums of a column are added in ascending chunk order once all are done, as
+// on one thread.  The update's tiles are ranges of rows, each independent
+// of the others.  So the bits depend neither on the path nor on the count
+// of threads, nor on which thread takes which tile.
 //
 // Workers run in the floating-point environment of the caller (rounding
 // mode, and on x86 flush-to-zero and denormals-are-zero as MXCSR has them),
@@ -22,9 +22,12 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -80,106 +83,135 @@ void adopt(const FloatEnvironment& e)
 }
 #endif
 
-// part(t) for every t < count: t = 0 and the parts of workers that could
-// not start on the calling thread, the others each on a worker.
-template <class Part>
-void onThreads(int count, const Part& part)
-{
-    int started = 1;
-#if defined(BANDQR_REORTH_THREADS)
-    const FloatEnvironment environment = currentEnvironment();
-    std::thread workers[maxThreads];
-    for (; started < count; ++started) {
-        try {
-            workers[started] = std::thread([&environment, &part, started] {
-                adopt(environment);
-                part(started);
-            });
-        } catch (...) {
-            break;
-        }
-    }
-#endif
-    part(0);
-    for (int t = started; t < count; ++t) {
-        part(t);
-    }
-#if defined(BANDQR_REORTH_THREADS)
-    for (int t = 1; t < started; ++t) {
-        workers[t].join();
-    }
-#endif
-}
-
 std::size_t rowsOfChunk(std::size_t n, std::size_t chunk)
 {
     const std::size_t start = chunk * dotChunk;
     return n - start < dotChunk ? n - start : dotChunk;
 }
 
-// h = Q_S' * w.
-void innerProducts(const ReorthPath& path, int threads, const double* w, std::size_t n,
-                   const std::vector<const double*>& columns, double* h)
+// One pass on the calling thread: chunk after chunk, each against every
+// column, then the update.
+void passAlone(const ReorthPath& path, double* w, std::size_t n, const std::vector<const double*>& columns,
+               double* h)
 {
     const std::size_t k = columns.size();
-    const std::size_t chunks = (n + dotChunk - 1) / dotChunk;
-    if (threads <= 1) {
-        std::vector<double> sums(k);
-        for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
-            double* out = chunk == 0 ? h : sums.data();
-            path.dots(w, chunk * dotChunk, rowsOfChunk(n, chunk), columns.data(), k, out);
-            if (chunk > 0) {
-                for (std::size_t c = 0; c < k; ++c) {
-                    h[c] = h[c] + sums[c];
-                }
+    std::vector<double> sums(k);
+    for (std::size_t chunk = 0; chunk * dotChunk < n; ++chunk) {
+        double* out = chunk == 0 ? h : sums.data();
+        path.dots(w, chunk * dotChunk, rowsOfChunk(n, chunk), columns.data(), k, out);
+        if (chunk > 0) {
+            for (std::size_t c = 0; c < k; ++c) {
+                h[c] = h[c] + sums[c];
             }
         }
-        return;
     }
-    // sums[chunk*k + c]: the sum of column c over the chunk.
-    std::vector<double> sums(chunks * k);
-    const std::size_t pairs = chunks * k;
-    const std::size_t count = static_cast<std::size_t>(threads);
-    onThreads(threads, [&](int t) {
-        const std::size_t end = pairs * (static_cast<std::size_t>(t) + 1) / count;
-        for (std::size_t pair = pairs * static_cast<std::size_t>(t) / count; pair < end;) {
-            const std::size_t chunk = pair / k;
-            const std::size_t c = pair % k;
-            const std::size_t these = std::min(k - c, end - pair);
-            path.dots(w, chunk * dotChunk, rowsOfChunk(n, chunk), columns.data() + c, these,
-                      sums.data() + pair);
-            pair += these;
-        }
-    });
-    for (std::size_t c = 0; c < k; ++c) {
-        h[c] = sums[c];
-    }
-    for (std::size_t chunk = 1; chunk < chunks; ++chunk) {
-        for (std::size_t c = 0; c < k; ++c) {
-            h[c] = h[c] + sums[chunk * k + c];
-        }
-    }
+    path.update(w, 0, n, columns.data(), h, k);
 }
 
-// w = w - Q_S * h.
-void update(const ReorthPath& path, int threads, double* w, std::size_t n,
-            const std::vector<const double*>& columns, const double* h)
-{
-    if (threads <= 1) {
-        path.update(w, 0, n, columns.data(), h, columns.size());
-        return;
+#if defined(BANDQR_REORTH_THREADS)
+// Columns of one tile of the inner products (with one chunk of rows), and
+// the fewest tiles of the update a thread has on average: tiles taken one
+// after another by whichever thread is free, so that a thread the system
+// holds back (a loaded machine) delays the pass by one tile, not by a
+// share.
+constexpr std::size_t tileColumns = 32;
+constexpr std::size_t tilesPerThread = 8;
+constexpr std::size_t leastTileRows = 256;
+
+// One pass on several threads.  The inner products' tiles (chunk, columns)
+// write their chunk sums to sums[chunk*k + c]; the thread that finishes the
+// last adds each column's in ascending chunk order into h, and opens the
+// update, whose tiles are ranges of rows.
+class Pass {
+public:
+    Pass(const ReorthPath& path, double* w, std::size_t n, const std::vector<const double*>& columns, double* h,
+         int threads)
+        : path_(path), w_(w), n_(n), columns_(columns), h_(h), k_(columns.size()),
+          chunks_((n + dotChunk - 1) / dotChunk), columnTiles_((k_ + tileColumns - 1) / tileColumns),
+          sums_(chunks_ * k_)
+    {
+        const std::size_t wanted = (n + tilesPerThread * static_cast<std::size_t>(threads) - 1) /
+                                   (tilesPerThread * static_cast<std::size_t>(threads));
+        tileRows_ = std::min(dotChunk, std::max(leastTileRows, (wanted + 7) / 8 * 8));
     }
-    // Ranges of whole eights of rows.
-    const std::size_t eights = (n + 7) / 8;
-    const std::size_t count = static_cast<std::size_t>(threads);
-    onThreads(threads, [&](int t) {
-        const std::size_t from = std::min(n, 8 * (eights * static_cast<std::size_t>(t) / count));
-        const std::size_t to = std::min(n, 8 * (eights * (static_cast<std::size_t>(t) + 1) / count));
-        if (from < to) {
-            path.update(w, from, to, columns.data(), h, columns.size());
+
+    void run(int threads)
+    {
+        const FloatEnvironment environment = currentEnvironment();
+        std::thread workers[maxThreads];
+        int started = 1;
+        for (; started < threads; ++started) {
+            try {
+                workers[started] = std::thread([this, &environment] {
+                    adopt(environment);
+                    work();
+                });
+            } catch (...) {
+                break;
+            }
         }
-    });
-}
+        work();
+        for (int t = 1; t < started; ++t) {
+            workers[t].join();
+        }
+    }
+
+private:
+    void work()
+    {
+        const std::size_t dotTiles = chunks_ * columnTiles_;
+        for (std::size_t tile = nextDot_++; tile < dotTiles; tile = nextDot_++) {
+            const std::size_t chunk = tile / columnTiles_;
+            const std::size_t c = tile % columnTiles_ * tileColumns;
+            path_.dots(w_, chunk * dotChunk, rowsOfChunk(n_, chunk), columns_.data() + c,
+                       std::min(tileColumns, k_ - c), sums_.data() + chunk * k_ + c);
+            if (++doneDots_ == dotTiles) {
+                sumChunks();
+            }
+        }
+        waitForSums();
+        for (std::size_t from = nextRows_.fetch_add(tileRows_); from < n_; from = nextRows_.fetch_add(tileRows_)) {
+            path_.update(w_, from, std::min(n_, from + tileRows_), columns_.data(), h_, k_);
+        }
+    }
+
+    // h from the chunk sums, by the thread that finished the last tile of
+    // the inner products (the others wait for it, not for each other: a
+    // thread that has not run yet holds nobody back).
+    void sumChunks()
+    {
+        for (std::size_t c = 0; c < k_; ++c) {
+            h_[c] = sums_[c];
+        }
+        for (std::size_t chunk = 1; chunk < chunks_; ++chunk) {
+            for (std::size_t c = 0; c < k_; ++c) {
+                h_[c] = h_[c] + sums_[chunk * k_ + c];
+            }
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+
+    void waitForSums()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+
+    const ReorthPath& path_;
+    double* w_;
+    std::size_t n_;
+    const std::vector<const double*>& columns_;
+    double* h_;
+    std::size_t k_, chunks_, columnTiles_, tileRows_ = 0;
+    std::vector<double> sums_;
+    std::atomic<std::size_t> nextDot_{0}, doneDots_{0}, nextRows_{0};
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+#endif
 
 int threadsFor(int requested, std::size_t n, std::size_t columns)
 {
@@ -263,8 +295,13 @@ void projectOutOn(const ReorthPath& path, int threads, double* w, std::size_t n,
         return;
     }
     const int count = threadsFor(threads, n, columns.size());
-    innerProducts(path, count, w, n, columns, h);
-    update(path, count, w, n, columns, h);
+#if defined(BANDQR_REORTH_THREADS)
+    if (count > 1) {
+        Pass(path, w, n, columns, h, count).run(count);
+        return;
+    }
+#endif
+    passAlone(path, w, n, columns, h);
 }
 
 int reorthogonaliseOn(const ReorthPath& path, int threads, double* w, std::size_t n, const double* Q,

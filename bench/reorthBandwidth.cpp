@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: BSD-3-Clause
+//
+// Full reorthogonalisation's pass (projectOut over every column of a basis:
+// h = Q'*w, w <- w - Q*h, so Q is read twice) at n = 65536 and 10^6 rows,
+// on the automatic count of threads and on one, on the chosen SIMD path
+// (and, at one size, the others and the plain loops), against the stream
+// triad's bandwidth measured in the same run.  Bandwidth here is the bytes
+// of Q read by a pass, 16*n*k, over its time; w's own traffic (some n*24
+// bytes) is left out.  Medians of paired runs: each repetition times the
+// pass on the automatic count and then on one thread, so that a change of
+// load on this machine meets both alike.
+//
+//   bandqr_reorth_bench [repetitions]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "reorthPaths.h"
+#include "reorthReference.h"
+#include "streamTriad.h"
+#include "sweepDriver.h"  // usableCores
+
+namespace {
+
+using Vec = std::vector<double>;
+using bandqr::detail::ReorthPath;
+
+double median(Vec v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 == 1 ? v[m] : 0.5 * (v[m - 1] + v[m]);
+}
+
+template <class F>
+double secondsOf(const F& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Basis {
+    std::size_t n, k;
+    Vec Q, w0, w, h;
+    std::size_t first = 0, last = 0;
+    Basis(std::size_t rows, std::size_t columns) : n(rows), k(columns), Q(rows * columns), w0(rows), w(rows), h(columns)
+    {
+        std::mt19937_64 random(1);
+        std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+        for (double& q : Q) {
+            q = uniform(random);
+        }
+        for (double& x : w0) {
+            x = uniform(random);
+        }
+        last = k;
+    }
+    // One pass on w from w0 (the copy is not timed).
+    double pass(const ReorthPath& path, int threads)
+    {
+        w = w0;
+        const double seconds = secondsOf([&] {
+            bandqr::detail::projectOutOn(path, threads, w.data(), n, Q.data(), n, &first, &last, 1, h.data());
+        });
+        benchmark::DoNotOptimize(w.data());
+        return seconds;
+    }
+    double plainPass()
+    {
+        w = w0;
+        const double seconds = secondsOf([&] {
+            bandqr::reference::projectOut(w.data(), n, Q.data(), n, &first, &last, 1, h.data());
+        });
+        benchmark::DoNotOptimize(w.data());
+        return seconds;
+    }
+    double bytes() const { return 16.0 * double(n) * double(k); }
+};
+
+void measure(std::size_t n, std::size_t k, int repetitions, double triad, double triadOne, bool everyPath)
+{
+    Basis basis(n, k);
+    const ReorthPath& path = bandqr::detail::reorthPath();
+    const int automatic = bandqr::detail::reorthThreads(n, k);
+    basis.pass(path, 0);
+    basis.pass(path, 1);
+    Vec many, one;
+    for (int r = 0; r < repetitions; ++r) {
+        many.push_back(basis.pass(path, 0));
+        one.push_back(basis.pass(path, 1));
+    }
+    const double rateMany = basis.bytes() / median(many), rateOne = basis.bytes() / median(one);
+    std::printf("n = %zu, k = %zu (Q %.2f GB), %s:\n", n, k, 8e-9 * double(n) * double(k), path.name);
+    std::printf("  %2d threads: %8.3f ms a pass, %6.1f GB/s, %5.1f%% of the triad on %d threads\n", automatic,
+                1e3 * median(many), 1e-9 * rateMany, 100.0 * rateMany / triad, usableCores());
+    std::printf("   1 thread : %8.3f ms a pass, %6.1f GB/s, %5.1f%% of the triad on 1 thread; %.2fx slower than %d\n",
+                1e3 * median(one), 1e-9 * rateOne, 100.0 * rateOne / triadOne, median(one) / median(many),
+                automatic);
+    if (!everyPath) {
+        return;
+    }
+    const ReorthPath* paths[8];
+    const int count = bandqr::detail::availableReorthPaths(paths, 8);
+    for (int p = 0; p < count; ++p) {
+        Vec t;
+        for (int r = 0; r < repetitions; ++r) {
+            t.push_back(basis.pass(*paths[p], 1));
+        }
+        std::printf("   1 thread, %-6s: %6.1f GB/s\n", paths[p]->name, 1e-9 * basis.bytes() / median(t));
+    }
+    Vec plain;
+    for (int r = 0; r < std::min(repetitions, 3); ++r) {
+        plain.push_back(basis.plainPass());
+    }
+    std::printf("   1 thread, plain loops: %6.1f GB/s (%.1fx the time of %s on one thread)\n",
+                1e-9 * basis.bytes() / median(plain), median(plain) / median(one), path.name);
+}
+
+// The time of a pass on 2, 4, 8 and every usable core against one thread,
+// for passes around the size where threads start to pay (workPerThread in
+// reorthogonalise.cpp).
+void threadScaling(int repetitions)
+{
+    const ReorthPath& path = bandqr::detail::reorthPath();
+    const std::size_t sizes[][2] = {{4096, 64}, {16384, 64}, {65536, 16}, {65536, 64}, {262144, 64}};
+    std::printf("one thread's time over that of t threads (%s), by rows x columns:\n", path.name);
+    for (const auto& size : sizes) {
+        Basis basis(size[0], size[1]);
+        std::printf("  %7zu x %3zu (%5.1f MB, automatic %2d):", size[0], size[1],
+                    8e-6 * double(size[0]) * double(size[1]), bandqr::detail::reorthThreads(size[0], size[1]));
+        for (int threads : {2, 4, 8, usableCores()}) {
+            Vec ratio;
+            basis.pass(path, threads);
+            for (int r = 0; r < 3 * repetitions; ++r) {
+                const double one = basis.pass(path, 1);
+                ratio.push_back(one / basis.pass(path, threads));
+            }
+            std::printf("  %2d: %.2f", threads, median(ratio));
+        }
+        std::printf("\n");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const double triad = streamTriad(usableCores(), 5);
+    const double triadOne = streamTriad(1, 5);
+    std::printf("stream triad (best of 5): %.1f GB/s on %d threads, %.1f GB/s on 1; medians of %d paired runs\n",
+                1e-9 * triad, usableCores(), 1e-9 * triadOne, repetitions);
+    threadScaling(repetitions);
+    measure(65536, 100, repetitions, triad, triadOne, false);
+    measure(65536, 400, repetitions, triad, triadOne, true);
+    measure(1000000, 100, repetitions, triad, triadOne, false);
+    measure(1000000, 200, repetitions, triad, triadOne, false);
+    return 0;
+}
