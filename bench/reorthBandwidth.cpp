@@ -129,7 +129,7 @@ void measure(std::size_t n, std::size_t k, int repetitions, double triad, double
 void threadScaling(int repetitions)
 {
     const ReorthPath& path = bandqr::detail::reorthPath();
-    const std::size_t sizes[][2] = {{4096, 64}, {16384, 64}, {65536, 16}, {65536, 64}, {262144, 64}};
+    const std::size_t sizes[][2] = {{4096, 64}, {16384, 64}, {65536, 16}, {65536, 64}, {65536, 100}, {262144, 64}};
     std::printf("one thread's time over that of t threads (%s), by rows x columns:\n", path.name);
     for (const auto& size : sizes) {
         Basis basis(size[0], size[1]);
