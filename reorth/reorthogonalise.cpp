@@ -27,7 +27,9 @@
 #include <cfloat>
 #include <cmath>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -92,10 +94,9 @@ std::size_t rowsOfChunk(std::size_t n, std::size_t chunk)
 // One pass on the calling thread: chunk after chunk, each against every
 // column, then the update.
 void passAlone(const ReorthPath& path, double* w, std::size_t n, const std::vector<const double*>& columns,
-               double* h)
+               double* h, std::vector<double>& sums)
 {
     const std::size_t k = columns.size();
-    std::vector<double> sums(k);
     for (std::size_t chunk = 0; chunk * dotChunk < n; ++chunk) {
         double* out = chunk == 0 ? h : sums.data();
         path.dots(w, chunk * dotChunk, rowsOfChunk(n, chunk), columns.data(), k, out);
@@ -277,19 +278,31 @@ double twoNormOn(const ReorthPath& path, const double* x, std::size_t n)
     return std::ldexp(std::sqrt(scaled), exponent);
 }
 
-void projectOutOn(const ReorthPath& path, int threads, double* w, std::size_t n, const double* Q,
-                  std::size_t ldq, const std::size_t* first, const std::size_t* last, std::size_t blocks,
-                  double* h)
+namespace {
+
+// The columns of S, in order.
+std::vector<const double*> columnsOf(const double* Q, std::size_t ldq, const std::size_t* first,
+                                     const std::size_t* last, std::size_t blocks)
 {
+    std::size_t k = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        k += last[b] > first[b] ? last[b] - first[b] : 0;
+    }
     std::vector<const double*> columns;
+    columns.reserve(k);
     for (std::size_t b = 0; b < blocks; ++b) {
         for (std::size_t c = first[b]; c < last[b]; ++c) {
             columns.push_back(Q + c * ldq);
         }
     }
-    if (columns.empty()) {
-        return;
-    }
+    return columns;
+}
+
+// One pass; `sums` holds k doubles.  Allocates nothing that it cannot do
+// without.
+void pass(const ReorthPath& path, int threads, double* w, std::size_t n, const std::vector<const double*>& columns,
+          double* h, std::vector<double>& sums)
+{
     if (n == 0) {
         std::fill(h, h + columns.size(), 0.0);
         return;
@@ -297,30 +310,50 @@ void projectOutOn(const ReorthPath& path, int threads, double* w, std::size_t n,
     const int count = threadsFor(threads, n, columns.size());
 #if defined(BANDQR_REORTH_THREADS)
     if (count > 1) {
-        Pass(path, w, n, columns, h, count).run(count);
-        return;
+        // Where the chunk sums find no memory, one thread needs none.
+        std::unique_ptr<Pass> threaded;
+        try {
+            threaded.reset(new Pass(path, w, n, columns, h, count));
+        } catch (const std::bad_alloc&) {
+        }
+        if (threaded != nullptr) {
+            threaded->run(count);
+            return;
+        }
     }
 #endif
-    passAlone(path, w, n, columns, h);
+    passAlone(path, w, n, columns, h, sums);
+}
+
+}  // namespace
+
+void projectOutOn(const ReorthPath& path, int threads, double* w, std::size_t n, const double* Q,
+                  std::size_t ldq, const std::size_t* first, const std::size_t* last, std::size_t blocks,
+                  double* h)
+{
+    const std::vector<const double*> columns = columnsOf(Q, ldq, first, last, blocks);
+    if (columns.empty()) {
+        return;
+    }
+    std::vector<double> sums(columns.size());
+    pass(path, threads, w, n, columns, h, sums);
 }
 
 int reorthogonaliseOn(const ReorthPath& path, int threads, double* w, std::size_t n, const double* Q,
                       std::size_t ldq, const std::size_t* first, const std::size_t* last,
                       std::size_t blocks, double normBefore, double* normAfter, double* h)
 {
-    bool any = false;
-    for (std::size_t b = 0; b < blocks; ++b) {
-        any = any || last[b] > first[b];
-    }
-    if (!any) {
+    const std::vector<const double*> columns = columnsOf(Q, ldq, first, last, blocks);
+    if (columns.empty()) {
         *normAfter = normBefore;
         return 0;
     }
-    projectOutOn(path, threads, w, n, Q, ldq, first, last, blocks, h);
+    std::vector<double> sums(columns.size());
+    pass(path, threads, w, n, columns, h, sums);
     double after = twoNormOn(path, w, n);
     int passes = 1;
     if (!(after >= normBefore / std::sqrt(2.0))) {
-        projectOutOn(path, threads, w, n, Q, ldq, first, last, blocks, h);
+        pass(path, threads, w, n, columns, h, sums);
         after = twoNormOn(path, w, n);
         passes = 2;
     }
