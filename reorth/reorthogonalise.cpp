@@ -45,10 +45,13 @@ namespace detail {
 
 namespace {
 
-// Threads start only for passes that pay for them: about this many rows
-// times columns each (8 MiB of Q, a few hundred microseconds of one core),
-// and none below it.
-constexpr double workPerThread = 1048576.0;
+// Threads start only for passes that pay for them: from leastThreadedWork
+// rows times columns (16 MiB of Q, some 0.6 ms of one core), one for each
+// workPerThread (a thread takes some tens of microseconds to start, and
+// more on a loaded machine).  Measured by bench/reorthBandwidth.cpp: below
+// that, four threads gained nothing over one at 65536 rows.
+constexpr double leastThreadedWork = 2097152.0;
+constexpr double workPerThread = 524288.0;
 // libstdc++ built for MinGW-w64's win32 thread model has no std::thread (no
 // gthreads); there every pass runs on the calling thread alone.
 #if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
@@ -225,10 +228,10 @@ int threadsFor(int requested, std::size_t n, std::size_t columns)
 int reorthThreads(std::size_t n, std::size_t columns)
 {
     const double work = static_cast<double>(n) * static_cast<double>(columns);
-    const double wanted = std::floor(work / workPerThread);
-    if (!(wanted >= 2.0)) {
+    if (!(work >= leastThreadedWork)) {
         return 1;
     }
+    const double wanted = std::floor(work / workPerThread);
     return static_cast<int>(std::min({wanted, static_cast<double>(usableCores()), static_cast<double>(maxThreads)}));
 }
 
