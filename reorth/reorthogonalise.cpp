@@ -310,8 +310,8 @@ void pass(const ReorthPath& path, int threads, double* w, std::size_t n, const s
         std::fill(h, h + columns.size(), 0.0);
         return;
     }
-    const int count = threadsFor(threads, n, columns.size());
 #if defined(BANDQR_REORTH_THREADS)
+    const int count = threadsFor(threads, n, columns.size());
     if (count > 1) {
         // Where the chunk sums find no memory, one thread needs none.
         std::unique_ptr<Pass> threaded;
@@ -324,6 +324,8 @@ void pass(const ReorthPath& path, int threads, double* w, std::size_t n, const s
             return;
         }
     }
+#else
+    static_cast<void>(threads);
 #endif
     passAlone(path, w, n, columns, h, sums);
 }
