@@ -13,8 +13,8 @@
 //
 // Workers run in the floating-point environment of the caller (rounding
 // mode, and on x86 flush-to-zero and denormals-are-zero as MXCSR has them),
-// set again on each, as the sweep's workers do; a worker that cannot start
-// leaves its range to the calling thread.
+// set again on each, as the sweep's workers do.  The calling thread takes
+// tiles too, so a worker that cannot start leaves its tiles to the others.
 #if defined(_MSC_VER) && !defined(__clang__)
 #pragma fp_contract(off)
 #elif defined(__clang__)
