@@ -148,6 +148,27 @@ void threadScaling(int repetitions)
     }
 }
 
+// A short pass, as in a bidiagonalisation of a small problem: the chosen
+// path against the plain loops, many passes a timing.
+void shortPass(std::size_t n, std::size_t k, int repetitions)
+{
+    Basis basis(n, k);
+    const ReorthPath& path = bandqr::detail::reorthPath();
+    const int calls = 200;
+    Vec ratio, micro;
+    for (int r = 0; r < repetitions; ++r) {
+        double fast = 0, plain = 0;
+        for (int c = 0; c < calls; ++c) {
+            fast += basis.pass(path, 0);
+            plain += basis.plainPass();
+        }
+        ratio.push_back(plain / fast);
+        micro.push_back(1e6 * fast / calls);
+    }
+    std::printf("n = %zu, k = %zu: %.2f us a pass (%s), %.1fx faster than the plain loops\n", n, k, median(micro),
+                path.name, median(ratio));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -157,6 +178,8 @@ int main(int argc, char** argv)
     const double triadOne = streamTriad(1, 5);
     std::printf("stream triad (best of 5): %.1f GB/s on %d threads, %.1f GB/s on 1; medians of %d paired runs\n",
                 1e-9 * triad, usableCores(), 1e-9 * triadOne, repetitions);
+    shortPass(200, 150, repetitions);
+    shortPass(2000, 150, repetitions);
     threadScaling(repetitions);
     measure(65536, 100, repetitions, triad, triadOne, false);
     measure(65536, 400, repetitions, triad, triadOne, true);
