@@ -27,9 +27,9 @@
 // Contraction off: each product is rounded before it is added.
 //
 // projectOut and reorthogonalise need 2k words of memory (the columns of S
-// listed, and their sums of a chunk) and throw std::bad_alloc where it is not
-// to be had, before they change w or h.  On long vectors they run on several threads (any count
-// gives the same bits).
+// listed, and their sums of a chunk) and throw std::bad_alloc where it is
+// not to be had, before they change w or h.  On long vectors they run on
+// several threads (any count gives the same bits).
 #ifndef BANDQR_REORTHOGONALISE_H
 #define BANDQR_REORTHOGONALISE_H
 
