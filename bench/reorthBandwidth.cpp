@@ -6,9 +6,11 @@
 // (and, at one size, the others and the plain loops), against the stream
 // triad's bandwidth measured in the same run.  Bandwidth here is the bytes
 // of Q read by a pass, 16*n*k, over its time; w's own traffic (some n*24
-// bytes) is left out.  Medians of paired runs: each repetition times the
-// pass on the automatic count and then on one thread, so that a change of
-// load on this machine meets both alike.
+// bytes) is left out.  Medians of paired runs: each repetition runs the
+// triad on every usable core, the pass on the automatic threads, the pass
+// on one thread and the triad on one, and the ratios are those of each pair,
+// so that a change of load on this machine (shared with others) meets a
+// pass and its bound alike.
 //
 //   bandqr_reorth_bench [repetitions]
 #include <algorithm>
@@ -84,25 +86,35 @@ struct Basis {
     double bytes() const { return 16.0 * double(n) * double(k); }
 };
 
-void measure(std::size_t n, std::size_t k, int repetitions, double triad, double triadOne, bool everyPath)
+// The pass on the automatic threads and on one, each paired with a triad
+// run, on every usable core and on one thread, so that the ratio of each
+// pair sees the machine's load alike.
+void measure(std::size_t n, std::size_t k, int repetitions, StreamTriad& triad, bool everyPath)
 {
     Basis basis(n, k);
     const ReorthPath& path = bandqr::detail::reorthPath();
     const int automatic = bandqr::detail::reorthThreads(n, k);
+    const int cores = usableCores();
     basis.pass(path, 0);
     basis.pass(path, 1);
-    Vec many, one;
+    Vec many, one, triadMany, triadOne, ratioMany, ratioOne, speedup;
     for (int r = 0; r < repetitions; ++r) {
+        triadMany.push_back(triad.run(cores));
         many.push_back(basis.pass(path, 0));
         one.push_back(basis.pass(path, 1));
+        triadOne.push_back(triad.run(1));
+        ratioMany.push_back(basis.bytes() / many.back() / triadMany.back());
+        ratioOne.push_back(basis.bytes() / one.back() / triadOne.back());
+        speedup.push_back(one.back() / many.back());
     }
-    const double rateMany = basis.bytes() / median(many), rateOne = basis.bytes() / median(one);
     std::printf("n = %zu, k = %zu (Q %.2f GB), %s:\n", n, k, 8e-9 * double(n) * double(k), path.name);
-    std::printf("  %2d threads: %8.3f ms a pass, %6.1f GB/s, %5.1f%% of the triad on %d threads\n", automatic,
-                1e3 * median(many), 1e-9 * rateMany, 100.0 * rateMany / triad, usableCores());
-    std::printf("   1 thread : %8.3f ms a pass, %6.1f GB/s, %5.1f%% of the triad on 1 thread; %.2fx slower than %d\n",
-                1e3 * median(one), 1e-9 * rateOne, 100.0 * rateOne / triadOne, median(one) / median(many),
-                automatic);
+    std::printf("  %2d threads: %8.3f ms a pass, %6.1f GB/s, %5.1f%% of the triad on %d threads (%.1f GB/s)\n",
+                automatic, 1e3 * median(many), 1e-9 * basis.bytes() / median(many), 100.0 * median(ratioMany),
+                cores, 1e-9 * median(triadMany));
+    std::printf("   1 thread : %8.3f ms a pass, %6.1f GB/s, %5.1f%% of the triad on 1 thread (%.1f GB/s); "
+                "%d threads %.2fx faster\n",
+                1e3 * median(one), 1e-9 * basis.bytes() / median(one), 100.0 * median(ratioOne),
+                1e-9 * median(triadOne), automatic, median(speedup));
     if (!everyPath) {
         return;
     }
@@ -174,16 +186,17 @@ void shortPass(std::size_t n, std::size_t k, int repetitions)
 int main(int argc, char** argv)
 {
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-    const double triad = streamTriad(usableCores(), 5);
-    const double triadOne = streamTriad(1, 5);
-    std::printf("stream triad (best of 5): %.1f GB/s on %d threads, %.1f GB/s on 1; medians of %d paired runs\n",
-                1e-9 * triad, usableCores(), 1e-9 * triadOne, repetitions);
+    std::printf("stream triad (best of 5): %.1f GB/s on %d threads, %.1f GB/s on 1; each pass paired with "
+                "a triad run, medians of %d pairs\n",
+                1e-9 * streamTriad(usableCores(), 5), usableCores(), 1e-9 * streamTriad(1, 5), repetitions);
     shortPass(200, 150, repetitions);
     shortPass(2000, 150, repetitions);
     threadScaling(repetitions);
-    measure(65536, 100, repetitions, triad, triadOne, false);
-    measure(65536, 400, repetitions, triad, triadOne, true);
-    measure(1000000, 100, repetitions, triad, triadOne, false);
-    measure(1000000, 200, repetitions, triad, triadOne, false);
+    StreamTriad triad;
+    triad.run(usableCores());
+    measure(65536, 100, repetitions, triad, false);
+    measure(65536, 400, repetitions, triad, true);
+    measure(1000000, 100, repetitions, triad, false);
+    measure(1000000, 200, repetitions, triad, false);
     return 0;
 }
