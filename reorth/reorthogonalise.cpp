@@ -46,12 +46,13 @@ namespace detail {
 namespace {
 
 // Threads start only for passes that pay for them: from leastThreadedWork
-// rows times columns (16 MiB of Q, some 0.6 ms of one core), one for each
+// rows times columns (16 MiB of Q, some 0.5 ms of one core), one for each
 // workPerThread (a thread takes some tens of microseconds to start, and
-// more on a loaded machine).  Measured by bench/reorthBandwidth.cpp: below
-// that, four threads gained nothing over one at 65536 rows.
+// more on a loaded machine).  Measured by bench/reorthBandwidth.cpp: at
+// 65536 rows and 16 columns no count gained over one; at 64 and 100
+// columns four to eight threads gained most, more lost again.
 constexpr double leastThreadedWork = 2097152.0;
-constexpr double workPerThread = 524288.0;
+constexpr double workPerThread = 1048576.0;
 // libstdc++ built for MinGW-w64's win32 thread model has no std::thread (no
 // gthreads); there every pass runs on the calling thread alone.
 #if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)

@@ -289,8 +289,8 @@ TEST(ReorthPaths, ThreadsOnlyForLongPasses)
     EXPECT_EQ(bandqr::detail::reorthThreads(0, 0), 1);
     EXPECT_EQ(bandqr::detail::reorthThreads(200, 150), 1);
     EXPECT_EQ(bandqr::detail::reorthThreads(65536, 31), 1);
-    EXPECT_EQ(bandqr::detail::reorthThreads(65536, 32), std::min(4, usableCores()));
-    EXPECT_EQ(bandqr::detail::reorthThreads(65536, 56), std::min(7, usableCores()));
+    EXPECT_EQ(bandqr::detail::reorthThreads(65536, 32), std::min(2, usableCores()));
+    EXPECT_EQ(bandqr::detail::reorthThreads(65536, 100), std::min(6, usableCores()));
     EXPECT_EQ(bandqr::detail::reorthThreads(1000000, 400), usableCores());
 }
 
