@@ -37,6 +37,7 @@
 #include "platform.h"
 #include "products.h"
 #include "solveMany.h"
+#include "streamTriad.h"
 #include "subst.h"
 #include "sweepDriver.h"
 #include "throughputBound.h"
@@ -543,41 +544,6 @@ void threadRatios(int repetitions)
         std::printf("sweep on %d threads%s %.2fx faster than on one\n", many.threads,
                     threads == 0 ? " (the automatic count)" : "", median(speedup));
     }
-}
-
-// STREAM's triad a = b + s*c on arrays of 2^26 doubles (512 MiB each), each
-// thread on a contiguous share of the index range; bytes
-// counted as STREAM counts them (24 per index, no write-allocate).  The
-// best of `repetitions`, in bytes per second.
-double streamTriad(int threads, int repetitions)
-{
-    const std::size_t size = std::size_t(1) << 26;
-    std::vector<double> a(size), b(size, 1.0), c(size, 2.0);
-    auto part = [&](int t, double s) {
-        const std::size_t from = size * std::size_t(t) / std::size_t(threads);
-        const std::size_t to = size * std::size_t(t + 1) / std::size_t(threads);
-        for (std::size_t i = from; i < to; ++i) {
-            a[i] = b[i] + s * c[i];
-        }
-    };
-    double best = 0.0;
-    for (int r = 0; r < repetitions + 1; ++r) {
-        const double seconds = secondsOf([&] {
-            std::vector<std::thread> workers;
-            for (int t = 1; t < threads; ++t) {
-                workers.emplace_back(part, t, 3.0);
-            }
-            part(0, 3.0);
-            for (std::thread& w : workers) {
-                w.join();
-            }
-        });
-        benchmark::DoNotOptimize(a.data());
-        if (r > 0) {  // the first touches the pages
-            best = std::max(best, 24.0 * double(size) / seconds);
-        }
-    }
-    return best;
 }
 
 // The large sweep: n = 10^6, 200 mu, every solution, on the threads the

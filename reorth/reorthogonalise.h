@@ -25,6 +25,11 @@
 //     later columns c of S in order, w(i) = w(i) - t.
 //
 // Contraction off: each product is rounded before it is added.
+//
+// projectOut and reorthogonalise need 2k words of memory (the columns of S
+// listed, and their sums of a chunk) and throw std::bad_alloc where it is
+// not to be had, before they change w or h.  On long vectors they run on
+// several threads (any count gives the same bits).
 #ifndef BANDQR_REORTHOGONALISE_H
 #define BANDQR_REORTHOGONALISE_H
 
@@ -39,7 +44,8 @@ constexpr std::size_t dotChunk = 4096;
 double dotProduct(const double* x, const double* y, std::size_t n);
 
 // sqrt(x'*x), x'*x in the order above; where that sum over- or underflows
-// (outside [2^-900, DBL_MAX]), x is scaled by a power of two first.
+// (outside [2^-900, DBL_MAX], 0 included), x is scaled by a power of two
+// first.  A NaN in x gives a NaN, else an infinity gives infinity.
 double twoNorm(const double* x, std::size_t n);
 
 // One classical Gram-Schmidt pass of w against the columns S of Q; h (one

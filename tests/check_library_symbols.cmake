@@ -10,7 +10,9 @@
 # guard variables of bandqr::... classes and statics):
 #   - DW.ref.__gxx_personality_v0: the compiler's hidden, weak reference to
 #     the C++ runtime's exception personality routine, emitted beside the
-#     unwind tables of any object file with code that may throw;
+#     unwind tables of any object file with code that may throw, and
+#     DW.ref._ZTI... (weak, V), its references to the typeinfo of a standard
+#     exception that a handler catches (std::bad_alloc);
 #   - weak (W, V) instantiations of the standard library's templates
 #     (std::..., __gnu_cxx::...): copies of libstdc++'s inline code, which
 #     the linker merges with the program's own and which define no name of
@@ -45,6 +47,8 @@ foreach(library IN LISTS LIBRARIES)
       endif()
     endforeach()
     if(name STREQUAL "DW.ref.__gxx_personality_v0")
+      set(ok TRUE)
+    elseif(type STREQUAL "V" AND name MATCHES "^DW\\.ref\\._ZTISt")
       set(ok TRUE)
     elseif(type MATCHES "^[WVuw]$" AND name MATCHES "^([^(]* )?(std|__gnu_cxx)::")
       set(ok TRUE)

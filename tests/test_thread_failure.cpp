@@ -10,6 +10,7 @@
 #include <pthread.h>
 
 #include <cerrno>
+#include <cmath>
 #include <tuple>
 #include <dirent.h>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "hybridStep.h"
+#include "reorthPaths.h"
 #include "solveMany.h"
 #include "testing.h"
 
@@ -233,6 +235,35 @@ TEST(ThreadFailure, ChoiceModulesRaiseTheirErrorAndLeaveNothing)
         EXPECT_EQ(call.unfreed, 0u);
         EXPECT_EQ(runningThreads(), before);
         hostDestroyOutputs(call);
+    }
+}
+
+// Gram-Schmidt on threads of which none or one start: the calling thread
+// takes every tile left, and the bits are those of one thread.
+TEST(ThreadFailure, GramSchmidtRunsTheTilesOfThreadsThatDoNotStart)
+{
+    const std::size_t n = 3 * bandqr::dotChunk + 11, k = 70;
+    Vec Q(n * k), w0(n);
+    for (std::size_t i = 0; i < Q.size(); ++i) {
+        Q[i] = std::sin(0.37 * double(i));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        w0[i] = std::cos(0.11 * double(i));
+    }
+    const std::size_t first[] = {0}, last[] = {k};
+    const bandqr::detail::ReorthPath& path = bandqr::detail::reorthPath();
+    Vec w = w0, h(k);
+    bandqr::detail::projectOutOn(path, 1, w.data(), n, Q.data(), n, first, last, 1, h.data());
+    for (int allowed : {0, 1}) {
+        const int before = runningThreads();
+        refuseThreads = true;
+        allowedThreads = allowed;
+        Vec v = w0, g(k);
+        bandqr::detail::projectOutOn(path, 4, v.data(), n, Q.data(), n, first, last, 1, g.data());
+        refuseThreads = false;
+        EXPECT_TRUE(sameDoubles(v, w)) << allowed;
+        EXPECT_TRUE(sameDoubles(g, h)) << allowed;
+        EXPECT_EQ(runningThreads(), before);
     }
 }
 

@@ -161,6 +161,24 @@
 //   Plain loops over k values, in an operation order fixed in sweepCurves.h.
 #include "sweepCurves.h"
 
+// ---------------------------------------------------------------------------
+// Gram-Schmidt against a basis (reorthogonalise.h)
+// ---------------------------------------------------------------------------
+//   bandqr::dotProduct(x, y, n), bandqr::twoNorm(x, n)
+//       x'*y and ||x|| in a fixed order of operations (chunks of
+//       bandqr::dotChunk rows, eight partial sums each).
+//   bandqr::projectOut(w, n, Q, ldq, first, last, blocks, h)
+//       one classical Gram-Schmidt pass of w against the columns of Q in
+//       the blocks [first[b], last[b]); h = their inner products with w.
+//   bandqr::reorthogonalise(w, n, Q, ldq, first, last, blocks, normBefore,
+//                           &normAfter, h)
+//       one pass, and a second where the first left less than 1/sqrt(2) of
+//       w's norm; returns the passes taken (0 for no columns).
+//   The same bits on every SIMD path (chosen as for the sweep, BANDQR_SIMD
+//   included, AVX-512 too) and with any count of threads, which long
+//   vectors get.
+#include "reorthogonalise.h"
+
 #include "choose.h"
 #include "hybridStep.h"
 
