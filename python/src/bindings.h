@@ -10,5 +10,6 @@
 void bindKernels(pybind11::module_& m);
 void bindSweep(pybind11::module_& m);
 void bindChoice(pybind11::module_& m);
+void bindBidiagonalise(pybind11::module_& m);
 
 #endif

@@ -24,4 +24,5 @@ PYBIND11_MODULE(_core, m)
     bindKernels(m);
     bindSweep(m);
     bindChoice(m);
+    bindBidiagonalise(m);
 }
