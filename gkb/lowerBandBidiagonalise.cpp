@@ -177,11 +177,12 @@ void results(mxArray* plhs[], const mxArray* prhs[])
     const std::size_t steps = bandqr::bidiagonaliseStepsDone(state);
     plhs[0] = copyOf(bandqr::bidiagonaliseAlpha(state), steps);
     plhs[1] = copyOf(bandqr::bidiagonaliseBeta(state), steps);
-    const char* names[] = {"beta1", "steps", "stop", "negligible", "threshold", "innerProducts",
+    const char* names[] = {"beta1", "steps", "most", "stop", "negligible", "threshold", "innerProducts",
                            "reorthogonalised"};
-    mxArray* info = mxCreateStructMatrix(1, 1, 7, names);
+    mxArray* info = mxCreateStructMatrix(1, 1, 8, names);
     mxSetField(info, 0, "beta1", mxCreateDoubleScalar(bandqr::bidiagonaliseBeta1(state)));
     mxSetField(info, 0, "steps", mxCreateDoubleScalar(static_cast<double>(steps)));
+    mxSetField(info, 0, "most", mxCreateDoubleScalar(static_cast<double>(bandqr::bidiagonaliseMostSteps(state))));
     mxSetField(info, 0, "stop", mxCreateString(stopText(bandqr::bidiagonaliseStop(state))));
     mxSetField(info, 0, "negligible", mxCreateDoubleScalar(bandqr::bidiagonaliseNegligible(state)));
     mxSetField(info, 0, "threshold", mxCreateDoubleScalar(bandqr::bidiagonaliseThreshold(state)));

@@ -35,7 +35,8 @@ function varargout = lowerBandBidiagonalise(varargin)
 %       state   as the last call returned it.
 %       U, V    m-by-(at least j) and n-by-(at least j-1): u(1..j), v(1..j-1).
 %       y       A'*u(j) (n-by-1) or A*v(j) (m-by-1), finite; or [].
-%   info: beta1, steps, stop ('k', 'size', 'alpha', 'beta', 'b', 'rule'),
+%   info: beta1, steps, most (the most steps the run may take: min(k, m, n)
+%   and the bases' budget for k = Inf), stop ('k', 'size', 'alpha', 'beta', 'b', 'rule'),
 %   negligible, threshold, innerProducts, reorthogonalised (see bandqr_gkb).
 %
 %   Real data only: bandqr_gkb runs complex data in m-code.
