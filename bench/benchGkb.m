@@ -52,7 +52,7 @@ for c = 1:numel(cases)
         t = ((1:n)' - 0.5) / n;
         A = exp(-(t - t') .^ 2 / (2 * 0.03 ^ 2)) / n + 1e-3 * randn(n) / n;
         times = @(x) A * x;
-        timesT = @(x) A' * x;
+        timesT = @(x) (x' * A)';
         b = A * sin(pi * t);
         what = sprintf('dense n = %d, k = %d', n, k);
     end

@@ -27,6 +27,9 @@
 %   upperBandRegparam - Choose mu by a rule, B upper bidiagonal.
 %   lowerBandRegparam - Choose mu by a rule, B lower bidiagonal; one step of a hybrid run.
 %
+% Golub-Kahan bidiagonalisation, compiled
+%   lowerBandBidiagonalise - The driver of bandqr_gkb: asks for A'*u and A*v, computes the rest.
+%
 % Tikhonov regularisation
 %   bandqr_tikhonov  - Damped solutions, their norms, GCV and the L-curve's curvature for many mu.
 %   bandqr_gkb       - Golub-Kahan bidiagonalisation of A started from b.

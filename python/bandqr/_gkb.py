@@ -48,6 +48,8 @@ def gkb(A, b, k, reorth=True, L=None, x0=None, nullspace=None, imagesize=None):
         they come.  A (and b) may be complex: the recurrence then runs in
         complex arithmetic with A^H (a LinearOperator's rmatvec), gamma
         and delta stay real and nonnegative, V and U are complex.
+        Real data run on the compiled driver (the toolbox's, the same bits
+        from the same products); complex data run in NumPy.
     b : array_like
         The data, m finite values, real or complex, m the rows of A.
     k : int >= 1

@@ -101,7 +101,14 @@ end
 [kind, from] = reorthKind(reorth);
 m = op.m;
 keepU = keepU || ~strcmp(kind, 'none');
-if ~isreal(b)
+% A full real matrix is multiplied here, its products trusted (its entries
+% are finite; an overflow is caught by the driver's check and said as
+% bandqr_product says it); other operators through bandqr_product.
+dense = isfield(op, 'matrix') && ~issparse(op.matrix);
+if dense
+    A = op.matrix;
+end
+if ~isreal(b) || (dense && ~isreal(A))
     [alpha, beta, beta1, V, U, info, carry] = bandqr_bidiagonaliseComplex(caller, op, b, k, kind, from, keepU, ...
                                                                           afterStep, carry);
     return;
@@ -144,52 +151,81 @@ catch err
 end
 U(:, 1) = x;
 % The driver's requests: ask 1, A'*x with x = u(j); ask 2, A*x with x =
-% v(j); ask 0, done.  Each answer returns the new vector, stored here.
+% v(j); ask 0, done.  Each answer returns the new vector, stored here
+% (in place: V and U are not shared).
 j = 0;
-while ask ~= 0
-    if ask == 1
-        j = j + 1;
-        if j > 1
-            y = bandqr_product(op.timesT, x, n, transp, j, caller, 'A');
-        end
-        if j > size(V, 2)
-            columns = min(kmax, 2 * size(V, 2));
-            try
-                V(n, columns) = 0;
-                if keepU
-                    U(m, columns + 1) = 0;
+try
+    while ask ~= 0
+        if ask == 1
+            j = j + 1;
+            if j > 1
+                if dense
+                    y = A' * x;
+                else
+                    y = bandqr_product(op.timesT, x, n, transp, j, caller, 'A');
                 end
-            catch err
-                bandqr_basesMemory(err, caller, n, m, columns, keepU);
+            end
+            if j > size(V, 2)
+                columns = min(kmax, 2 * size(V, 2));
+                try
+                    V(n, columns) = 0;
+                    if keepU
+                        U(m, columns + 1) = 0;
+                    end
+                catch err
+                    bandqr_basesMemory(err, caller, n, m, columns, keepU);
+                end
+            end
+            if ~dense && ~isreal(y)
+                break;
+            end
+            [state, x, ask] = lowerBandBidiagonalise(state, U, V, y);
+            if ask == 2
+                V(:, j) = x;
+            end
+        else
+            if dense
+                y = A * x;
+            else
+                y = bandqr_product(op.times, x, m, notransp, j, caller, 'A');
+                if ~isreal(y)
+                    break;
+                end
+            end
+            [state, x, ask] = lowerBandBidiagonalise(state, U, V, y);
+            if isempty(x)
+                continue;  % no step: alpha(1) is negligible after all
+            elseif keepU
+                U(:, j + 1) = x;
+            else
+                U = x;
+            end
+            if ~isempty(afterStep)
+                % Step j is done.
+                [alpha, beta, run] = lowerBandBidiagonalise(state);
+                [done, carry] = afterStep(alpha, beta, run.beta1, j, carry, V(:, j));
+                if done
+                    [state, x, ask] = lowerBandBidiagonalise(state, U, V, []);
+                end
             end
         end
-    else
-        y = bandqr_product(op.times, x, m, notransp, j, caller, 'A');
     end
-    if ~isreal(y)
-        [alpha, beta, beta1, V, U, info, carry] = bandqr_bidiagonaliseComplex(caller, op, b, k, kind, from, ...
-                                                                              keepU, afterStep, carry);
-        return;
-    end
-    asked = ask;
-    [state, x, ask] = lowerBandBidiagonalise(state, U, V, y);
-    if isempty(x)
-        continue;
-    elseif asked == 1
-        V(:, j) = x;
-    elseif keepU
-        U(:, j + 1) = x;
-    else
-        U = x;
-    end
-    if asked == 2 && ~isempty(afterStep)
-        % Step j is done.
-        [alpha, beta, run] = lowerBandBidiagonalise(state);
-        [done, carry] = afterStep(alpha, beta, run.beta1, j, carry, V(:, j));
-        if done
-            [state, x, ask] = lowerBandBidiagonalise(state, U, V, []);
+catch err
+    if dense && ~isempty(strfind(err.message, 'y must hold finite values.'))
+        % An overflow of A*x or A'*x: said as for any operator.
+        if ask == 1
+            bandqr_product(@(x) A' * x, x, n, transp, j, caller, 'A');
         end
+        bandqr_product(@(x) A * x, x, m, notransp, j, caller, 'A');
     end
+    rethrow(err);
+end
+if ~isreal(y)
+    % A function handle's product came back complex: the run starts again
+    % in complex arithmetic.
+    [alpha, beta, beta1, V, U, info, carry] = bandqr_bidiagonaliseComplex(caller, op, b, k, kind, from, keepU, ...
+                                                                          afterStep, carry);
+    return;
 end
 [alpha, beta, run] = lowerBandBidiagonalise(state);
 steps = run.steps;
