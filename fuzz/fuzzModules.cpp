@@ -14,7 +14,9 @@
 // one past either end), so that both sides of each value check are reached.
 // The choice modules' calls (see their section below) also take text (the
 // rule, option words) and a struct of options, decoded for their roles.
-// The first byte picks the module among the twelve in the order of the list;
+// An input that starts with bidiagonaliseTag is a run of the Golub-Kahan
+// driver's module (fuzzBidiagonalise.cpp).  Otherwise the first byte picks
+// the module among the twelve in the order of the list;
 // the corpus's inputs written for the first ten keep their meaning.
 //
 // Every call is judged against a model of the checks written from the
@@ -56,6 +58,7 @@
 #include <vector>
 
 #include "../tests/regparamModel.h"
+#include "fuzzBidiagonalise.h"
 #include "choose.h"
 #include "factor.h"
 #include "host.h"
@@ -1873,10 +1876,13 @@ void check(const ModuleInfo& m, const HostModule& module, int nlhs, const std::v
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    family.clear();
+    if (fuzzBidiagonalise(data, size)) {
+        return 0;
+    }
     Bytes in(data, size);
     const int index = in.pickInt(0, moduleCount - 1);
     const ModuleInfo& m = modules[index];
-    family.clear();
     if (m.kind == Kind::Choice) {
         int nlhs = 0;
         std::vector<Arg> args;
