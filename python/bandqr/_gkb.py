@@ -412,10 +412,10 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
             if steps == j and after_step is not None and after_step(alpha[:j], beta[:j], beta1, j, V[:, j - 1]):
                 ask, steps = _core.gkb_advance(state, U, V, None)
     r = _core.gkb_results(state)
+    # k = inf ran to the budget as a finite k: min(m, n) steps are still 'size'.
     stop = "size" if r["stop"] == "k" and r["steps"] < k and r["steps"] == min(m, n) else r["stop"]
     return _result(m, n, k, kmax if k == math.inf else k, kind, switch, r["alpha"], r["beta"], r["beta1"], V, U,
-                   r["steps"], stop,
-                   r["negligible"], r["threshold"], r["innerProducts"], r["reorthogonalised"])
+                   r["steps"], stop, r["negligible"], r["threshold"], r["innerProducts"], r["reorthogonalised"])
 
 
 def _bidiagonalise_complex(op, b, k, reorth, after_step=None):
