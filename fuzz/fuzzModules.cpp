@@ -14,8 +14,10 @@
 // one past either end), so that both sides of each value check are reached.
 // The choice modules' calls (choiceDecode.cpp) also take text (the
 // rule, option words) and a struct of options, decoded for their roles.
-// The first byte picks the module among the thirteen in the order of the
-// list; the corpus's inputs written for the first ten keep their meaning.
+// An input that starts with bidiagonaliseTag is a run of the Golub-Kahan
+// driver's module (fuzzBidiagonalise.cpp).  Otherwise the first byte picks
+// the module among the thirteen in the order of the list; the corpus's
+// inputs written for the first ten keep their meaning.
 // The option table's module (bandqrOptions) takes no input and returns the
 // table: a call is judged by its counts and the struct's size.
 //
@@ -47,6 +49,7 @@
 //
 // A finding aborts with a description of the call on stderr.
 #include "fuzzing.h"
+#include "fuzzBidiagonalise.h"
 #include "optionTable.h"
 
 #include <algorithm>
@@ -229,10 +232,13 @@ void check(const ModuleInfo& m, const HostModule& module, int nlhs, const std::v
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    family.clear();
+    if (fuzzBidiagonalise(data, size)) {
+        return 0;
+    }
     Bytes in(data, size);
     const int index = in.pickInt(0, moduleCount - 1);
     const ModuleInfo& m = modules[index];
-    family.clear();
     if (m.kind == Kind::Choice) {
         int nlhs = 0;
         std::vector<Arg> args;

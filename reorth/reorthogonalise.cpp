@@ -292,11 +292,13 @@ std::vector<const double*> columnsOf(const double* Q, std::size_t ldq, const std
     for (std::size_t b = 0; b < blocks; ++b) {
         k += last[b] > first[b] ? last[b] - first[b] : 0;
     }
-    std::vector<const double*> columns;
-    columns.reserve(k);
+    // Sized once and written by index: a module exports no instance of a
+    // standard template (push_back's would be one).
+    std::vector<const double*> columns(k);
+    std::size_t i = 0;
     for (std::size_t b = 0; b < blocks; ++b) {
         for (std::size_t c = first[b]; c < last[b]; ++c) {
-            columns.push_back(Q + c * ldq);
+            columns[i++] = Q + c * ldq;
         }
     }
     return columns;

@@ -29,6 +29,8 @@
 %
 % The options of the functions
 %   bandqrOptions    - The table of the name-value options: kinds, defaults, ranges, help lines.
+% Golub-Kahan bidiagonalisation, compiled
+%   lowerBandBidiagonalise - The driver of bandqr_gkb: asks for A'*u and A*v, computes the rest.
 %
 % Tikhonov regularisation
 %   bandqr_tikhonov  - Damped solutions, their norms, GCV and the L-curve's curvature for many mu.

@@ -54,7 +54,11 @@ function [gamma, delta, beta1, V, U, info] = bandqr_gkb(A, b, k, varargin)
 %   (Octave has no lsqr): afun(x, 'notransp') returns A*x and afun(x,
 %   'transp') returns A'*x (the conjugate transpose), as double vectors.
 %   Complex A or b run the same recurrence in complex arithmetic: gamma and
-%   delta stay real and nonnegative, V and U are complex.
+%   delta stay real and nonnegative, V and U are complex.  Real data run
+%   on the compiled driver lowerBandBidiagonalise, which asks this function
+%   only for the products (the same bits as bandqr.gkb's in Python from
+%   the same products); complex data run in m-code, and a function handle
+%   whose product comes back complex starts the run again so.
 %
 %   Options (name-value pairs; an option given twice, in any case, is an
 %   error bandqr:gkb:<option>):

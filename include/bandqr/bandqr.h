@@ -182,4 +182,15 @@
 #include "choose.h"
 #include "hybridStep.h"
 
+// ---------------------------------------------------------------------------
+// Golub-Kahan bidiagonalisation by reverse communication (bidiagonalise.h)
+// ---------------------------------------------------------------------------
+//   bidiagonaliseStart(state, m, n, k, fullSteps, partial, keepU, x)
+//   bidiagonaliseAdvance(state, U, V, x)
+//       a run whose state is an array of bidiagonaliseStateLength(kmax)
+//       doubles that the caller holds: each call takes the product asked
+//       for (A'*u or A*v) in x and returns the next request, x holding the
+//       new basis vector; the caller's bases are only read.
+#include "bidiagonalise.h"
+
 #endif

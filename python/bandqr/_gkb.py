@@ -48,6 +48,8 @@ def gkb(A, b, k, reorth=True, L=None, x0=None, nullspace=None, imagesize=None):
         they come.  A (and b) may be complex: the recurrence then runs in
         complex arithmetic with A^H (a LinearOperator's rmatvec), gamma
         and delta stay real and nonnegative, V and U are complex.
+        Real data run on the compiled driver (the toolbox's, the same bits
+        from the same products); complex data run in NumPy.
     b : array_like
         The data, m finite values, real or complex, m the rows of A.
     k : int >= 1
@@ -379,6 +381,47 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
     with 0 for a vector's product with itself and normA = max(alpha_i,
     hypot(alpha_i, beta_i)) <= ||A||, the rounding of a product with A."""
     m, n = op.m, op.n
+    if op.complex or np.iscomplexobj(b):
+        return _bidiagonalise_complex(op, b, k, reorth, after_step)
+    # ('full+partial', from): 'full' up to step from, then 'partial'.
+    kind, switch = reorth if isinstance(reorth, tuple) else (reorth, math.inf)
+    full_steps = {"full": math.inf, "full+partial": switch}.get(kind, 0)
+    # The compiled driver asks for the products and computes everything
+    # else; V[:, j-1] and U[:, j] carry each product in and the new vector
+    # out, in place.
+    u = np.array(b, dtype=np.float64)
+    most = steps_in_budget(m, n) if k == math.inf else k
+    state, ask, kmax = _core.gkb_start(u, n, most, full_steps, kind in ("partial", "full+partial"), True)
+    alpha, beta, beta1 = _core.gkb_coefficients(state)
+    V = np.zeros((n, min(kmax, 64)), order="F")
+    U = np.zeros((m, min(kmax, 64) + 1), order="F")
+    U[:, 0] = u
+    j = 0
+    while ask:
+        if ask == 1:
+            j += 1
+            if j > V.shape[1]:
+                V, U = _grown(V, min(kmax, 2 * V.shape[1])), _grown(U, min(kmax, 2 * V.shape[1]) + 1)
+            x = V[:, j - 1]
+            x[:] = product(op, 1, U[:, j - 1], n, f"at step {j if j > 1 else 0}")
+            ask, steps = _core.gkb_advance(state, U, V, x)
+        else:
+            x = U[:, j]
+            x[:] = product(op, 0, V[:, j - 1], m, f"at step {j}")
+            ask, steps = _core.gkb_advance(state, U, V, x)
+            if steps == j and after_step is not None and after_step(alpha[:j], beta[:j], beta1, j, V[:, j - 1]):
+                ask, steps = _core.gkb_advance(state, U, V, None)
+    r = _core.gkb_results(state)
+    # k = inf ran to the budget as a finite k: min(m, n) steps are still 'size'.
+    stop = "size" if r["stop"] == "k" and r["steps"] < k and r["steps"] == min(m, n) else r["stop"]
+    return _result(m, n, k, kmax if k == math.inf else k, kind, switch, r["alpha"], r["beta"], r["beta1"], V, U,
+                   r["steps"], stop, r["negligible"], r["threshold"], r["innerProducts"], r["reorthogonalised"])
+
+
+def _bidiagonalise_complex(op, b, k, reorth, after_step=None):
+    """The run of _bidiagonalise on complex data, in NumPy: the same
+    recurrence with A^H (op.times_t), alpha and beta real."""
+    m, n = op.m, op.n
     # ('full+partial', from): 'full' up to step from, then 'partial'.
     reorth, switch = reorth if isinstance(reorth, tuple) else (reorth, math.inf)
     full, partial, switched = reorth == "full", reorth == "partial", reorth == "full+partial"
@@ -488,6 +531,15 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
             break
     if stop == "k" and steps < k and steps == min(m, n):
         stop = "size"
+    return _result(m, n, k, requested, reorth, switch, alpha, beta, beta1, V, U, steps, stop, negligible,
+                   factor * normB, inner, reorthogonalised)
+
+
+def _result(m, n, k, requested, reorth, switch, alpha, beta, beta1, V, U, steps, stop, negligible, threshold,
+            inner, reorthogonalised):
+    """The GkbResult of a run: the bidiagonal and the bases cut to the steps
+    done, and the info with the message of the stop."""
+    negligible = math.nan if math.isnan(negligible) else negligible
     messages = {
         "k": f"{steps} steps, as requested.",
         "size": f"{steps} steps: no more exist for a {m}-by-{n} A"
@@ -503,8 +555,8 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
         messages["alpha"] = (f"no step: A.T @ b is negligible (gamma[0] = {negligible:.3g}): b is orthogonal "
                              "to the range of A, so x = 0 is the least-squares solution.")
     info = Info(steps=steps, requested=requested, stop=stop, message=messages[stop],
-                negligible=negligible, threshold=factor * normB,
-                reorth="full" if switched and steps <= switch else reorth, innerProducts=inner,
+                negligible=negligible, threshold=threshold,
+                reorth="full" if reorth == "full+partial" and steps <= switch else reorth, innerProducts=inner,
                 reorthogonalised=reorthogonalised)
     if steps < alpha.size:
         alpha, beta = alpha[:steps].copy(), beta[:steps].copy()
@@ -516,7 +568,7 @@ def _bidiagonalise(op, b, k, reorth, after_step=None):
 def steps_in_budget(m, n):
     """The most steps whose bases V (n-by-k) and U (m-by-(k+1)) take at most
     2^27 doubles, 1 GiB: a run of k = inf stops there."""
-    return max(1, (2 ** 27 - m) // (m + n))
+    return _core.gkb_budget(m, n)
 
 
 def _grown(Q, columns):

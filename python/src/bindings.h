@@ -11,5 +11,6 @@ void bindKernels(pybind11::module_& m);
 void bindSweep(pybind11::module_& m);
 void bindChoice(pybind11::module_& m);
 void bindOptions(pybind11::module_& m);
+void bindBidiagonalise(pybind11::module_& m);
 
 #endif

@@ -25,4 +25,5 @@ PYBIND11_MODULE(_core, m)
     bindSweep(m);
     bindChoice(m);
     bindOptions(m);
+    bindBidiagonalise(m);
 }

@@ -80,10 +80,13 @@ def test_a_scaled_rectangular_l_is_the_same_penalty(form):
     for scale in POWERS + DECIMALS:
         x, mu, info = bandqr.hybrid(A, b, 10, "gcv", L=form(D * scale), stop="none")
         assert info.steps == 10, scale
-        if scale in POWERS:
+        if scale in POWERS and abs(math.frexp(scale)[1]) < 1000:
             assert_same(x, x1, f"L scaled by {scale:g}")
             assert mu == mu1 / scale
         else:
+            # Decimal scales round; at 2^+-1000 the products' own
+            # intermediates (L^+ and the projection on null(L), in NumPy)
+            # reach the subnormals, where a power of two is no longer exact.
             assert np.linalg.norm(x - x1) <= 1e-8 * np.linalg.norm(x1), scale
 
 

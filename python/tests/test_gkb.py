@@ -174,3 +174,26 @@ def test_argument_errors_name_the_argument(changes, error, message):
 def test_an_operator_without_rmatvec_is_refused():
     with pytest.raises(TypeError, match=r"^A: A.rmatvec\(u\) is not implemented"):
         bandqr.gkb(LinearOperator((4, 3), matvec=lambda x: np.ones(4)), GOOD_B, 2)
+
+
+@pytest.mark.parametrize("reorth", ["full", "partial", "none"])
+def test_octave_and_python_give_the_same_bits_from_the_same_products(octave, reorth):
+    # A diagonal, applied elementwise (one rounding a product, the same in
+    # NumPy and Octave): both hosts answer the same driver with the same
+    # bits, so B, U and V agree bit for bit, and so do the counters.
+    from scipy.sparse.linalg import LinearOperator
+    n, k = 80, 50
+    d = 1.0 / (1.0 + np.arange(n)) ** 1.5
+    b = np.cos(np.arange(n) / 7.0) + 0.5
+    A = LinearOperator((n, n), matvec=lambda x: d * x, rmatvec=lambda x: d * x, dtype=np.float64)
+    g, dl, b1, V, U, info = bandqr.gkb(A, b, k, reorth=reorth)
+    listed = lambda v: "[" + " ".join(repr(float(e)) for e in v) + "]'"
+    out = octave(f"d = {listed(d)}; b = {listed(b)}; "
+                 f"[g, dl, b1, V, U, info] = bandqr_gkb(@(x, t) d .* x, b, {k}, 'reorth', '{reorth}'); "
+                 "printf('%d %d\\n', info.innerProducts, info.reorthogonalised); "
+                 "printf('%.17g\\n', [g; dl; b1; V(:); U(:)]);")
+    lines = out.split("\n")
+    assert [int(w) for w in lines[0].split()] == [info.innerProducts, info.reorthogonalised]
+    theirs = np.array([float(w) for w in lines[1:] if w])
+    ours = np.concatenate([g, dl, [b1], V.ravel(order="F"), U.ravel(order="F")])
+    assert theirs.shape == ours.shape and np.array_equal(theirs.view(np.int64), ours.view(np.int64))

@@ -59,6 +59,7 @@ if isHandle
     op.timesT = @(x) A(x, 'transp');
 else
     op.n = size(A, 2);
+    op.matrix = A;   % for bandqr_bidiagonalise's products without a call
     op.times = @(x) A * x;
     op.timesT = @(x) bandqr_transposedProduct(A, x);
     if issparse(A) && exist('OCTAVE_VERSION', 'builtin') ~= 0
