@@ -3,7 +3,7 @@
 % bandqr_gkb against its products alone, in the Octave (or MATLAB) whose
 % path holds the toolbox and its modules:
 %
-%   octave --eval "addpath('toolbox'); addpath('build/octave'); run('bench/benchGkb.m')"
+%   octave --eval "addpath([pwd '/build/toolbox'], [pwd '/build/octave']); run('bench/benchGkb.m')"
 %
 % Prints, for each case, the median seconds of bandqr_gkb, of the same
 % number of products with A and A' alone (a loop of y = A'*x, x = A*y), and
