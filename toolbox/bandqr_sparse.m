@@ -75,6 +75,19 @@ function [x, lambda, info] = bandqr_sparse(A, b, penalty, varargin)
 %   which converge linearly): the returned x is >= 0 exactly, a minimiser
 %   on its free set, never a clipped solution.
 %
+%   'exact' (by default true), for 'l1' and the 1-D 'tv' without x >= 0:
+%   at the last outer step's lambda the reweighted steps' x is finished to
+%   the exact minimiser by an active set on the signs of z, R = sum |z_i|
+%   (z = x, W*x, or [x(1); diff(x)] for the total variation, its first
+%   entry unpenalised): lagged diffusivity smears a jump over neighbouring
+%   differences and converges slowly, while the signs and the zeros of z
+%   it finds are close; on them the problem is a least-squares problem in
+%   the nonzero entries (a QR factorisation with column pivoting of the
+%   columns of A*x(z) on the set), its sign changes and the zero entries
+%   whose gradient exceeds lambda move the set.  The answer is kept when
+%   the optimality conditions hold and its objective is below x's
+%   (INFO.exact).
+%
 %   [X, LAMBDA, INFO] = BANDQR_SPARSE(...) also returns lambda of the last
 %   outer step and a struct:
 %       penalty, nonnegative, epsilon (the smoothing used), imagesize.
@@ -88,8 +101,11 @@ function [x, lambda, info] = bandqr_sparse(A, b, penalty, varargin)
 %       error         with 'xtrue': ||x_k - x_true||/||x_true||.
 %       kkt           the KKT residual of the returned x: the gradient of
 %                     the smoothed objective, on the free entries, and its
-%                     negative part where x = 0, relative to ||2*A'*b||.
+%                     negative part where x = 0, relative to ||2*A'*b||;
+%                     where the active set on the signs finished x, its
+%                     optimality residual in z (relative to ||2*B'*b||).
 %       free          with 'nonnegative': the free entries at each step.
+%       exact         whether the active set on the signs finished x.
 %   bandqr_plot(INFO, 'outer') draws them step by step.
 %
 %   Options (name-value pairs; names and text values in any case):
@@ -107,6 +123,9 @@ function [x, lambda, info] = bandqr_sparse(A, b, penalty, varargin)
 %                     by continuation from 100*epsilon      x_1 the first step's
 %                     (times 0.3 a step)
 %       'k'           the most Golub-Kahan steps a run      min(m, n, 100)
+%       'exact'       'l1' and 1-D 'tv' without x >= 0: x   true
+%                     finished at the last lambda by an
+%                     active set on the signs (below)
 %       'display'     'off', 'iter' (a line per outer step) or 'final'
 %
 %   An argument that does not fit raises bandqr:sparse:<argument> (A, b,
@@ -162,6 +181,8 @@ accepted = {
     'k', [], @(v) isempty(v) || (scalar(v) && v >= 1 && v == fix(v)), 'a positive integer'
     'method', 'estimate', @(v) ischar(v) && any(strcmpi(v, {'estimate', 'wgcv', 'gcv', 'modgcv', 'lcurve'})), ...
         '''estimate'', ''wgcv'', ''gcv'', ''modgcv'' or ''lcurve'''
+    'exact', true, @(v) (islogical(v) || isnumeric(v)) && isscalar(v) && isreal(v) && (v == 0 || v == 1), ...
+        'true or false'
     'display', 'off', @(v) ischar(v) && any(strcmpi(v, {'off', 'iter', 'final'})), '''off'', ''iter'' or ''final'''};
 opts = bandqr_options(caller, varargin, accepted);
 opts.method = lower(opts.method);
@@ -293,24 +314,36 @@ end
 outer = k;
 history = history(1:outer, :);
 lambda = history(outer, 2);
+finished = false;
+polished = nonnegative;
 if nonnegative
     % lambda frozen: the active set iterated to the KKT conditions.
     x = polish(x, free, times, timesT, b, D, penalty, lambda, epsilon, kInner, opts, m, n);
+elseif opts.exact && lambda > 0 && (strcmp(penalty, 'l1') || (strcmp(penalty, 'tv') && ~D.planar))
+    [x, finished, exactKkt] = signedActiveSet(x, times, timesT, b, D, lambda, epsilon, m);
+    polished = finished;
 end
 info = struct('penalty', penalty, 'nonnegative', nonnegative, 'epsilon', epsilon, ...
               'imagesize', double(opts.imagesize), 'outer', outer, 'stop', stop, ...
               'mu', history(:, 1), 'lambda', history(:, 2), 'R', history(:, 3), ...
               'residual', history(:, 4), 'inner', history(:, 5), 'change', history(:, 6));
-if nonnegative
+info.exact = finished;
+if polished
     info.R(end) = penaltyValue(penalty, D, x, nonnegative);
     info.residual(end) = norm(times(x) - b);
+end
+if nonnegative
     info.free = freeCount(1:outer);
 end
 if ~isempty(xtrue)
     info.error = history(:, 7);
     info.error(end) = norm(x - xtrue) / norm(xtrue);
 end
-info.kkt = kktResidual(x, times, timesT, b, D, penalty, lambda, epsilon, nonnegative);
+if finished
+    info.kkt = exactKkt;
+else
+    info.kkt = kktResidual(x, times, timesT, b, D, penalty, lambda, epsilon, nonnegative);
+end
 if strcmp(display, 'final')
     fprintf('bandqr_sparse: %s, %d outer steps (stop ''%s''), lambda = %.4g, residual %.4g, KKT %.2g\n', ...
             penalty, outer, stop, lambda, info.residual(end), info.kkt);
@@ -667,6 +700,123 @@ else
     stalls = stalls + 1;
 end
 feasible = feasible || stalls >= 3;
+end
+
+function [x, converged, kkt] = signedActiveSet(x, times, timesT, b, D, lambda, epsilon, m)
+% lambda fixed: the exact minimiser of ||A*x - b||^2 + lambda*sum|z_i| from
+% the reweighted steps' x, by an active set on the signs of z (after the
+% feature-sign search of Lee, Battle, Raina and Ng).  The entries of z
+% below epsilon are zero; on the nonzero ones, whose signs theta make the
+% penalty lambda*theta'*z, the quadratic's minimiser w from the columns of
+% B = A*x(z) on the set (QR with column pivoting, columns dependent to
+% 1e-10 kept at zero); where w changes no sign it is z, else w with the
+% entries that changed sign at zero where that lowers the objective, else
+% the step to the first of them, which never raises it.  With no sign
+% changed, the zero entries whose gradient exceeds lambda enter with the
+% sign that lowers the objective.  Ends when none enters; after 200
+% rounds, where an unpenalised column is dependent, or if the objective is
+% not below x's, x itself.
+n = numel(x);
+pen = true(n, 1);
+switch D.kind
+    case 'identity'
+        toX = @(v) v;
+        toZ = @(v) v;
+        toXT = @(v) v;
+    case 'transform'
+        toX = D.timesT;
+        toZ = D.times;
+        toXT = D.times;
+    otherwise
+        toX = @(v) cumsum(v);
+        toZ = @(v) [v(1); diff(v)];
+        toXT = @(v) flipud(cumsum(flipud(v)));
+        pen(1) = false;
+end
+B = @(v) times(toX(v));
+Bt = @(u) toXT(timesT(u));
+f = @(v) sum((B(v) - b) .^ 2) + lambda * sum(abs(v(pen)));
+z0 = toZ(x);
+z = z0;
+z(pen & abs(z) < epsilon) = 0;
+columns = zeros(m, 0);                      % B's columns so far, slot(i) of entry i
+slot = zeros(n, 1);
+solved = false;
+converged = false;
+for round = 1:200
+    theta = sign(z) .* pen;
+    on = z ~= 0 | ~pen;
+    if solved
+        g = 2 * Bt(B(z) - b);
+        entering = pen & z == 0 & abs(g) > lambda * (1 + 1e-10);
+        if ~any(entering)
+            converged = true;
+            break;
+        end
+        theta(entering) = -sign(g(entering));
+        on = on | entering;
+    end
+    index = find(on);
+    for i = index(slot(index) == 0)'
+        e = zeros(n, 1);
+        e(i) = 1;
+        columns(:, end + 1) = B(e);
+        slot(i) = size(columns, 2);
+    end
+    [Q, R, order] = qr(columns(:, slot(index)), 0);
+    d = abs(diag(R));
+    rank = 0;
+    if ~isempty(d)
+        rank = nnz(d > 1e-10 * d(1));
+    end
+    if any(~pen(index(order(rank + 1:end))))
+        break;
+    end
+    keep = index(order(1:rank));
+    on = false(n, 1);
+    on(keep) = true;
+    Q = Q(:, 1:rank);
+    R = R(1:rank, 1:rank);
+    w = zeros(n, 1);
+    w(keep) = R \ (Q' * b - lambda / 2 * (R' \ theta(keep)));
+    crossing = on & pen & theta .* w <= 0;
+    solved = ~any(crossing);
+    if solved
+        z = w;
+        continue;
+    end
+    both = w;
+    both(crossing) = 0;
+    step = z ~= 0 & crossing;
+    if any(step)
+        ratio = z(step) ./ (z(step) - w(step));
+        t = min(ratio);
+        first = z + t * (w - z);
+        where = find(step);
+        first(where(ratio <= t)) = 0;
+        first(crossing & z == 0) = 0;
+        if f(both) < f(z)
+            z = both;
+        else
+            z = first;
+        end
+    else
+        z = both;
+    end
+end
+kkt = [];
+if converged && f(z) < f(z0)
+    x = toX(z);
+    % The optimality residual: g + lambda*sign(z) on the nonzero entries,
+    % the excess of |g| over lambda on the zero ones, relative to ||2*B'*b||.
+    g = 2 * Bt(B(z) - b);
+    v = g + lambda * sign(z) .* pen;
+    zero = pen & z == 0;
+    v(zero) = sign(g(zero)) .* max(abs(g(zero)) - lambda, 0);
+    kkt = norm(v) / max(norm(2 * Bt(b)), realmin);
+else
+    converged = false;
+end
 end
 
 function x = polish(x, free, times, timesT, b, D, penalty, lambda, epsilon, kInner, opts, m, n)

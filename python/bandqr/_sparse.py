@@ -301,6 +301,30 @@ class _AgainstCycling:
         self.feasible = self.feasible or self.stalls >= 3
 
 
+def _conjugate_gradients(H, c, z, sweeps):
+    """H z = c by conjugate gradients from z, to a relative residual of
+    1e-12 (or sweeps steps); where H is singular along p, z minimises on
+    the rest."""
+    r = c - H(z)
+    p = r.copy()
+    rr = float(r @ r)
+    target = 1e-24 * float(c @ c)
+    for _ in range(sweeps):
+        if rr <= target:
+            break
+        Hp = H(p)
+        curvature = float(p @ Hp)
+        if not curvature > 0:
+            break
+        alpha = rr / curvature
+        z = z + alpha * p
+        r = r - alpha * Hp
+        rr_new = float(r @ r)
+        p = r + (rr_new / rr) * p
+        rr = rr_new
+    return z
+
+
 def _free_set_solve(x, free, op, b, penalty, lam):
     """The minimiser on the free set of ||A_F x_F - b||^2 + lambda*(x_F'x_F or
     sum(x_F)): conjugate gradients on its normal equations from x, to a
@@ -317,27 +341,114 @@ def _free_set_solve(x, free, op, b, penalty, lam):
     c = op.times_t(b)[index]
     if penalty == "l1":
         c = c - lam / 2
-    z = x[index].copy()
-    r = c - H(z)
-    p = r.copy()
-    rr = float(r @ r)
-    target = 1e-24 * float(c @ c)
-    for _ in range(max(10 * z.size, 100)):
-        if rr <= target:
-            break
-        Hp = H(p)
-        curvature = float(p @ Hp)
-        if not curvature > 0:
-            break           # H singular along p: z minimises on the rest
-        alpha = rr / curvature
-        z += alpha * p
-        r -= alpha * Hp
-        rr_new = float(r @ r)
-        p = r + (rr_new / rr) * p
-        rr = rr_new
+    z = _conjugate_gradients(H, c, x[index].copy(), max(10 * index.size, 100))
     out = np.zeros(n)
     out[index] = z
     return out
+
+
+class _Coefficients:
+    """The coordinates z in which R is a sum of |z_i| (on the penalised
+    entries): for 'l1' z = x or W x; for the 1-D total variation z = [x_1,
+    x_2 - x_1, ..., x_n - x_(n-1)], x = cumsum(z), the first unpenalised.
+    x(z), z(x) and the adjoint of x(z), each O(n) besides W."""
+
+    def __init__(self, D, n):
+        self.penalised = np.ones(n, dtype=bool)
+        if D.kind == "identity":
+            self.x = self.z = self.x_t = lambda v: v
+        elif D.kind == "transform":
+            self.x, self.z, self.x_t = D.times_t, D.times, D.times
+        else:
+            self.x = np.cumsum
+            self.z = lambda v: np.concatenate([v[:1], np.diff(v)])
+            self.x_t = lambda v: np.cumsum(v[::-1])[::-1]
+            self.penalised[0] = False
+
+
+def _signed_active_set(x, op, b, D, lam, epsilon):
+    """lambda fixed: the exact minimiser of ||A x - b||^2 + lambda*sum|z_i|
+    from the reweighted steps' x, by an active set on the signs of z (after
+    the feature-sign search of Lee, Battle, Raina and Ng): the entries of z
+    below epsilon are zero; on the nonzero ones, whose signs theta make the
+    penalty lambda*theta'z, the quadratic's minimiser w from the columns of
+    B = A*x(z) on the set (a QR factorisation with column pivoting, columns
+    dependent to 1e-10 kept at zero); where w changes no sign it is z, else
+    w with the entries that changed sign at zero where that lowers the
+    objective, else the step to the first of them, which never raises it.  With no sign changed, the zero entries whose gradient
+    exceeds lambda enter with the sign that lowers the objective.  Ends
+    when none enters; after 200 rounds, where an unpenalised column is
+    dependent on the others, or if the objective is not below x's, x
+    itself.  Returns (x, converged, the optimality residual or None)."""
+    from scipy import linalg as scipy_linalg
+    C = _Coefficients(D, x.size)
+    pen = C.penalised
+    B = lambda v: op.times(C.x(v))
+    Bt = lambda u: C.x_t(op.times_t(u))
+    f = lambda v: float(np.sum((B(v) - b) ** 2) + lam * np.abs(v[pen]).sum())
+    z = C.z(x)
+    z[pen & (np.abs(z) < epsilon)] = 0
+    columns = {}
+    solved = False          # z the minimiser on its signs
+    converged = False
+    for _ in range(200):
+        theta = np.sign(z) * pen
+        on = (z != 0) | ~pen
+        if solved:
+            g = 2 * Bt(B(z) - b)
+            entering = pen & (z == 0) & (np.abs(g) > lam * (1 + 1e-10))
+            if not entering.any():
+                converged = True
+                break
+            theta[entering] = -np.sign(g[entering])
+            on = on | entering
+        index = np.flatnonzero(on)
+        for i in index:
+            if i not in columns:
+                e = np.zeros(z.size)
+                e[i] = 1
+                columns[i] = B(e)
+        # Columns pivoted: those within 1e-10 of the span of the earlier
+        # ones stay at zero (their entries are free only where unpenalised).
+        Q, R, order = scipy_linalg.qr(np.column_stack([columns[i] for i in index]), mode="economic",
+                                      pivoting=True)
+        d = np.abs(np.diag(R))
+        rank = int(np.sum(d > 1e-10 * d[0])) if d.size else 0
+        keep = index[order[:rank]]
+        if (~pen[index[order[rank:]]]).any():
+            return x, False, None
+        on = np.zeros(z.size, dtype=bool)
+        on[keep] = True
+        Q, R = Q[:, :rank], R[:rank, :rank]
+        w = np.zeros(z.size)
+        w[keep] = np.linalg.solve(R, Q.T @ b - lam / 2 * np.linalg.solve(R.T, theta[keep]))
+        crossing = on & pen & (theta * w <= 0)
+        solved = not crossing.any()
+        if solved:
+            z = w
+            continue
+        both = w.copy()
+        both[crossing] = 0
+        step = (z != 0) & crossing
+        if step.any():
+            ratio = z[step] / (z[step] - w[step])
+            t = ratio.min()
+            first = z + t * (w - z)
+            first[np.flatnonzero(step)[ratio <= t]] = 0
+            first[crossing & (z == 0)] = 0
+            z = both if f(both) < f(z) else first
+        else:
+            z = both
+    if not converged or not f(z) < f(C.z(x)):
+        return x, False, None
+    # The optimality residual: g + lambda*sign(z) on the nonzero entries,
+    # the excess of |g| over lambda on the zero ones, relative to ||2 B'b||.
+    g = 2 * Bt(B(z) - b)
+    v = g + lam * np.sign(z) * pen
+    zero = pen & (z == 0)
+    v[zero] = np.sign(g[zero]) * np.maximum(np.abs(g[zero]) - lam, 0)
+    kkt = float(np.linalg.norm(v) / max(np.linalg.norm(2 * Bt(b)), np.finfo(float).tiny))
+    return C.x(z), True, kkt
 
 
 def _polish(x, free, op, b, D, penalty, lam, epsilon, k_inner):
@@ -359,7 +470,7 @@ def _polish(x, free, op, b, D, penalty, lam, epsilon, k_inner):
 
 
 def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, lambda_=None, noise=None, tau=1,
-           xtrue=None, outer=30, tol=1e-3, epsilon=None, k=None, method="estimate", display="off"):
+           xtrue=None, outer=30, tol=1e-3, epsilon=None, k=None, method="estimate", exact=True, display="off"):
     """Total variation, l1 and x >= 0 by reweighted hybrid runs, the parameter chosen at every outer step.
 
     Minimises ||A @ x - b||^2 + lambda*R(x), subject to x >= 0 with
@@ -407,6 +518,13 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
         noise estimated from its GCV (sigma^2 = rho^2/(m - t)), every later
         step's mu by the discrepancy principle with it; 'wgcv', 'gcv',
         'modgcv' or 'lcurve': that rule of the hybrid at every outer step.
+    exact : bool, default True
+        For 'l1' and the 1-D 'tv' without x >= 0: at the last outer
+        step's lambda, the reweighted steps' x finished by an active set on
+        the signs of z (z = x, W x or x's differences, R = sum |z_i| on
+        its penalised entries) to the exact minimiser, kept where the
+        active set ends with the optimality conditions met and a lower
+        objective (info.exact says whether it did).
     display : {'off', 'iter', 'final'}, default 'off'
         Progress lines.
 
@@ -416,8 +534,11 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
         The named tuple (x, lambda_, info); info: penalty, nonnegative,
         epsilon, outer, stop ('tol' or 'outer'), and per outer step mu,
         lambda, R (not smoothed), residual ||A x - b||, inner (the hybrid's
-        steps), change, error (with xtrue), free (nonnegative); kkt, the
-        KKT residual of x relative to ||2 A' b||.
+        steps), change, error (with xtrue), free (nonnegative); exact;
+        kkt, the
+        KKT residual of x relative to ||2 A' b|| (where the active set on
+        the signs finished x, its optimality residual in z, relative to
+        ||2 B' b||, B = A x(z)).
 
     Raises
     ------
@@ -492,6 +613,8 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
             raise TypeError("transform must be a pair (W, Wt) of callables")
     if not isinstance(nonnegative, (bool, np.bool_)):
         raise TypeError("nonnegative must be True or False")
+    if not isinstance(exact, (bool, np.bool_)):
+        raise TypeError("exact must be True or False")
     nonnegative = bool(nonnegative)
     if transform is not None and nonnegative:
         raise ValueError("nonnegative applies to 'tv', 'l2' and 'l1' without a transform "
@@ -589,19 +712,25 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
             break
     history = history[:step]
     lam = float(history[-1, 1])
+    history_x = x
+    finished, residual = False, None
     if nonnegative:
         x = _polish(x, free, op, b, D, penalty, lam, epsilon, k_inner)
+    elif exact and lam > 0 and (penalty == "l1" or (penalty == "tv" and not D.planar)):
+        x, finished, residual = _signed_active_set(x, op, b, D, lam, epsilon)
     info = Info(penalty=penalty, nonnegative=nonnegative, epsilon=epsilon, imagesize=imagesize, outer=step,
                 stop=stop, mu=history[:, 0].copy(), **{"lambda": history[:, 1].copy()}, R=history[:, 2].copy(),
                 residual=history[:, 3].copy(), inner=history[:, 4].astype(int), change=history[:, 5].copy())
-    if nonnegative:
+    info["exact"] = finished
+    if x is not history_x:
         info.R[-1] = _penalty_value(penalty, D, x, nonnegative)
         info.residual[-1] = np.linalg.norm(op.times(x) - b)
+    if nonnegative:
         info["free"] = free_count[:step]
     if xtrue is not None:
         info["error"] = history[:, 6].copy()
         info["error"][-1] = np.linalg.norm(x - xtrue) / np.linalg.norm(xtrue)
-    info["kkt"] = _kkt(x, op, b, D, penalty, lam, epsilon, nonnegative)
+    info["kkt"] = residual if finished else _kkt(x, op, b, D, penalty, lam, epsilon, nonnegative)
     if display == "final":
         print(f"sparse: {penalty}, {step} outer steps (stop '{stop}'), lambda = {lam:.4g}, "
               f"residual {info.residual[-1]:.4g}, KKT {info.kkt:.2g}")
