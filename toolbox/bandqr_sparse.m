@@ -705,17 +705,17 @@ end
 function [x, converged, kkt] = signedActiveSet(x, times, timesT, b, D, lambda, epsilon, m)
 % lambda fixed: the exact minimiser of ||A*x - b||^2 + lambda*sum|z_i| from
 % the reweighted steps' x, by an active set on the signs of z (after the
-% feature-sign search of Lee, Battle, Raina and Ng).  The entries of z
-% below epsilon are zero; on the nonzero ones, whose signs theta make the
+% feature-sign search of Lee, Battle, Raina and Ng), started from
+% startingSigns(z).  On the nonzero entries, whose signs theta make the
 % penalty lambda*theta'*z, the quadratic's minimiser w from the columns of
-% B = A*x(z) on the set (QR with column pivoting, columns dependent to
-% 1e-10 kept at zero); where w changes no sign it is z, else w with the
-% entries that changed sign at zero where that lowers the objective, else
-% the step to the first of them, which never raises it.  With no sign
-% changed, the zero entries whose gradient exceeds lambda enter with the
-% sign that lowers the objective.  Ends when none enters; after 200
-% rounds, where an unpenalised column is dependent, or if the objective is
-% not below x's, x itself.
+% B = A*x(z) on the set (QR with column pivoting, an entering column
+% dependent to 1e-8 on the others kept out); where w changes no sign it is
+% z, else w with the entries that changed sign at zero where that lowers
+% the objective, else the step to the first of them, which never raises
+% it.  With no sign changed, of the zero entries whose gradient exceeds
+% lambda the largest enters with the sign that lowers the objective.  Ends
+% when none enters; after 200 rounds, where a column already in the set is
+% dependent on the others, or if the objective is not below x's, x itself.
 n = numel(x);
 pen = true(n, 1);
 switch D.kind
@@ -737,8 +737,7 @@ B = @(v) times(toX(v));
 Bt = @(u) toXT(timesT(u));
 f = @(v) sum((B(v) - b) .^ 2) + lambda * sum(abs(v(pen)));
 z0 = toZ(x);
-z = z0;
-z(pen & abs(z) < epsilon) = 0;
+z = startingSigns(z0, pen, epsilon, strcmp(D.kind, 'gradient'));
 columns = zeros(m, 0);                      % B's columns so far, slot(i) of entry i
 slot = zeros(n, 1);
 solved = false;
@@ -753,8 +752,11 @@ for round = 1:200
             converged = true;
             break;
         end
-        theta(entering) = -sign(g(entering));
-        on = on | entering;
+        % The largest alone (the entries of z are near dependent: a block
+        % of them would make the set's columns so).
+        [~, i] = max(abs(g) .* entering);
+        theta(i) = -sign(g(i));
+        on(i) = true;
     end
     index = find(on);
     for i = index(slot(index) == 0)'
@@ -767,9 +769,12 @@ for round = 1:200
     d = abs(diag(R));
     rank = 0;
     if ~isempty(d)
-        rank = nnz(d > 1e-10 * d(1));
+        rank = nnz(d > 1e-8 * d(1));
     end
-    if any(~pen(index(order(rank + 1:end))))
+    % An entering column within 1e-8 of the span of the others stays out
+    % (at zero); any other such column ends the search.
+    out = index(order(rank + 1:end));
+    if any(z(out) ~= 0) || any(~pen(out))
         break;
     end
     keep = index(order(1:rank));
@@ -816,6 +821,37 @@ if converged && f(z) < f(z0)
     kkt = norm(v) / max(norm(2 * Bt(b)), realmin);
 else
     converged = false;
+end
+end
+
+function z = startingSigns(z, pen, epsilon, runs)
+% The active set's first z: entries below max(epsilon, 1e-2*max|z|) at
+% zero; with RUNS (differences), each run of neighbouring entries of one
+% sign gathered into its largest entry, as one jump.
+a = abs(z);
+z(pen & a < max(epsilon, 1e-2 * max([a(pen); 0]))) = 0;
+if ~runs
+    return;
+end
+s = sign(z) .* pen;
+n = numel(z);
+i = 1;
+while i <= n
+    if s(i) == 0
+        i = i + 1;
+        continue;
+    end
+    j = i;
+    while j + 1 <= n && s(j + 1) == s(i)
+        j = j + 1;
+    end
+    if j > i
+        [~, k] = max(abs(z(i:j)));
+        total = sum(z(i:j));
+        z(i:j) = 0;
+        z(i + k - 1) = total;
+    end
+    i = j + 1;
 end
 end
 

@@ -366,28 +366,55 @@ class _Coefficients:
             self.penalised[0] = False
 
 
+def _start(z, pen, epsilon, runs):
+    """The active set's first z: entries below max(epsilon, 1e-2*max|z|)
+    at zero; with runs (differences), each run of neighbouring entries of
+    one sign gathered into its largest entry, as one jump."""
+    z = z.copy()
+    a = np.abs(z)
+    z[pen & (a < max(epsilon, 1e-2 * float(a[pen].max(initial=0))))] = 0
+    if runs:
+        s = np.sign(z) * pen
+        i = 0
+        while i < z.size:
+            if s[i] == 0:
+                i += 1
+                continue
+            j = i
+            while j + 1 < z.size and s[j + 1] == s[i]:
+                j += 1
+            if j > i:
+                k = i + int(np.argmax(np.abs(z[i:j + 1])))
+                total = z[i:j + 1].sum()
+                z[i:j + 1] = 0
+                z[k] = total
+            i = j + 1
+    return z
+
+
 def _signed_active_set(x, op, b, D, lam, epsilon):
     """lambda fixed: the exact minimiser of ||A x - b||^2 + lambda*sum|z_i|
     from the reweighted steps' x, by an active set on the signs of z (after
-    the feature-sign search of Lee, Battle, Raina and Ng): the entries of z
-    below epsilon are zero; on the nonzero ones, whose signs theta make the
-    penalty lambda*theta'z, the quadratic's minimiser w from the columns of
-    B = A*x(z) on the set (a QR factorisation with column pivoting, columns
-    dependent to 1e-10 kept at zero); where w changes no sign it is z, else
-    w with the entries that changed sign at zero where that lowers the
-    objective, else the step to the first of them, which never raises it.  With no sign changed, the zero entries whose gradient
-    exceeds lambda enter with the sign that lowers the objective.  Ends
-    when none enters; after 200 rounds, where an unpenalised column is
-    dependent on the others, or if the objective is not below x's, x
-    itself.  Returns (x, converged, the optimality residual or None)."""
+    the feature-sign search of Lee, Battle, Raina and Ng), started from
+    _start(z).  On the nonzero entries, whose signs theta make the penalty
+    lambda*theta'z, the quadratic's minimiser w from the columns of B =
+    A*x(z) on the set (a QR factorisation with column pivoting, an entering
+    column dependent to 1e-8 on the others kept out); where w changes no
+    sign it is z, else w with the entries that changed sign at zero where
+    that lowers the objective, else the step to the first of them, which
+    never raises it.  With no sign changed, of the zero entries whose
+    gradient exceeds lambda the largest enters with the sign that lowers
+    the objective.  Ends when none enters; after 200 rounds, where a column
+    already in the set is dependent on the others, or if the objective is
+    not below x's, x itself.  Returns (x, converged, the optimality
+    residual or None)."""
     from scipy import linalg as scipy_linalg
     C = _Coefficients(D, x.size)
     pen = C.penalised
     B = lambda v: op.times(C.x(v))
     Bt = lambda u: C.x_t(op.times_t(u))
     f = lambda v: float(np.sum((B(v) - b) ** 2) + lam * np.abs(v[pen]).sum())
-    z = C.z(x)
-    z[pen & (np.abs(z) < epsilon)] = 0
+    z = _start(C.z(x), pen, epsilon, D.kind == "gradient")
     columns = {}
     solved = False          # z the minimiser on its signs
     converged = False
@@ -400,22 +427,25 @@ def _signed_active_set(x, op, b, D, lam, epsilon):
             if not entering.any():
                 converged = True
                 break
-            theta[entering] = -np.sign(g[entering])
-            on = on | entering
+            # The largest alone (the entries of z are near dependent: a
+            # block of them would make the set's columns so).
+            i = int(np.argmax(np.where(entering, np.abs(g), 0)))
+            theta[i] = -np.sign(g[i])
+            on[i] = True
         index = np.flatnonzero(on)
         for i in index:
             if i not in columns:
                 e = np.zeros(z.size)
                 e[i] = 1
                 columns[i] = B(e)
-        # Columns pivoted: those within 1e-10 of the span of the earlier
-        # ones stay at zero (their entries are free only where unpenalised).
+        # Columns pivoted: an entering column within 1e-8 of the span of the
+        # others stays out (at zero); any other such column ends the search.
         Q, R, order = scipy_linalg.qr(np.column_stack([columns[i] for i in index]), mode="economic",
                                       pivoting=True)
         d = np.abs(np.diag(R))
-        rank = int(np.sum(d > 1e-10 * d[0])) if d.size else 0
+        rank = int(np.sum(d > 1e-8 * d[0])) if d.size else 0
         keep = index[order[:rank]]
-        if (~pen[index[order[rank:]]]).any():
+        if (z[index[order[rank:]]] != 0).any() or (~pen[index[order[rank:]]]).any():
             return x, False, None
         on = np.zeros(z.size, dtype=bool)
         on[keep] = True
