@@ -51,7 +51,14 @@ function [x, lambda, info] = bandqr_sparse(A, b, penalty, varargin)
 %   the hybrid's default rule, the noise estimated from that run's GCV
 %   (Wahba: sigma^2 = rho^2/(m - t), so delta = sqrt(m*rho^2/(m - t))),
 %   and every later step's mu by the discrepancy principle with that
-%   estimate; 'method', 'wgcv' (or 'gcv', 'modgcv', 'lcurve') that rule of
+%   estimate; for 'l1' with x >= 0 lambda is then chosen by GCV of the
+%   constrained minimisers, G = ||A*x - b||^2/(m - df)^2 with df the
+%   positive entries of x, on a log grid of four a decade from 10^0.5 down
+%   to 1e-3 times the last outer step's lambda, each minimiser by an active
+%   set on positive signs from the last, the descent ended three points past
+%   the smallest G (the estimated noise is 1.1 to 8 times the true norm on
+%   star fields, the discrepancy principle then over-regularises);
+%   'method', 'wgcv' (or 'gcv', 'modgcv', 'lcurve') that rule of
 %   the hybrid at every outer step instead (it drifts slowly over the outer
 %   steps, 64 of them on a 32-by-32 phantom, to a lambda 2.1 times the
 %   best); with 'noise', delta the discrepancy principle ||A*x - b|| =
@@ -106,6 +113,8 @@ function [x, lambda, info] = bandqr_sparse(A, b, penalty, varargin)
 %                     optimality residual in z (relative to ||2*B'*b||).
 %       free          with 'nonnegative': the free entries at each step.
 %       exact         whether the active set on the signs finished x.
+%       gcvlambda, gcv  for 'l1' with x >= 0 by default: the grid's lambda
+%                     and G on them.
 %   bandqr_plot(INFO, 'outer') draws them step by step.
 %
 %   Options (name-value pairs; names and text values in any case):
@@ -118,7 +127,9 @@ function [x, lambda, info] = bandqr_sparse(A, b, penalty, varargin)
 %       'tau'         the discrepancy's safety factor       1
 %       'xtrue'       the true solution (for INFO.error)    none
 %       'outer'       the most outer steps                  30
-%       'tol'         the outer steps' relative change      1e-3
+%       'tol'         the outer steps' relative change      1e-2 where 'exact'
+%                                                           finishes x, else
+%                                                           1e-3
 %       'epsilon'     the smoothing of |g| (> 0), reached   1e-3*max|D*x_1|,
 %                     by continuation from 100*epsilon      x_1 the first step's
 %                     (times 0.3 a step)
@@ -176,7 +187,7 @@ accepted = {
     'xtrue', [], @(v) isempty(v) || (isa(v, 'double') && isreal(v) && isvector(v) && all(isfinite(v))), ...
         'a real double vector of finite values'
     'outer', 30, @(v) scalar(v) && v >= 1 && v == fix(v), 'a positive integer'
-    'tol', 1e-3, @(v) scalar(v) && v > 0, 'a positive finite scalar'
+    'tol', [], @(v) isempty(v) || (scalar(v) && v > 0), 'a positive finite scalar'
     'epsilon', [], @(v) isempty(v) || (scalar(v) && v > 0), 'a positive finite scalar'
     'k', [], @(v) isempty(v) || (scalar(v) && v >= 1 && v == fix(v)), 'a positive integer'
     'method', 'estimate', @(v) ischar(v) && any(strcmpi(v, {'estimate', 'wgcv', 'gcv', 'modgcv', 'lcurve'})), ...
@@ -228,6 +239,16 @@ if ~isempty(opts.lambda) && ~isempty(opts.noise)
 end
 if strcmp(penalty, 'l2') && ~nonnegative && isempty(opts.transform)
     % No reweighting: one hybrid run is the answer (kept for uniformity).
+end
+finishing = logical(opts.exact) && ~nonnegative && (strcmp(penalty, 'l1') || ...
+                                                  (strcmp(penalty, 'tv') && isempty(opts.imagesize)));
+if isempty(opts.tol)
+    % With the active set finishing x the outer steps need only find its
+    % signs and lambda.
+    opts.tol = 1e-3;
+    if finishing
+        opts.tol = 1e-2;
+    end
 end
 kInner = opts.k;
 if isempty(kInner)
@@ -316,11 +337,16 @@ history = history(1:outer, :);
 lambda = history(outer, 2);
 finished = false;
 polished = nonnegative;
-if nonnegative
+gcv = [];
+if nonnegative && strcmp(penalty, 'l1') && strcmp(opts.method, 'estimate') && lambda > 0
+    % lambda by GCV of the constrained minimisers, then the KKT conditions.
+    [lambda, x, gcv] = gcvChoice(x, times, timesT, b, D, lambda, epsilon, m);
+    x = polish(x, x > 0, times, timesT, b, D, penalty, lambda, epsilon, kInner, opts, m, n);
+elseif nonnegative
     % lambda frozen: the active set iterated to the KKT conditions.
     x = polish(x, free, times, timesT, b, D, penalty, lambda, epsilon, kInner, opts, m, n);
-elseif opts.exact && lambda > 0 && (strcmp(penalty, 'l1') || (strcmp(penalty, 'tv') && ~D.planar))
-    [x, finished, exactKkt] = signedActiveSet(x, times, timesT, b, D, lambda, epsilon, m);
+elseif finishing && lambda > 0
+    [x, finished, exactKkt] = signedActiveSet(x, times, timesT, b, D, lambda, epsilon, m, false);
     polished = finished;
 end
 info = struct('penalty', penalty, 'nonnegative', nonnegative, 'epsilon', epsilon, ...
@@ -328,6 +354,10 @@ info = struct('penalty', penalty, 'nonnegative', nonnegative, 'epsilon', epsilon
               'mu', history(:, 1), 'lambda', history(:, 2), 'R', history(:, 3), ...
               'residual', history(:, 4), 'inner', history(:, 5), 'change', history(:, 6));
 info.exact = finished;
+if ~isempty(gcv)
+    info.gcvlambda = gcv(:, 1);
+    info.gcv = gcv(:, 2);
+end
 if polished
     info.R(end) = penaltyValue(penalty, D, x, nonnegative);
     info.residual(end) = norm(times(x) - b);
@@ -702,7 +732,7 @@ end
 feasible = feasible || stalls >= 3;
 end
 
-function [x, converged, kkt] = signedActiveSet(x, times, timesT, b, D, lambda, epsilon, m)
+function [x, converged, kkt] = signedActiveSet(x, times, timesT, b, D, lambda, epsilon, m, nonnegative)
 % lambda fixed: the exact minimiser of ||A*x - b||^2 + lambda*sum|z_i| from
 % the reweighted steps' x, by an active set on the signs of z (after the
 % feature-sign search of Lee, Battle, Raina and Ng), started from
@@ -716,6 +746,8 @@ function [x, converged, kkt] = signedActiveSet(x, times, timesT, b, D, lambda, e
 % lambda the largest enters with the sign that lowers the objective.  Ends
 % when none enters; after 200 rounds, where a column already in the set is
 % dependent on the others, or if the objective is not below x's, x itself.
+% With NONNEGATIVE ('l1', z = x >= 0) only positive signs: an entry enters
+% where g < -lambda, and one that reaches zero leaves.
 n = numel(x);
 pen = true(n, 1);
 switch D.kind
@@ -747,7 +779,11 @@ for round = 1:200
     on = z ~= 0 | ~pen;
     if solved
         g = 2 * Bt(B(z) - b);
-        entering = pen & z == 0 & abs(g) > lambda * (1 + 1e-10);
+        if nonnegative
+            entering = pen & z == 0 & -g > lambda * (1 + 1e-10);
+        else
+            entering = pen & z == 0 & abs(g) > lambda * (1 + 1e-10);
+        end
         if ~any(entering)
             converged = true;
             break;
@@ -818,10 +854,49 @@ if converged && f(z) < f(z0)
     v = g + lambda * sign(z) .* pen;
     zero = pen & z == 0;
     v(zero) = sign(g(zero)) .* max(abs(g(zero)) - lambda, 0);
+    if nonnegative
+        v(zero) = min(g(zero) + lambda, 0);
+    end
     kkt = norm(v) / max(norm(2 * Bt(b)), realmin);
 else
     converged = false;
 end
+end
+
+function [lambda, x, gcv] = gcvChoice(x, times, timesT, b, D, lambda, epsilon, m)
+% lambda for 'l1' with x >= 0 by GCV of the constrained minimisers:
+% G(lambda) = ||A*x_lambda - b||^2/(m - df)^2, df the positive entries of
+% x_lambda (the degrees of freedom of a nonnegative l1 fit), on a log grid
+% of four a decade from 10^0.5*lambda down to 1e-3*lambda (lambda the outer
+% steps'), each x_lambda by the active set on positive signs from the last;
+% the descent ends three points past the smallest G.  GCV holds the grid's
+% lambda so far and G on them; the first of equal G wins.
+grid = lambda * 10 .^ ((2:-1:-12)' / 4);
+G = Inf(numel(grid), 1);
+start = x;
+since = 0;
+bestG = Inf;
+used = numel(grid);
+for j = 1:numel(grid)
+    if since == 3
+        used = j - 1;
+        break;
+    end
+    start = signedActiveSet(start, times, timesT, b, D, grid(j), epsilon, m, true);
+    df = nnz(start > 0);
+    if df < m
+        G(j) = sum((times(start) - b) .^ 2) / (m - df) ^ 2;
+    end
+    if G(j) < bestG
+        bestG = G(j);
+        lambda = grid(j);
+        x = start;
+        since = 0;
+    else
+        since = since + 1;
+    end
+end
+gcv = [grid(1:used), G(1:used)];
 end
 
 function z = startingSigns(z, pen, epsilon, runs)

@@ -392,7 +392,7 @@ def _start(z, pen, epsilon, runs):
     return z
 
 
-def _signed_active_set(x, op, b, D, lam, epsilon):
+def _signed_active_set(x, op, b, D, lam, epsilon, nonnegative=False):
     """lambda fixed: the exact minimiser of ||A x - b||^2 + lambda*sum|z_i|
     from the reweighted steps' x, by an active set on the signs of z (after
     the feature-sign search of Lee, Battle, Raina and Ng), started from
@@ -406,8 +406,10 @@ def _signed_active_set(x, op, b, D, lam, epsilon):
     gradient exceeds lambda the largest enters with the sign that lowers
     the objective.  Ends when none enters; after 200 rounds, where a column
     already in the set is dependent on the others, or if the objective is
-    not below x's, x itself.  Returns (x, converged, the optimality
-    residual or None)."""
+    not below x's, x itself.  With nonnegative ('l1', z = x >= 0) only
+    positive signs: an entry enters where g < -lambda, and one that
+    reaches zero leaves.  Returns (x, converged, the optimality residual or
+    None)."""
     from scipy import linalg as scipy_linalg
     C = _Coefficients(D, x.size)
     pen = C.penalised
@@ -423,7 +425,7 @@ def _signed_active_set(x, op, b, D, lam, epsilon):
         on = (z != 0) | ~pen
         if solved:
             g = 2 * Bt(B(z) - b)
-            entering = pen & (z == 0) & (np.abs(g) > lam * (1 + 1e-10))
+            entering = pen & (z == 0) & ((-g if nonnegative else np.abs(g)) > lam * (1 + 1e-10))
             if not entering.any():
                 converged = True
                 break
@@ -477,6 +479,8 @@ def _signed_active_set(x, op, b, D, lam, epsilon):
     v = g + lam * np.sign(z) * pen
     zero = pen & (z == 0)
     v[zero] = np.sign(g[zero]) * np.maximum(np.abs(g[zero]) - lam, 0)
+    if nonnegative:
+        v[zero] = np.minimum(g[zero] + lam, 0)
     kkt = float(np.linalg.norm(v) / max(np.linalg.norm(2 * Bt(b)), np.finfo(float).tiny))
     return C.x(z), True, kkt
 
@@ -499,8 +503,39 @@ def _polish(x, free, op, b, D, penalty, lam, epsilon, k_inner):
     return x
 
 
+def _gcv_choice(x, op, b, D, lam, epsilon):
+    """lambda for 'l1' with x >= 0 by GCV of the constrained minimisers:
+    G(lambda) = ||A x_lambda - b||^2/(m - df)^2, df the positive entries of
+    x_lambda (the degrees of freedom of a nonnegative l1 fit), on a log
+    grid of four a decade from 10^0.5*lam down to 1e-3*lam (lam the outer
+    steps'), each x_lambda by the active set on positive signs from the
+    last (_signed_active_set); the
+    descent ends three points past the smallest G.  Returns (lambda, x,
+    the grid's lambda so far, G on them); the first of equal G wins."""
+    m = b.size
+    grid = lam * 10.0 ** (np.arange(2, -13, -1) / 4)
+    G = np.full(grid.size, np.inf)
+    best = (lam, x)
+    start = x
+    since = 0
+    for j, value in enumerate(grid):
+        if since == 3:
+            grid, G = grid[:j], G[:j]
+            break
+        start = _signed_active_set(start, op, b, D, value, epsilon, True)[0]
+        df = int(np.count_nonzero(start > 0))
+        if df < m:
+            G[j] = float(np.sum((op.times(start) - b) ** 2)) / (m - df) ** 2
+        if G[j] < G[:j].min(initial=np.inf):
+            best = (float(value), start)
+            since = 0
+        else:
+            since += 1
+    return best[0], best[1], grid, G
+
+
 def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, lambda_=None, noise=None, tau=1,
-           xtrue=None, outer=30, tol=1e-3, epsilon=None, k=None, method="estimate", exact=True, display="off"):
+           xtrue=None, outer=30, tol=None, epsilon=None, k=None, method="estimate", exact=True, display="off"):
     """Total variation, l1 and x >= 0 by reweighted hybrid runs, the parameter chosen at every outer step.
 
     Minimises ||A @ x - b||^2 + lambda*R(x), subject to x >= 0 with
@@ -536,9 +571,11 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
         The true solution: info.error per outer step.
     outer : int, default 30
         The most outer steps.
-    tol : float, default 1e-3
+    tol : float, optional
         The run ends when x changes by less than tol (once epsilon is
-        reached).
+        reached); default 1e-2 where the active set on the signs finishes
+        x (exact, 'l1' and the 1-D 'tv' without x >= 0: the outer steps
+        need only find the signs and lambda), else 1e-3.
     epsilon : float, optional
         The smoothing of |D x|; default 1e-3*max|D x_1|.
     k : int, optional
@@ -546,8 +583,13 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
     method : str, default 'estimate'
         'estimate': the first step's mu by the hybrid's default rule, the
         noise estimated from its GCV (sigma^2 = rho^2/(m - t)), every later
-        step's mu by the discrepancy principle with it; 'wgcv', 'gcv',
-        'modgcv' or 'lcurve': that rule of the hybrid at every outer step.
+        step's mu by the discrepancy principle with it; for 'l1' with x >=
+        0 then lambda by GCV of the constrained minimisers on a grid from
+        10^0.5 to 1e-3 times the last outer step's (G = ||A x - b||^2/(m -
+        df)^2, df the positive entries; info.gcvlambda, info.gcv: the noise
+        estimate over-regularises stars 1.1 to 8 times its norm); 'wgcv',
+        'gcv', 'modgcv' or 'lcurve': that rule of the hybrid at every outer
+        step.
     exact : bool, default True
         For 'l1' and the 1-D 'tv' without x >= 0: at the last outer
         step's lambda, the reweighted steps' x finished by an active set on
@@ -565,6 +607,7 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
         epsilon, outer, stop ('tol' or 'outer'), and per outer step mu,
         lambda, R (not smoothed), residual ||A x - b||, inner (the hybrid's
         steps), change, error (with xtrue), free (nonnegative); exact;
+        gcvlambda and gcv (the GCV choice of 'l1' with x >= 0);
         kkt, the
         KKT residual of x relative to ||2 A' b|| (where the active set on
         the signs finished x, its optimality residual in z, relative to
@@ -646,6 +689,9 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
     if not isinstance(exact, (bool, np.bool_)):
         raise TypeError("exact must be True or False")
     nonnegative = bool(nonnegative)
+    finishing = bool(exact) and not nonnegative and (penalty == "l1" or (penalty == "tv" and imagesize is None))
+    if tol is None:
+        tol = 1e-2 if finishing else 1e-3
     if transform is not None and nonnegative:
         raise ValueError("nonnegative applies to 'tv', 'l2' and 'l1' without a transform "
                          "(x >= 0 is not a bound on W x)")
@@ -655,7 +701,8 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
         noise = _scalar("noise", noise, "a positive finite scalar", lambda v: v > 0)
     tau = _scalar("tau", tau, "a positive finite scalar", lambda v: v > 0)
     outer = _positive_integer("outer", outer)
-    tol = _scalar("tol", tol, "a positive finite scalar", lambda v: v > 0)
+    if tol is not None:
+        tol = _scalar("tol", tol, "a positive finite scalar", lambda v: v > 0)
     if epsilon is not None:
         epsilon = _scalar("epsilon", epsilon, "a positive finite scalar", lambda v: v > 0)
     k_inner = min(100, m, n) if k is None else _positive_integer("k", k)
@@ -744,14 +791,20 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
     lam = float(history[-1, 1])
     history_x = x
     finished, residual = False, None
-    if nonnegative:
+    gcv = None
+    if nonnegative and penalty == "l1" and method == "estimate" and lam > 0:
+        lam, x, *gcv = _gcv_choice(x, op, b, D, lam, epsilon)
+        x = _polish(x, x > 0, op, b, D, penalty, lam, epsilon, k_inner)
+    elif nonnegative:
         x = _polish(x, free, op, b, D, penalty, lam, epsilon, k_inner)
-    elif exact and lam > 0 and (penalty == "l1" or (penalty == "tv" and not D.planar)):
+    elif finishing and lam > 0:
         x, finished, residual = _signed_active_set(x, op, b, D, lam, epsilon)
     info = Info(penalty=penalty, nonnegative=nonnegative, epsilon=epsilon, imagesize=imagesize, outer=step,
                 stop=stop, mu=history[:, 0].copy(), **{"lambda": history[:, 1].copy()}, R=history[:, 2].copy(),
                 residual=history[:, 3].copy(), inner=history[:, 4].astype(int), change=history[:, 5].copy())
     info["exact"] = finished
+    if gcv is not None:
+        info["gcvlambda"], info["gcv"] = gcv
     if x is not history_x:
         info.R[-1] = _penalty_value(penalty, D, x, nonnegative)
         info.residual[-1] = np.linalg.norm(op.times(x) - b)
