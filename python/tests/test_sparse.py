@@ -52,6 +52,21 @@ def test_nonnegative_answers_meet_the_kkt_conditions(spikes, penalty, lam):
     assert lam is None or lam_out == lam
 
 
+def test_l1_with_x_nonnegative_chooses_lambda_by_gcv_of_the_constrained_minimisers(spikes):
+    # G = ||A x - b||^2/(m - df)^2, df the positive entries, recomputed here
+    # from the returned x: its lambda is the grid's smallest G, the grid of
+    # four a decade down from 10^0.5 times the last outer step's lambda.
+    A, b, _ = spikes
+    x, lam, info = bandqr.sparse(A, b, "l1", nonnegative=True)
+    grid, G = info.gcvlambda, info.gcv
+    assert np.allclose(grid, info["lambda"][-1] * 10.0 ** (np.arange(2, 2 - grid.size, -1) / 4), rtol=1e-14)
+    assert lam == grid[np.argmin(G)] and np.all(np.isfinite(G))
+    df = np.count_nonzero(x > 0)
+    assert np.linalg.norm(A @ x - b) ** 2 / (N - df) ** 2 == pytest.approx(G.min(), rel=1e-6)
+    # A given noise or lambda keeps its own choice.
+    assert "gcv" not in bandqr.sparse(A, b, "l1", nonnegative=True, lambda_=1e-4).info
+
+
 def test_an_underdetermined_a_still_meets_the_kkt_conditions():
     # 4-by-10: the free set's normal equations are singular.
     A = np.cos(np.arange(1, 5)[:, None] * np.arange(1, 11)[None, :] / 3)

@@ -45,6 +45,18 @@ for penalty = {'l2', 'l1', 'tv'}
     end
 end
 
+% 'l1' with x >= 0 and lambda chosen: GCV of the constrained minimisers,
+% G = ||A*x - b||^2/(m - df)^2 with df the positive entries, recomputed
+% from the returned x; lambda the grid's smallest G.
+[x, lam, info] = bandqr_sparse(A, b, 'l1', 'nonnegative', true);
+df = nnz(x > 0);
+grid = info.lambda(end) * 10 .^ ((2:-1:3 - numel(info.gcv))' / 4);
+[Gmin, j] = min(info.gcv);
+ok = max(abs(info.gcvlambda - grid) ./ grid) <= 1e-14 && lam == info.gcvlambda(j) && ...
+     abs(norm(A * x - b) ^ 2 / (n - df) ^ 2 - Gmin) <= 1e-6 * Gmin;
+[~, ~, ifix] = bandqr_sparse(A, b, 'l1', 'nonnegative', true, 'lambda', 1e-4);
+t = bandqr_check(t, ok && ~isfield(ifix, 'gcv'), 'bandqr_sparse l1, x >= 0: lambda by GCV of the constrained minimisers');
+
 % An underdetermined A (4-by-10): the free set's normal equations are
 % singular, and x >= 0 still meets the KKT conditions.
 Au = cos((1:4)' * (1:10) / 3);
