@@ -65,7 +65,8 @@ function [x, lambda, info] = bandqr_sparse(A, b, penalty, varargin)
 %   tau*delta with the delta given; with 'lambda' a fixed lambda (mu =
 %   sqrt(lambda/2), the inner runs iterated until x changes by less than
 %   1e-10).  The run ends when x changes by less than 'tol' relative (once
-%   epsilon is reached), or after 'outer' steps.
+%   epsilon is reached, or at once where 'exact' finishes x: its outer
+%   steps need only find the signs and lambda), or after 'outer' steps.
 %
 %   'nonnegative', true adds x >= 0, by an active-set method on the
 %   reweighted problems: each outer step solves on the free set F (x > 0,
@@ -327,7 +328,7 @@ for k = 1:outerMax
         end
         fprintf('%7d  %10.4g  %10.4g  %10.4g  %10.4g  %5d\n', k, history(k, 1:5));
     end
-    if k > 1 && change < opts.tol && ~blocked && current == epsilon
+    if k > 1 && change < opts.tol && ~blocked && (current == epsilon || finishing)
         stop = 'tol';
         break;
     end

@@ -573,9 +573,10 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
         The most outer steps.
     tol : float, optional
         The run ends when x changes by less than tol (once epsilon is
-        reached); default 1e-2 where the active set on the signs finishes
-        x (exact, 'l1' and the 1-D 'tv' without x >= 0: the outer steps
-        need only find the signs and lambda), else 1e-3.
+        reached, or at once where the active set on the signs finishes x:
+        exact, 'l1' and the 1-D 'tv' without x >= 0, whose outer steps
+        need only find the signs and lambda); default 1e-2 where it
+        finishes x, else 1e-3.
     epsilon : float, optional
         The smoothing of |D x|; default 1e-3*max|D x_1|.
     k : int, optional
@@ -784,7 +785,7 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
                 print("  outer          mu      lambda           R    residual  inner")
             print("%7d  %10.4g  %10.4g  %10.4g  %10.4g  %5d" % (step, *history[step - 1, :4],
                                                                   int(history[step - 1, 4])))
-        if step > 1 and change < tol and not changed and current == epsilon:
+        if step > 1 and change < tol and not changed and (current == epsilon or finishing):
             stop = "tol"
             break
     history = history[:step]
