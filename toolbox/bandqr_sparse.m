@@ -51,14 +51,22 @@ function [x, lambda, info] = bandqr_sparse(A, b, penalty, varargin)
 %   the hybrid's default rule, the noise estimated from that run's GCV
 %   (Wahba: sigma^2 = rho^2/(m - t), so delta = sqrt(m*rho^2/(m - t))),
 %   and every later step's mu by the discrepancy principle with that
-%   estimate; 'method', 'wgcv' (or 'gcv', 'modgcv', 'lcurve') that rule of
+%   estimate; for 'l1' with x >= 0 lambda is then chosen by GCV of the
+%   constrained minimisers, G = ||A*x - b||^2/(m - df)^2 with df the
+%   positive entries of x, on a log grid of four a decade from 10^0.5 down
+%   to 1e-3 times the last outer step's lambda, each minimiser by an active
+%   set on positive signs from the last, the descent ended three points past
+%   the smallest G (the estimated noise is 1.1 to 8 times the true norm on
+%   star fields, the discrepancy principle then over-regularises);
+%   'method', 'wgcv' (or 'gcv', 'modgcv', 'lcurve') that rule of
 %   the hybrid at every outer step instead (it drifts slowly over the outer
 %   steps, 64 of them on a 32-by-32 phantom, to a lambda 2.1 times the
 %   best); with 'noise', delta the discrepancy principle ||A*x - b|| =
 %   tau*delta with the delta given; with 'lambda' a fixed lambda (mu =
 %   sqrt(lambda/2), the inner runs iterated until x changes by less than
 %   1e-10).  The run ends when x changes by less than 'tol' relative (once
-%   epsilon is reached), or after 'outer' steps.
+%   epsilon is reached, or at once where 'exact' finishes x: its outer
+%   steps need only find the signs and lambda), or after 'outer' steps.
 %
 %   'nonnegative', true adds x >= 0, by an active-set method on the
 %   reweighted problems: each outer step solves on the free set F (x > 0,
@@ -75,6 +83,19 @@ function [x, lambda, info] = bandqr_sparse(A, b, penalty, varargin)
 %   which converge linearly): the returned x is >= 0 exactly, a minimiser
 %   on its free set, never a clipped solution.
 %
+%   'exact' (by default true), for 'l1' and the 1-D 'tv' without x >= 0:
+%   at the last outer step's lambda the reweighted steps' x is finished to
+%   the exact minimiser by an active set on the signs of z, R = sum |z_i|
+%   (z = x, W*x, or [x(1); diff(x)] for the total variation, its first
+%   entry unpenalised): lagged diffusivity smears a jump over neighbouring
+%   differences and converges slowly, while the signs and the zeros of z
+%   it finds are close; on them the problem is a least-squares problem in
+%   the nonzero entries (a QR factorisation with column pivoting of the
+%   columns of A*x(z) on the set), its sign changes and the zero entries
+%   whose gradient exceeds lambda move the set.  The answer is kept when
+%   the optimality conditions hold and its objective is below x's
+%   (INFO.exact).
+%
 %   [X, LAMBDA, INFO] = BANDQR_SPARSE(...) also returns lambda of the last
 %   outer step and a struct:
 %       penalty, nonnegative, epsilon (the smoothing used), imagesize.
@@ -88,8 +109,13 @@ function [x, lambda, info] = bandqr_sparse(A, b, penalty, varargin)
 %       error         with 'xtrue': ||x_k - x_true||/||x_true||.
 %       kkt           the KKT residual of the returned x: the gradient of
 %                     the smoothed objective, on the free entries, and its
-%                     negative part where x = 0, relative to ||2*A'*b||.
+%                     negative part where x = 0, relative to ||2*A'*b||;
+%                     where the active set on the signs finished x, its
+%                     optimality residual in z (relative to ||2*B'*b||).
 %       free          with 'nonnegative': the free entries at each step.
+%       exact         whether the active set on the signs finished x.
+%       gcvlambda, gcv  for 'l1' with x >= 0 by default: the grid's lambda
+%                     and G on them.
 %   bandqr_plot(INFO, 'outer') draws them step by step.
 %
 %   Options (name-value pairs; names and text values in any case):
@@ -102,11 +128,16 @@ function [x, lambda, info] = bandqr_sparse(A, b, penalty, varargin)
 %       'tau'         the discrepancy's safety factor       1
 %       'xtrue'       the true solution (for INFO.error)    none
 %       'outer'       the most outer steps                  30
-%       'tol'         the outer steps' relative change      1e-3
+%       'tol'         the outer steps' relative change      1e-2 where 'exact'
+%                                                           finishes x, else
+%                                                           1e-3
 %       'epsilon'     the smoothing of |g| (> 0), reached   1e-3*max|D*x_1|,
 %                     by continuation from 100*epsilon      x_1 the first step's
 %                     (times 0.3 a step)
 %       'k'           the most Golub-Kahan steps a run      min(m, n, 100)
+%       'exact'       'l1' and 1-D 'tv' without x >= 0: x   true
+%                     finished at the last lambda by an
+%                     active set on the signs (below)
 %       'display'     'off', 'iter' (a line per outer step) or 'final'
 %
 %   An argument that does not fit raises bandqr:sparse:<argument> (A, b,
@@ -157,11 +188,13 @@ accepted = {
     'xtrue', [], @(v) isempty(v) || (isa(v, 'double') && isreal(v) && isvector(v) && all(isfinite(v))), ...
         'a real double vector of finite values'
     'outer', 30, @(v) scalar(v) && v >= 1 && v == fix(v), 'a positive integer'
-    'tol', 1e-3, @(v) scalar(v) && v > 0, 'a positive finite scalar'
+    'tol', [], @(v) isempty(v) || (scalar(v) && v > 0), 'a positive finite scalar'
     'epsilon', [], @(v) isempty(v) || (scalar(v) && v > 0), 'a positive finite scalar'
     'k', [], @(v) isempty(v) || (scalar(v) && v >= 1 && v == fix(v)), 'a positive integer'
     'method', 'estimate', @(v) ischar(v) && any(strcmpi(v, {'estimate', 'wgcv', 'gcv', 'modgcv', 'lcurve'})), ...
         '''estimate'', ''wgcv'', ''gcv'', ''modgcv'' or ''lcurve'''
+    'exact', true, @(v) (islogical(v) || isnumeric(v)) && isscalar(v) && isreal(v) && (v == 0 || v == 1), ...
+        'true or false'
     'display', 'off', @(v) ischar(v) && any(strcmpi(v, {'off', 'iter', 'final'})), '''off'', ''iter'' or ''final'''};
 opts = bandqr_options(caller, varargin, accepted);
 opts.method = lower(opts.method);
@@ -207,6 +240,16 @@ if ~isempty(opts.lambda) && ~isempty(opts.noise)
 end
 if strcmp(penalty, 'l2') && ~nonnegative && isempty(opts.transform)
     % No reweighting: one hybrid run is the answer (kept for uniformity).
+end
+finishing = logical(opts.exact) && ~nonnegative && (strcmp(penalty, 'l1') || ...
+                                                  (strcmp(penalty, 'tv') && isempty(opts.imagesize)));
+if isempty(opts.tol)
+    % With the active set finishing x the outer steps need only find its
+    % signs and lambda.
+    opts.tol = 1e-3;
+    if finishing
+        opts.tol = 1e-2;
+    end
 end
 kInner = opts.k;
 if isempty(kInner)
@@ -285,7 +328,7 @@ for k = 1:outerMax
         end
         fprintf('%7d  %10.4g  %10.4g  %10.4g  %10.4g  %5d\n', k, history(k, 1:5));
     end
-    if k > 1 && change < opts.tol && ~blocked && current == epsilon
+    if k > 1 && change < opts.tol && ~blocked && (current == epsilon || finishing)
         stop = 'tol';
         break;
     end
@@ -293,24 +336,45 @@ end
 outer = k;
 history = history(1:outer, :);
 lambda = history(outer, 2);
-if nonnegative
+finished = false;
+polished = nonnegative;
+gcv = [];
+if nonnegative && strcmp(penalty, 'l1') && strcmp(opts.method, 'estimate') && lambda > 0
+    % lambda by GCV of the constrained minimisers, then the KKT conditions.
+    [lambda, x, gcv] = gcvChoice(x, times, timesT, b, D, lambda, epsilon, m);
+    x = polish(x, x > 0, times, timesT, b, D, penalty, lambda, epsilon, kInner, opts, m, n);
+elseif nonnegative
     % lambda frozen: the active set iterated to the KKT conditions.
     x = polish(x, free, times, timesT, b, D, penalty, lambda, epsilon, kInner, opts, m, n);
+elseif finishing && lambda > 0
+    [x, finished, exactKkt] = signedActiveSet(x, times, timesT, b, D, lambda, epsilon, m, false);
+    polished = finished;
 end
 info = struct('penalty', penalty, 'nonnegative', nonnegative, 'epsilon', epsilon, ...
               'imagesize', double(opts.imagesize), 'outer', outer, 'stop', stop, ...
               'mu', history(:, 1), 'lambda', history(:, 2), 'R', history(:, 3), ...
               'residual', history(:, 4), 'inner', history(:, 5), 'change', history(:, 6));
-if nonnegative
+info.exact = finished;
+if ~isempty(gcv)
+    info.gcvlambda = gcv(:, 1);
+    info.gcv = gcv(:, 2);
+end
+if polished
     info.R(end) = penaltyValue(penalty, D, x, nonnegative);
     info.residual(end) = norm(times(x) - b);
+end
+if nonnegative
     info.free = freeCount(1:outer);
 end
 if ~isempty(xtrue)
     info.error = history(:, 7);
     info.error(end) = norm(x - xtrue) / norm(xtrue);
 end
-info.kkt = kktResidual(x, times, timesT, b, D, penalty, lambda, epsilon, nonnegative);
+if finished
+    info.kkt = exactKkt;
+else
+    info.kkt = kktResidual(x, times, timesT, b, D, penalty, lambda, epsilon, nonnegative);
+end
 if strcmp(display, 'final')
     fprintf('bandqr_sparse: %s, %d outer steps (stop ''%s''), lambda = %.4g, residual %.4g, KKT %.2g\n', ...
             penalty, outer, stop, lambda, info.residual(end), info.kkt);
@@ -667,6 +731,204 @@ else
     stalls = stalls + 1;
 end
 feasible = feasible || stalls >= 3;
+end
+
+function [x, converged, kkt] = signedActiveSet(x, times, timesT, b, D, lambda, epsilon, m, nonnegative)
+% lambda fixed: the exact minimiser of ||A*x - b||^2 + lambda*sum|z_i| from
+% the reweighted steps' x, by an active set on the signs of z (after the
+% feature-sign search of Lee, Battle, Raina and Ng), started from
+% startingSigns(z).  On the nonzero entries, whose signs theta make the
+% penalty lambda*theta'*z, the quadratic's minimiser w from the columns of
+% B = A*x(z) on the set (QR with column pivoting, an entering column
+% dependent to 1e-8 on the others kept out); where w changes no sign it is
+% z, else w with the entries that changed sign at zero where that lowers
+% the objective, else the step to the first of them, which never raises
+% it.  With no sign changed, of the zero entries whose gradient exceeds
+% lambda the largest enters with the sign that lowers the objective.  Ends
+% when none enters; after 200 rounds, where a column already in the set is
+% dependent on the others, or if the objective is not below x's, x itself.
+% With NONNEGATIVE ('l1', z = x >= 0) only positive signs: an entry enters
+% where g < -lambda, and one that reaches zero leaves.
+n = numel(x);
+pen = true(n, 1);
+switch D.kind
+    case 'identity'
+        toX = @(v) v;
+        toZ = @(v) v;
+        toXT = @(v) v;
+    case 'transform'
+        toX = D.timesT;
+        toZ = D.times;
+        toXT = D.times;
+    otherwise
+        toX = @(v) cumsum(v);
+        toZ = @(v) [v(1); diff(v)];
+        toXT = @(v) flipud(cumsum(flipud(v)));
+        pen(1) = false;
+end
+B = @(v) times(toX(v));
+Bt = @(u) toXT(timesT(u));
+f = @(v) sum((B(v) - b) .^ 2) + lambda * sum(abs(v(pen)));
+z0 = toZ(x);
+z = startingSigns(z0, pen, epsilon, strcmp(D.kind, 'gradient'));
+columns = zeros(m, 0);                      % B's columns so far, slot(i) of entry i
+slot = zeros(n, 1);
+solved = false;
+converged = false;
+for round = 1:200
+    theta = sign(z) .* pen;
+    on = z ~= 0 | ~pen;
+    if solved
+        g = 2 * Bt(B(z) - b);
+        if nonnegative
+            entering = pen & z == 0 & -g > lambda * (1 + 1e-10);
+        else
+            entering = pen & z == 0 & abs(g) > lambda * (1 + 1e-10);
+        end
+        if ~any(entering)
+            converged = true;
+            break;
+        end
+        % The largest alone (the entries of z are near dependent: a block
+        % of them would make the set's columns so).
+        [~, i] = max(abs(g) .* entering);
+        theta(i) = -sign(g(i));
+        on(i) = true;
+    end
+    index = find(on);
+    for i = index(slot(index) == 0)'
+        e = zeros(n, 1);
+        e(i) = 1;
+        columns(:, end + 1) = B(e);
+        slot(i) = size(columns, 2);
+    end
+    [Q, R, order] = qr(columns(:, slot(index)), 0);
+    d = abs(diag(R));
+    rank = 0;
+    if ~isempty(d)
+        rank = nnz(d > 1e-8 * d(1));
+    end
+    % An entering column within 1e-8 of the span of the others stays out
+    % (at zero); any other such column ends the search.
+    out = index(order(rank + 1:end));
+    if any(z(out) ~= 0) || any(~pen(out))
+        break;
+    end
+    keep = index(order(1:rank));
+    on = false(n, 1);
+    on(keep) = true;
+    Q = Q(:, 1:rank);
+    R = R(1:rank, 1:rank);
+    w = zeros(n, 1);
+    w(keep) = R \ (Q' * b - lambda / 2 * (R' \ theta(keep)));
+    crossing = on & pen & theta .* w <= 0;
+    solved = ~any(crossing);
+    if solved
+        z = w;
+        continue;
+    end
+    both = w;
+    both(crossing) = 0;
+    step = z ~= 0 & crossing;
+    if any(step)
+        ratio = z(step) ./ (z(step) - w(step));
+        t = min(ratio);
+        first = z + t * (w - z);
+        where = find(step);
+        first(where(ratio <= t)) = 0;
+        first(crossing & z == 0) = 0;
+        if f(both) < f(z)
+            z = both;
+        else
+            z = first;
+        end
+    else
+        z = both;
+    end
+end
+kkt = [];
+if converged && f(z) < f(z0)
+    x = toX(z);
+    % The optimality residual: g + lambda*sign(z) on the nonzero entries,
+    % the excess of |g| over lambda on the zero ones, relative to ||2*B'*b||.
+    g = 2 * Bt(B(z) - b);
+    v = g + lambda * sign(z) .* pen;
+    zero = pen & z == 0;
+    v(zero) = sign(g(zero)) .* max(abs(g(zero)) - lambda, 0);
+    if nonnegative
+        v(zero) = min(g(zero) + lambda, 0);
+    end
+    kkt = norm(v) / max(norm(2 * Bt(b)), realmin);
+else
+    converged = false;
+end
+end
+
+function [lambda, x, gcv] = gcvChoice(x, times, timesT, b, D, lambda, epsilon, m)
+% lambda for 'l1' with x >= 0 by GCV of the constrained minimisers:
+% G(lambda) = ||A*x_lambda - b||^2/(m - df)^2, df the positive entries of
+% x_lambda (the degrees of freedom of a nonnegative l1 fit), on a log grid
+% of four a decade from 10^0.5*lambda down to 1e-3*lambda (lambda the outer
+% steps'), each x_lambda by the active set on positive signs from the last;
+% the descent ends three points past the smallest G.  GCV holds the grid's
+% lambda so far and G on them; the first of equal G wins.
+grid = lambda * 10 .^ ((2:-1:-12)' / 4);
+G = Inf(numel(grid), 1);
+start = x;
+since = 0;
+bestG = Inf;
+used = numel(grid);
+for j = 1:numel(grid)
+    if since == 3
+        used = j - 1;
+        break;
+    end
+    start = signedActiveSet(start, times, timesT, b, D, grid(j), epsilon, m, true);
+    df = nnz(start > 0);
+    if df < m
+        G(j) = sum((times(start) - b) .^ 2) / (m - df) ^ 2;
+    end
+    if G(j) < bestG
+        bestG = G(j);
+        lambda = grid(j);
+        x = start;
+        since = 0;
+    else
+        since = since + 1;
+    end
+end
+gcv = [grid(1:used), G(1:used)];
+end
+
+function z = startingSigns(z, pen, epsilon, runs)
+% The active set's first z: entries below max(epsilon, 1e-2*max|z|) at
+% zero; with RUNS (differences), each run of neighbouring entries of one
+% sign gathered into its largest entry, as one jump.
+a = abs(z);
+z(pen & a < max(epsilon, 1e-2 * max([a(pen); 0]))) = 0;
+if ~runs
+    return;
+end
+s = sign(z) .* pen;
+n = numel(z);
+i = 1;
+while i <= n
+    if s(i) == 0
+        i = i + 1;
+        continue;
+    end
+    j = i;
+    while j + 1 <= n && s(j + 1) == s(i)
+        j = j + 1;
+    end
+    if j > i
+        [~, k] = max(abs(z(i:j)));
+        total = sum(z(i:j));
+        z(i:j) = 0;
+        z(i + k - 1) = total;
+    end
+    i = j + 1;
+end
 end
 
 function x = polish(x, free, times, timesT, b, D, penalty, lambda, epsilon, kInner, opts, m, n)

@@ -115,8 +115,9 @@ def hybrid(A: Any, b: ArrayLike, k: Optional[int] = ..., method: _Method = ..., 
 def sparse(A: Any, b: ArrayLike, penalty: str, *, imagesize: Optional[Tuple[int, int]] = ...,
            transform: Optional[Tuple[Callable[[Any], Any], Callable[[Any], Any]]] = ..., nonnegative: bool = ...,
            lambda_: Optional[float] = ..., noise: Optional[float] = ..., tau: float = ...,
-           xtrue: Optional[ArrayLike] = ..., outer: int = ..., tol: float = ..., epsilon: Optional[float] = ...,
-           k: Optional[int] = ..., method: str = ..., display: str = ...) -> SparseResult: ...
+           xtrue: Optional[ArrayLike] = ..., outer: int = ..., tol: Optional[float] = ...,
+           epsilon: Optional[float] = ..., k: Optional[int] = ..., method: str = ..., exact: bool = ...,
+           display: str = ...) -> SparseResult: ...
 def plot_lcurve(result: Union[TikhonovResult, Tuple[Any, ...]], mu: Optional[ArrayLike] = ...,
                 chosen: Optional[int] = ..., ax: Optional[_Axes] = ..., **style: Any) -> _Axes: ...
 def plot_gcv(result: Union[TikhonovResult, Tuple[Any, ...]], mu: ArrayLike, chosen: Optional[int] = ...,

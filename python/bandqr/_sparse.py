@@ -301,6 +301,30 @@ class _AgainstCycling:
         self.feasible = self.feasible or self.stalls >= 3
 
 
+def _conjugate_gradients(H, c, z, sweeps):
+    """H z = c by conjugate gradients from z, to a relative residual of
+    1e-12 (or sweeps steps); where H is singular along p, z minimises on
+    the rest."""
+    r = c - H(z)
+    p = r.copy()
+    rr = float(r @ r)
+    target = 1e-24 * float(c @ c)
+    for _ in range(sweeps):
+        if rr <= target:
+            break
+        Hp = H(p)
+        curvature = float(p @ Hp)
+        if not curvature > 0:
+            break
+        alpha = rr / curvature
+        z = z + alpha * p
+        r = r - alpha * Hp
+        rr_new = float(r @ r)
+        p = r + (rr_new / rr) * p
+        rr = rr_new
+    return z
+
+
 def _free_set_solve(x, free, op, b, penalty, lam):
     """The minimiser on the free set of ||A_F x_F - b||^2 + lambda*(x_F'x_F or
     sum(x_F)): conjugate gradients on its normal equations from x, to a
@@ -317,27 +341,148 @@ def _free_set_solve(x, free, op, b, penalty, lam):
     c = op.times_t(b)[index]
     if penalty == "l1":
         c = c - lam / 2
-    z = x[index].copy()
-    r = c - H(z)
-    p = r.copy()
-    rr = float(r @ r)
-    target = 1e-24 * float(c @ c)
-    for _ in range(max(10 * z.size, 100)):
-        if rr <= target:
-            break
-        Hp = H(p)
-        curvature = float(p @ Hp)
-        if not curvature > 0:
-            break           # H singular along p: z minimises on the rest
-        alpha = rr / curvature
-        z += alpha * p
-        r -= alpha * Hp
-        rr_new = float(r @ r)
-        p = r + (rr_new / rr) * p
-        rr = rr_new
+    z = _conjugate_gradients(H, c, x[index].copy(), max(10 * index.size, 100))
     out = np.zeros(n)
     out[index] = z
     return out
+
+
+class _Coefficients:
+    """The coordinates z in which R is a sum of |z_i| (on the penalised
+    entries): for 'l1' z = x or W x; for the 1-D total variation z = [x_1,
+    x_2 - x_1, ..., x_n - x_(n-1)], x = cumsum(z), the first unpenalised.
+    x(z), z(x) and the adjoint of x(z), each O(n) besides W."""
+
+    def __init__(self, D, n):
+        self.penalised = np.ones(n, dtype=bool)
+        if D.kind == "identity":
+            self.x = self.z = self.x_t = lambda v: v
+        elif D.kind == "transform":
+            self.x, self.z, self.x_t = D.times_t, D.times, D.times
+        else:
+            self.x = np.cumsum
+            self.z = lambda v: np.concatenate([v[:1], np.diff(v)])
+            self.x_t = lambda v: np.cumsum(v[::-1])[::-1]
+            self.penalised[0] = False
+
+
+def _start(z, pen, epsilon, runs):
+    """The active set's first z: entries below max(epsilon, 1e-2*max|z|)
+    at zero; with runs (differences), each run of neighbouring entries of
+    one sign gathered into its largest entry, as one jump."""
+    z = z.copy()
+    a = np.abs(z)
+    z[pen & (a < max(epsilon, 1e-2 * float(a[pen].max(initial=0))))] = 0
+    if runs:
+        s = np.sign(z) * pen
+        i = 0
+        while i < z.size:
+            if s[i] == 0:
+                i += 1
+                continue
+            j = i
+            while j + 1 < z.size and s[j + 1] == s[i]:
+                j += 1
+            if j > i:
+                k = i + int(np.argmax(np.abs(z[i:j + 1])))
+                total = z[i:j + 1].sum()
+                z[i:j + 1] = 0
+                z[k] = total
+            i = j + 1
+    return z
+
+
+def _signed_active_set(x, op, b, D, lam, epsilon, nonnegative=False):
+    """lambda fixed: the exact minimiser of ||A x - b||^2 + lambda*sum|z_i|
+    from the reweighted steps' x, by an active set on the signs of z (after
+    the feature-sign search of Lee, Battle, Raina and Ng), started from
+    _start(z).  On the nonzero entries, whose signs theta make the penalty
+    lambda*theta'z, the quadratic's minimiser w from the columns of B =
+    A*x(z) on the set (a QR factorisation with column pivoting, an entering
+    column dependent to 1e-8 on the others kept out); where w changes no
+    sign it is z, else w with the entries that changed sign at zero where
+    that lowers the objective, else the step to the first of them, which
+    never raises it.  With no sign changed, of the zero entries whose
+    gradient exceeds lambda the largest enters with the sign that lowers
+    the objective.  Ends when none enters; after 200 rounds, where a column
+    already in the set is dependent on the others, or if the objective is
+    not below x's, x itself.  With nonnegative ('l1', z = x >= 0) only
+    positive signs: an entry enters where g < -lambda, and one that
+    reaches zero leaves.  Returns (x, converged, the optimality residual or
+    None)."""
+    from scipy import linalg as scipy_linalg
+    C = _Coefficients(D, x.size)
+    pen = C.penalised
+    B = lambda v: op.times(C.x(v))
+    Bt = lambda u: C.x_t(op.times_t(u))
+    f = lambda v: float(np.sum((B(v) - b) ** 2) + lam * np.abs(v[pen]).sum())
+    z = _start(C.z(x), pen, epsilon, D.kind == "gradient")
+    columns = {}
+    solved = False          # z the minimiser on its signs
+    converged = False
+    for _ in range(200):
+        theta = np.sign(z) * pen
+        on = (z != 0) | ~pen
+        if solved:
+            g = 2 * Bt(B(z) - b)
+            entering = pen & (z == 0) & ((-g if nonnegative else np.abs(g)) > lam * (1 + 1e-10))
+            if not entering.any():
+                converged = True
+                break
+            # The largest alone (the entries of z are near dependent: a
+            # block of them would make the set's columns so).
+            i = int(np.argmax(np.where(entering, np.abs(g), 0)))
+            theta[i] = -np.sign(g[i])
+            on[i] = True
+        index = np.flatnonzero(on)
+        for i in index:
+            if i not in columns:
+                e = np.zeros(z.size)
+                e[i] = 1
+                columns[i] = B(e)
+        # Columns pivoted: an entering column within 1e-8 of the span of the
+        # others stays out (at zero); any other such column ends the search.
+        Q, R, order = scipy_linalg.qr(np.column_stack([columns[i] for i in index]), mode="economic",
+                                      pivoting=True)
+        d = np.abs(np.diag(R))
+        rank = int(np.sum(d > 1e-8 * d[0])) if d.size else 0
+        keep = index[order[:rank]]
+        if (z[index[order[rank:]]] != 0).any() or (~pen[index[order[rank:]]]).any():
+            return x, False, None
+        on = np.zeros(z.size, dtype=bool)
+        on[keep] = True
+        Q, R = Q[:, :rank], R[:rank, :rank]
+        w = np.zeros(z.size)
+        w[keep] = np.linalg.solve(R, Q.T @ b - lam / 2 * np.linalg.solve(R.T, theta[keep]))
+        crossing = on & pen & (theta * w <= 0)
+        solved = not crossing.any()
+        if solved:
+            z = w
+            continue
+        both = w.copy()
+        both[crossing] = 0
+        step = (z != 0) & crossing
+        if step.any():
+            ratio = z[step] / (z[step] - w[step])
+            t = ratio.min()
+            first = z + t * (w - z)
+            first[np.flatnonzero(step)[ratio <= t]] = 0
+            first[crossing & (z == 0)] = 0
+            z = both if f(both) < f(z) else first
+        else:
+            z = both
+    if not converged or not f(z) < f(C.z(x)):
+        return x, False, None
+    # The optimality residual: g + lambda*sign(z) on the nonzero entries,
+    # the excess of |g| over lambda on the zero ones, relative to ||2 B'b||.
+    g = 2 * Bt(B(z) - b)
+    v = g + lam * np.sign(z) * pen
+    zero = pen & (z == 0)
+    v[zero] = np.sign(g[zero]) * np.maximum(np.abs(g[zero]) - lam, 0)
+    if nonnegative:
+        v[zero] = np.minimum(g[zero] + lam, 0)
+    kkt = float(np.linalg.norm(v) / max(np.linalg.norm(2 * Bt(b)), np.finfo(float).tiny))
+    return C.x(z), True, kkt
 
 
 def _polish(x, free, op, b, D, penalty, lam, epsilon, k_inner):
@@ -358,8 +503,39 @@ def _polish(x, free, op, b, D, penalty, lam, epsilon, k_inner):
     return x
 
 
+def _gcv_choice(x, op, b, D, lam, epsilon):
+    """lambda for 'l1' with x >= 0 by GCV of the constrained minimisers:
+    G(lambda) = ||A x_lambda - b||^2/(m - df)^2, df the positive entries of
+    x_lambda (the degrees of freedom of a nonnegative l1 fit), on a log
+    grid of four a decade from 10^0.5*lam down to 1e-3*lam (lam the outer
+    steps'), each x_lambda by the active set on positive signs from the
+    last (_signed_active_set); the
+    descent ends three points past the smallest G.  Returns (lambda, x,
+    the grid's lambda so far, G on them); the first of equal G wins."""
+    m = b.size
+    grid = lam * 10.0 ** (np.arange(2, -13, -1) / 4)
+    G = np.full(grid.size, np.inf)
+    best = (lam, x)
+    start = x
+    since = 0
+    for j, value in enumerate(grid):
+        if since == 3:
+            grid, G = grid[:j], G[:j]
+            break
+        start = _signed_active_set(start, op, b, D, value, epsilon, True)[0]
+        df = int(np.count_nonzero(start > 0))
+        if df < m:
+            G[j] = float(np.sum((op.times(start) - b) ** 2)) / (m - df) ** 2
+        if G[j] < G[:j].min(initial=np.inf):
+            best = (float(value), start)
+            since = 0
+        else:
+            since += 1
+    return best[0], best[1], grid, G
+
+
 def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, lambda_=None, noise=None, tau=1,
-           xtrue=None, outer=30, tol=1e-3, epsilon=None, k=None, method="estimate", display="off"):
+           xtrue=None, outer=30, tol=None, epsilon=None, k=None, method="estimate", exact=True, display="off"):
     """Total variation, l1 and x >= 0 by reweighted hybrid runs, the parameter chosen at every outer step.
 
     Minimises ||A @ x - b||^2 + lambda*R(x), subject to x >= 0 with
@@ -395,9 +571,12 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
         The true solution: info.error per outer step.
     outer : int, default 30
         The most outer steps.
-    tol : float, default 1e-3
+    tol : float, optional
         The run ends when x changes by less than tol (once epsilon is
-        reached).
+        reached, or at once where the active set on the signs finishes x:
+        exact, 'l1' and the 1-D 'tv' without x >= 0, whose outer steps
+        need only find the signs and lambda); default 1e-2 where it
+        finishes x, else 1e-3.
     epsilon : float, optional
         The smoothing of |D x|; default 1e-3*max|D x_1|.
     k : int, optional
@@ -405,8 +584,20 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
     method : str, default 'estimate'
         'estimate': the first step's mu by the hybrid's default rule, the
         noise estimated from its GCV (sigma^2 = rho^2/(m - t)), every later
-        step's mu by the discrepancy principle with it; 'wgcv', 'gcv',
-        'modgcv' or 'lcurve': that rule of the hybrid at every outer step.
+        step's mu by the discrepancy principle with it; for 'l1' with x >=
+        0 then lambda by GCV of the constrained minimisers on a grid from
+        10^0.5 to 1e-3 times the last outer step's (G = ||A x - b||^2/(m -
+        df)^2, df the positive entries; info.gcvlambda, info.gcv: the noise
+        estimate over-regularises stars 1.1 to 8 times its norm); 'wgcv',
+        'gcv', 'modgcv' or 'lcurve': that rule of the hybrid at every outer
+        step.
+    exact : bool, default True
+        For 'l1' and the 1-D 'tv' without x >= 0: at the last outer
+        step's lambda, the reweighted steps' x finished by an active set on
+        the signs of z (z = x, W x or x's differences, R = sum |z_i| on
+        its penalised entries) to the exact minimiser, kept where the
+        active set ends with the optimality conditions met and a lower
+        objective (info.exact says whether it did).
     display : {'off', 'iter', 'final'}, default 'off'
         Progress lines.
 
@@ -416,8 +607,12 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
         The named tuple (x, lambda_, info); info: penalty, nonnegative,
         epsilon, outer, stop ('tol' or 'outer'), and per outer step mu,
         lambda, R (not smoothed), residual ||A x - b||, inner (the hybrid's
-        steps), change, error (with xtrue), free (nonnegative); kkt, the
-        KKT residual of x relative to ||2 A' b||.
+        steps), change, error (with xtrue), free (nonnegative); exact;
+        gcvlambda and gcv (the GCV choice of 'l1' with x >= 0);
+        kkt, the
+        KKT residual of x relative to ||2 A' b|| (where the active set on
+        the signs finished x, its optimality residual in z, relative to
+        ||2 B' b||, B = A x(z)).
 
     Raises
     ------
@@ -492,7 +687,12 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
             raise TypeError("transform must be a pair (W, Wt) of callables")
     if not isinstance(nonnegative, (bool, np.bool_)):
         raise TypeError("nonnegative must be True or False")
+    if not isinstance(exact, (bool, np.bool_)):
+        raise TypeError("exact must be True or False")
     nonnegative = bool(nonnegative)
+    finishing = bool(exact) and not nonnegative and (penalty == "l1" or (penalty == "tv" and imagesize is None))
+    if tol is None:
+        tol = 1e-2 if finishing else 1e-3
     if transform is not None and nonnegative:
         raise ValueError("nonnegative applies to 'tv', 'l2' and 'l1' without a transform "
                          "(x >= 0 is not a bound on W x)")
@@ -502,7 +702,8 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
         noise = _scalar("noise", noise, "a positive finite scalar", lambda v: v > 0)
     tau = _scalar("tau", tau, "a positive finite scalar", lambda v: v > 0)
     outer = _positive_integer("outer", outer)
-    tol = _scalar("tol", tol, "a positive finite scalar", lambda v: v > 0)
+    if tol is not None:
+        tol = _scalar("tol", tol, "a positive finite scalar", lambda v: v > 0)
     if epsilon is not None:
         epsilon = _scalar("epsilon", epsilon, "a positive finite scalar", lambda v: v > 0)
     k_inner = min(100, m, n) if k is None else _positive_integer("k", k)
@@ -584,24 +785,36 @@ def sparse(A, b, penalty, *, imagesize=None, transform=None, nonnegative=False, 
                 print("  outer          mu      lambda           R    residual  inner")
             print("%7d  %10.4g  %10.4g  %10.4g  %10.4g  %5d" % (step, *history[step - 1, :4],
                                                                   int(history[step - 1, 4])))
-        if step > 1 and change < tol and not changed and current == epsilon:
+        if step > 1 and change < tol and not changed and (current == epsilon or finishing):
             stop = "tol"
             break
     history = history[:step]
     lam = float(history[-1, 1])
-    if nonnegative:
+    history_x = x
+    finished, residual = False, None
+    gcv = None
+    if nonnegative and penalty == "l1" and method == "estimate" and lam > 0:
+        lam, x, *gcv = _gcv_choice(x, op, b, D, lam, epsilon)
+        x = _polish(x, x > 0, op, b, D, penalty, lam, epsilon, k_inner)
+    elif nonnegative:
         x = _polish(x, free, op, b, D, penalty, lam, epsilon, k_inner)
+    elif finishing and lam > 0:
+        x, finished, residual = _signed_active_set(x, op, b, D, lam, epsilon)
     info = Info(penalty=penalty, nonnegative=nonnegative, epsilon=epsilon, imagesize=imagesize, outer=step,
                 stop=stop, mu=history[:, 0].copy(), **{"lambda": history[:, 1].copy()}, R=history[:, 2].copy(),
                 residual=history[:, 3].copy(), inner=history[:, 4].astype(int), change=history[:, 5].copy())
-    if nonnegative:
+    info["exact"] = finished
+    if gcv is not None:
+        info["gcvlambda"], info["gcv"] = gcv
+    if x is not history_x:
         info.R[-1] = _penalty_value(penalty, D, x, nonnegative)
         info.residual[-1] = np.linalg.norm(op.times(x) - b)
+    if nonnegative:
         info["free"] = free_count[:step]
     if xtrue is not None:
         info["error"] = history[:, 6].copy()
         info["error"][-1] = np.linalg.norm(x - xtrue) / np.linalg.norm(xtrue)
-    info["kkt"] = _kkt(x, op, b, D, penalty, lam, epsilon, nonnegative)
+    info["kkt"] = residual if finished else _kkt(x, op, b, D, penalty, lam, epsilon, nonnegative)
     if display == "final":
         print(f"sparse: {penalty}, {step} outer steps (stop '{stop}'), lambda = {lam:.4g}, "
               f"residual {info.residual[-1]:.4g}, KKT {info.kkt:.2g}")

@@ -151,7 +151,9 @@ def timed(f, repeats=3):
 
 def reference_time_to(A, b, penalty, lam, opts, target, maxit=50000):
     """Seconds the reference takes from zero until its objective is at most
-    target (checked every 10 iterations, the checks' cost left out)."""
+    target (checked every 10 iterations, the checks' cost left out), and
+    whether it got there: if not within maxit, the seconds spent, a lower
+    bound."""
     size = opts.get("imagesize")
     D = gradient_matrix(A.shape[1], size) if penalty == "tv" else None
     elapsed, x, it = 0.0, None, 0
@@ -163,9 +165,9 @@ def reference_time_to(A, b, penalty, lam, opts, target, maxit=50000):
         elapsed += time.perf_counter() - t0
         it += step
         if objective(A, b, x, penalty, lam, D, size is not None) <= target:
-            return elapsed, it
+            return elapsed, True
         step = min(2 * step, 2000)
-    return float("nan"), it
+    return elapsed, False
 
 
 def run_case(args):
@@ -189,10 +191,15 @@ def run_case(args):
     f_star = objective(A, b, tight, penalty, lam, D, size is not None)
     f_x = objective(A, b, x, penalty, lam, D, size is not None)
     accuracy = max((f_x - f_star) / f_star, 1e-12)
-    t_ref, _ = reference_time_to(A, b, penalty, lam, ropts, f_star * (1 + accuracy))
+    exact = np.linalg.norm(tight - x_true) / np.linalg.norm(x_true)
+    # The outer iteration alone: bandqr.sparse at the oracle's lambda.
+    x_fixed = bandqr.sparse(A, b, penalty, lambda_=lam_best, **opts).x
+    fixed = np.linalg.norm(x_fixed - x_true) / np.linalg.norm(x_true)
+    t_ref, reached = reference_time_to(A, b, penalty, lam, ropts, f_star * (1 + accuracy))
     nonneg = opts.get("nonnegative", False)
     return dict(name=name, level=level, error=error, oracle=best, lam=lam, lam_best=lam_best, l2=l2,
-                ratio=error / best, gain=1 - error / l2, t=t_sparse, t_l2=t_l2, t_ref=t_ref, accuracy=accuracy,
+                ratio=error / best, exact=exact, fixed=fixed, gain=1 - error / l2, t=t_sparse, t_l2=t_l2, t_ref=t_ref,
+                reached=reached, accuracy=accuracy,
                 minx=float(x.min()) if nonneg else float("nan"), kkt=info.kkt if nonneg else float("nan"),
                 outer=info.outer, penalty=penalty + ("+" if nonneg else ""))
 
@@ -203,17 +210,24 @@ def main():
     levels = (1e-3, 1e-2, 5e-2)
     count = len(problems())
     cases = [(c, level) for c in range(count) for level in levels]
+    if "--cases" in sys.argv:
+        chosen = [int(v) for v in sys.argv[sys.argv.index("--cases") + 1].split(",")]
+        cases = [(c, level) for c in chosen for level in levels]
     if quick:
         cases = [(c, 1e-2) for c in range(0, count, 4)]
     print(f"{'problem':44s} {'noise':>6s} {'error':>8s} {'oracle':>8s} {'ratio':>6s} {'l2':>8s} "
-          f"{'vs l2':>6s} {'outer':>5s} {'t/t_l2':>7s} {'t_ref/t':>8s} {'obj acc':>8s} {'min x':>8s} {'KKT':>8s}")
+          f"{'vs l2':>6s} {'fix/or':>6s} {'x*/or':>6s} {'lam/or':>7s} {'outer':>5s} {'t/t_l2':>7s} {'t_ref/t':>8s} "
+          f"{'obj acc':>8s} {'min x':>8s} {'KKT':>8s}")
     rows = []
     with Pool(jobs) as pool:
         for row in pool.imap(run_case, cases):
             rows.append(row)
             print(f"{row['name']:44s} {row['level']:6.0e} {row['error']:8.4f} {row['oracle']:8.4f} "
-                  f"{row['ratio']:6.2f} {row['l2']:8.4f} {100 * row['gain']:5.0f}% {row['outer']:5d} "
-                  f"{row['t'] / row['t_l2']:7.1f} {row['t_ref'] / row['t']:8.1f} {row['accuracy']:8.1e} "
+                  f"{row['ratio']:6.2f} {row['l2']:8.4f} {100 * row['gain']:5.0f}% "
+                  f"{row['fixed'] / row['oracle']:6.2f} {row['exact'] / row['oracle']:6.2f} "
+                  f"{row['lam'] / row['lam_best']:7.2f} {row['outer']:5d} "
+                  f"{row['t'] / row['t_l2']:7.1f} {'>' if not row['reached'] else ' '}{row['t_ref'] / row['t']:7.1f} "
+                  f"{row['accuracy']:8.1e} "
                   f"{row['minx']:8.1e} {row['kkt']:8.1e}", flush=True)
     summary(rows)
 
@@ -230,6 +244,11 @@ def summary(rows):
         print(f"{label}: {len(chosen)} cases; error/oracle median {np.median(ratios):.3f}, worst "
               f"{ratios.max():.3f}; within 1.1x {np.mean(ratios <= 1.1):.0%}, 1.2x {np.mean(ratios <= 1.2):.0%}, "
               f"1.5x {np.mean(ratios <= 1.5):.0%}")
+        fixed = np.array([r["fixed"] / r["oracle"] for r in chosen])
+        exact = np.array([r["exact"] / r["oracle"] for r in chosen])
+        print(f"    at the oracle's lambda, sparse's error/oracle: median {np.median(fixed):.3f}, worst "
+              f"{fixed.max():.3f}; the exact minimiser at sparse's lambda/oracle: median {np.median(exact):.3f}, "
+              f"worst {exact.max():.3f}, within 1.2x {np.mean(exact <= 1.2):.0%}")
         gains = np.array([r["gain"] for r in chosen])
         print(f"    error below the l2 default's: median {100 * np.median(gains):.0f}%, fewest "
               f"{100 * gains.min():.0f}%, cases >= 30% lower {np.mean(gains >= 0.3):.0%}")
@@ -237,8 +256,10 @@ def summary(rows):
     ref_ratio = np.array([r["t_ref"] / r["t"] for r in rows])
     print(f"time against the l2 hybrid: median {np.median(t_ratio):.1f}x, worst {t_ratio.max():.1f}x, "
           f"cases <= 10x {np.mean(t_ratio <= 10):.0%}")
-    print(f"reference's time to the same objective accuracy against sparse's: median {np.nanmedian(ref_ratio):.1f}x, "
-          f"fewest {np.nanmin(ref_ratio):.1f}x, cases >= 5x {np.mean(ref_ratio >= 5):.0%}")
+    unreached = sum(not r["reached"] for r in rows)
+    print(f"reference's time to the same objective accuracy against sparse's: median {np.median(ref_ratio):.1f}x, "
+          f"fewest {np.min(ref_ratio):.1f}x, cases >= 5x {np.mean(ref_ratio >= 5):.0%} ({unreached} cases where the "
+          f"reference did not get there in 50000 iterations: the time spent, a lower bound, '>')")
     nonneg = [r for r in rows if r["penalty"].endswith("+")]
     if nonneg:
         print(f"x >= 0: min(x) over the nonnegative cases {min(r['minx'] for r in nonneg):.1e}; KKT residual "

@@ -52,6 +52,21 @@ def test_nonnegative_answers_meet_the_kkt_conditions(spikes, penalty, lam):
     assert lam is None or lam_out == lam
 
 
+def test_l1_with_x_nonnegative_chooses_lambda_by_gcv_of_the_constrained_minimisers(spikes):
+    # G = ||A x - b||^2/(m - df)^2, df the positive entries, recomputed here
+    # from the returned x: its lambda is the grid's smallest G, the grid of
+    # four a decade down from 10^0.5 times the last outer step's lambda.
+    A, b, _ = spikes
+    x, lam, info = bandqr.sparse(A, b, "l1", nonnegative=True)
+    grid, G = info.gcvlambda, info.gcv
+    assert np.allclose(grid, info["lambda"][-1] * 10.0 ** (np.arange(2, 2 - grid.size, -1) / 4), rtol=1e-14)
+    assert lam == grid[np.argmin(G)] and np.all(np.isfinite(G))
+    df = np.count_nonzero(x > 0)
+    assert np.linalg.norm(A @ x - b) ** 2 / (N - df) ** 2 == pytest.approx(G.min(), rel=1e-6)
+    # A given noise or lambda keeps its own choice.
+    assert "gcv" not in bandqr.sparse(A, b, "l1", nonnegative=True, lambda_=1e-4).info
+
+
 def test_an_underdetermined_a_still_meets_the_kkt_conditions():
     # 4-by-10: the free set's normal equations are singular.
     A = np.cos(np.arange(1, 5)[:, None] * np.arange(1, 11)[None, :] / 3)
@@ -59,12 +74,21 @@ def test_an_underdetermined_a_still_meets_the_kkt_conditions():
     assert np.all(np.isfinite(x)) and x.min() >= 0 and info.kkt <= 1e-6
 
 
-@pytest.mark.parametrize("penalty,nonnegative,tol", [("l2", True, 1e-6), ("l1", True, 1e-5),
-                                                     ("tv", False, 1e-2), ("tv", True, 1e-2)])
-def test_a_fixed_lambda_agrees_with_the_reference_solver(spikes, penalty, nonnegative, tol):
+@pytest.mark.parametrize("penalty,nonnegative,exact,tol", [("l2", True, True, 1e-6), ("l1", True, True, 1e-5),
+                                                           ("l1", False, True, 1e-6), ("tv", False, True, 1e-3),
+                                                           ("tv", False, False, 1e-2), ("tv", True, True, 1e-2)])
+def test_a_fixed_lambda_agrees_with_the_reference_solver(spikes, penalty, nonnegative, exact, tol):
+    # The active set on the signs (exact, 'l1' and 1-D 'tv') reaches the
+    # reference's minimiser (Chambolle-Pock's own accuracy is 1e-3 or so on
+    # the 1-D total variation), the reweighted steps alone within 1e-2.
     A, b, _ = spikes
     lam = 1e-5 if penalty == "l2" else 1e-4
-    x, _, info = bandqr.sparse(A, b, penalty, nonnegative=nonnegative, lambda_=lam, tol=1e-8, outer=200)
+    outer = 200 if not exact or nonnegative else 10
+    x, _, info = bandqr.sparse(A, b, penalty, nonnegative=nonnegative, lambda_=lam, tol=1e-8, outer=outer,
+                               exact=exact)
+    assert info.exact == (exact and not nonnegative and penalty != "l2")
+    if info.exact:
+        assert info.kkt <= 1e-9
     xr = reference(A, b, penalty, lam, nonnegative)
     D = gradient_matrix(N)
     assert np.linalg.norm(x - xr) <= tol * np.linalg.norm(xr)
@@ -120,6 +144,7 @@ def test_bad_arguments_name_themselves(spikes):
         (dict(penalty="l1", transform=f), TypeError, r"transform must be a pair \(W, Wt\)"),
         (dict(penalty="l1", transform=(f, f), nonnegative=True), ValueError, "nonnegative applies to"),
         (dict(nonnegative=2), TypeError, "nonnegative must be True or False"),
+        (dict(exact=1), TypeError, "exact must be True or False"),
         (dict(lambda_=-1), ValueError, "lambda_ must be a finite scalar >= 0"),
         (dict(lambda_="1"), TypeError, "lambda_ must be"),
         (dict(lambda_=1, noise=1e-3), ValueError, "lambda_: give lambda_ or noise, not both"),

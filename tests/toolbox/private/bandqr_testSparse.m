@@ -45,6 +45,18 @@ for penalty = {'l2', 'l1', 'tv'}
     end
 end
 
+% 'l1' with x >= 0 and lambda chosen: GCV of the constrained minimisers,
+% G = ||A*x - b||^2/(m - df)^2 with df the positive entries, recomputed
+% from the returned x; lambda the grid's smallest G.
+[x, lam, info] = bandqr_sparse(A, b, 'l1', 'nonnegative', true);
+df = nnz(x > 0);
+grid = info.lambda(end) * 10 .^ ((2:-1:3 - numel(info.gcv))' / 4);
+[Gmin, j] = min(info.gcv);
+ok = max(abs(info.gcvlambda - grid) ./ grid) <= 1e-14 && lam == info.gcvlambda(j) && ...
+     abs(norm(A * x - b) ^ 2 / (n - df) ^ 2 - Gmin) <= 1e-6 * Gmin;
+[~, ~, ifix] = bandqr_sparse(A, b, 'l1', 'nonnegative', true, 'lambda', 1e-4);
+t = bandqr_check(t, ok && ~isfield(ifix, 'gcv'), 'bandqr_sparse l1, x >= 0: lambda by GCV of the constrained minimisers');
+
 % An underdetermined A (4-by-10): the free set's normal equations are
 % singular, and x >= 0 still meets the KKT conditions.
 Au = cos((1:4)' * (1:10) / 3);
@@ -66,6 +78,33 @@ t = bandqr_check(t, norm(x - xr) <= 1e-6 * norm(xr) && isequal(x == 0, xr == 0),
 f = @(v) norm(A * v - b) ^ 2 + 1e-4 * norm(v, 1);
 t = bandqr_check(t, info.kkt <= 1e-3 && f(x) < f(bandqr_hybrid(A, b)), ...
                  sprintf('bandqr_sparse l1, lambda fixed: KKT %.3g and the objective', info.kkt));
+
+% The active set on the signs ('exact', by default): at a fixed lambda the
+% subgradient condition of the l1 and 1-D total-variation problems holds
+% to rounding (|g| <= lambda where z = 0, g = -lambda*sign(z) elsewhere),
+% and its objective is below the reweighted steps' own.
+for penalty = {'l1', 'tv'}
+    [xe, ~, ie] = bandqr_sparse(A, b, penalty{1}, 'lambda', 1e-4, 'outer', 10);
+    [xm, ~, im] = bandqr_sparse(A, b, penalty{1}, 'lambda', 1e-4, 'outer', 10, 'exact', false);
+    if strcmp(penalty{1}, 'l1')
+        z = xe;
+        gz = 2 * A' * (A * xe - b);
+        R = @(v) norm(v, 1);
+    else
+        z = [xe(1); diff(xe)];
+        gz = flipud(cumsum(flipud(2 * A' * (A * xe - b))));
+        R = @(v) sum(abs(diff(v)));
+    end
+    p = true(n, 1);
+    p(1) = strcmp(penalty{1}, 'l1');
+    v = gz + 1e-4 * sign(z) .* p;
+    v(p & z == 0) = max(abs(gz(p & z == 0)) - 1e-4, 0);
+    fe = norm(A * xe - b) ^ 2 + 1e-4 * R(xe);
+    fm = norm(A * xm - b) ^ 2 + 1e-4 * R(xm);
+    ok = ie.exact && ~im.exact && norm(v) <= 1e-9 * norm(2 * A' * b) && abs(ie.kkt - norm(v) / norm(2 * A' * b)) <= 1e-12 && fe < fm;
+    t = bandqr_check(t, ok, sprintf('bandqr_sparse %s, exact: optimality %.3g, objective %.10g against %.10g', ...
+                                    penalty{1}, norm(v) / norm(2 * A' * b), fe, fm));
+end
 
 % The identity as a user's transform: the same run as plain l1.
 [xw, lw] = bandqr_sparse(A, b, 'l1', 'transform', {@(v) v, @(v) v});
@@ -112,6 +151,7 @@ cases = {
     'bandqr_sparse', 1, {A, b, 'l1', 'transform', f}, 'bandqr:sparse:transform', 'bandqr_sparse: transform must be a cell {W, Wt} of two function handles.'
     'bandqr_sparse', 1, {A, b, 'l1', 'transform', {f, f}, 'nonnegative', true}, 'bandqr:sparse:nonnegative', 'bandqr_sparse: nonnegative applies to ''tv'', ''l2'' and ''l1'' without a transform (x >= 0 is not a bound on W*x).'
     'bandqr_sparse', 1, {A, b, 'l1', 'nonnegative', 2}, 'bandqr:sparse:nonnegative', 'bandqr_sparse: nonnegative must be true or false.'
+    'bandqr_sparse', 1, {A, b, 'l1', 'exact', 2}, 'bandqr:sparse:exact', 'bandqr_sparse: exact must be true or false.'
     'bandqr_sparse', 1, {A, b, 'l1', 'lambda', -1}, 'bandqr:sparse:lambda', 'bandqr_sparse: lambda must be a finite scalar >= 0 (or [] to choose it).'
     'bandqr_sparse', 1, {A, b, 'l1', 'lambda', 1, 'noise', 1e-3}, 'bandqr:sparse:lambda', 'bandqr_sparse: give lambda or noise, not both.'
     'bandqr_sparse', 1, {A, b, 'l1', 'noise', 0}, 'bandqr:sparse:noise', 'bandqr_sparse: noise must be a positive finite scalar.'
@@ -123,7 +163,7 @@ cases = {
     'bandqr_sparse', 1, {A, b, 'l1', 'method', 'gcv', 'noise', 1e-3}, 'bandqr:sparse:method', 'bandqr_sparse: method applies without noise and lambda (they set the choice).'
     'bandqr_sparse', 1, {A, b, 'l1', 'display', 'on'}, 'bandqr:sparse:display', 'bandqr_sparse: display must be ''off'', ''iter'' or ''final''.'
     'bandqr_sparse', 1, {A, b, 'l1', 'lambda'}, 'bandqr:sparse:lambda', 'bandqr_sparse: option ''lambda'' needs a value.'
-    'bandqr_sparse', 1, {A, b, 'l1', 'lamda', 1}, 'bandqr:sparse:option', 'bandqr_sparse: unknown option ''lamda''; the options are imagesize, transform, nonnegative, lambda, noise, tau, xtrue, outer, tol, epsilon, k, method, display.'
+    'bandqr_sparse', 1, {A, b, 'l1', 'lamda', 1}, 'bandqr:sparse:option', 'bandqr_sparse: unknown option ''lamda''; the options are imagesize, transform, nonnegative, lambda, noise, tau, xtrue, outer, tol, epsilon, k, method, exact, display.'
     'bandqr_sparse', 1, {A, b, 'l1', 'transform', {@(v) v(1:3), f}}, 'bandqr:sparse:transform', 'bandqr_sparse: W(x) must return a double vector of 60 entries (in the transform).'
 };
 t = bandqr_checkRaises(t, cases, 'bandqr_sparse bad argument');
