@@ -294,22 +294,54 @@ TEST(ReorthPaths, ThreadsOnlyForLongPasses)
     EXPECT_EQ(bandqr::detail::reorthThreads(1000000, 400), bandqr::detail::usableCores());
 }
 
-// The inner products and the norm against long-double sums: within the
+// A sum carried as hi + lo, each product split exactly (Dekker's product,
+// Veltkamp's split: no FMA) and each addition's error kept (Knuth's
+// two-sum): about 2^-100 relative on these inputs, whatever long double is
+// (it is double under valgrind, on MSVC and on arm64 macOS).
+struct DoubleDouble {
+    double hi = 0, lo = 0;
+    void add(double a)
+    {
+        const double s = hi + a;
+        const double b = s - hi;
+        lo = lo + ((hi - (s - b)) + (a - b));
+        hi = s;
+    }
+    static void split(double a, double& high, double& low)
+    {
+        const double c = 134217729.0 * a;  // 2^27 + 1
+        high = c - (c - a);
+        low = a - high;
+    }
+    void addProduct(double a, double b)
+    {
+        const double p = a * b;
+        double ah, al, bh, bl;
+        split(a, ah, al);
+        split(b, bh, bl);
+        add(p);
+        add(((ah * bh - p) + ah * bl + al * bh) + al * bl);
+    }
+    double value() const { return hi + lo; }
+};
+
+// The inner products and the norm against double-double sums: within the
 // bound of a sum of n products, n*eps*sum|x_i*y_i|, and far inside it.
-TEST(Reorth, InnerProductsAndNormsAgainstLongDoubleSums)
+TEST(Reorth, InnerProductsAndNormsAgainstDoubleDoubleSums)
 {
     std::mt19937_64 random(5);
     for (std::size_t n : {std::size_t(1), std::size_t(1000), std::size_t(100003)}) {
         const Vec x = randomVector(n, random), y = randomVector(n, random);
-        long double exact = 0, magnitude = 0, xx = 0;
+        DoubleDouble exact, xx;
+        double magnitude = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            exact += static_cast<long double>(x[i]) * y[i];
-            magnitude += std::fabs(static_cast<long double>(x[i]) * y[i]);
-            xx += static_cast<long double>(x[i]) * x[i];
+            exact.addProduct(x[i], y[i]);
+            magnitude += std::fabs(x[i] * y[i]);
+            xx.addProduct(x[i], x[i]);
         }
-        const double error = static_cast<double>(std::fabs(bandqr::dotProduct(x.data(), y.data(), n) - exact));
-        EXPECT_LE(error, 0.25 * double(n) * DBL_EPSILON * static_cast<double>(magnitude)) << n;
-        const double norm = static_cast<double>(std::sqrt(xx));
+        const double error = std::fabs(bandqr::dotProduct(x.data(), y.data(), n) - exact.value());
+        EXPECT_LE(error, 0.25 * double(n) * DBL_EPSILON * magnitude) << n;
+        const double norm = std::sqrt(xx.value());
         EXPECT_NEAR(bandqr::twoNorm(x.data(), n), norm, 4.0 * DBL_EPSILON * norm) << n;
     }
 }
