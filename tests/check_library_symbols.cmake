@@ -13,6 +13,9 @@
 #     unwind tables of any object file with code that may throw, and
 #     DW.ref._ZTI... (weak, V), its references to the typeinfo of a standard
 #     exception that a handler catches (std::bad_alloc);
+#   - __odr_asan.<a bandqr:: name, mangled>: AddressSanitizer's indicator of
+#     each global of ours, for its check of the one-definition rule (the
+#     sanitize preset's builds only);
 #   - weak (W, V) instantiations of the standard library's templates
 #     (std::..., __gnu_cxx::...): copies of libstdc++'s inline code, which
 #     the linker merges with the program's own and which define no name of
@@ -49,6 +52,8 @@ foreach(library IN LISTS LIBRARIES)
     if(name STREQUAL "DW.ref.__gxx_personality_v0")
       set(ok TRUE)
     elseif(type STREQUAL "V" AND name MATCHES "^DW\\.ref\\._ZTISt")
+      set(ok TRUE)
+    elseif(name MATCHES "^__odr_asan\\._ZN6bandqr")
       set(ok TRUE)
     elseif(type MATCHES "^[WVuw]$" AND name MATCHES "^([^(]* )?(std|__gnu_cxx)::")
       set(ok TRUE)
