@@ -30,9 +30,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "batch.h"
 #include "factor.h"
 #include "golubKahan.h"
-#include "batch.h"
 #include "latencyChain.h"
 #include "platform.h"
 #include "products.h"
@@ -104,9 +104,8 @@ const Problem& problem(bool fromGolubKahan, std::ptrdiff_t n)
 
 void perColumn(benchmark::State& state, std::ptrdiff_t n)
 {
-    state.counters["per_column"] =
-        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate |
-                                          benchmark::Counter::kInvert);
+    state.counters["per_column"] = benchmark::Counter(
+        double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void benchFactor(benchmark::State& state, bool lower, bool fromGolubKahan, std::ptrdiff_t n)
@@ -121,8 +120,7 @@ void benchFactor(benchmark::State& state, bool lower, bool fromGolubKahan, std::
     perColumn(state, n);
 }
 
-void benchProduct(benchmark::State& state, bool lower, bool transposed, bool fromGolubKahan,
-                  std::ptrdiff_t n)
+void benchProduct(benchmark::State& state, bool lower, bool transposed, bool fromGolubKahan, std::ptrdiff_t n)
 {
     const Problem& p = problem(fromGolubKahan, n);
     Vec y(std::size_t(2 * n + 1), 1.0);
@@ -182,8 +180,8 @@ struct SweepRun {
     // the gateways choose them for a call of these outputs (the budget of
     // solveManyBudget for them and the free memory), else solveManyThreads.
     SweepRun(std::ptrdiff_t size, std::ptrdiff_t count, int t, bool withY = true, bool gatewayBudget = false)
-        : p(&problem(false, size)), n(size), k(count), mu(std::size_t(count)), rho(mu), eta(mu),
-          trace(mu), dEta2(mu), residualTrace(mu), Y(withY ? std::size_t(size * count) : 1),
+        : p(&problem(false, size)), n(size), k(count), mu(std::size_t(count)), rho(mu), eta(mu), trace(mu),
+          dEta2(mu), residualTrace(mu), Y(withY ? std::size_t(size * count) : 1),
           which(withY ? std::size_t(count) : 0), threads(solveManyThreads(size, count, t))
     {
         for (std::ptrdiff_t j = 0; j < k; ++j) {
@@ -201,8 +199,8 @@ struct SweepRun {
     }
     void run(const SweepPath& path)
     {
-        const SweepOutputs out{rho.data(), eta.data(), trace.data(), dEta2.data(),
-                               residualTrace.data(), Y.data()};
+        const SweepOutputs out{rho.data(),   eta.data(),           trace.data(),
+                               dEta2.data(), residualTrace.data(), Y.data()};
         sweepOnPath(path, true, n, p->gamma.data(), p->delta.data(), p->x.data(), k, mu.data(),
                     std::ptrdiff_t(which.size()), which.data(), out, threads, work.data());
         benchmark::ClobberMemory();
@@ -231,9 +229,8 @@ struct ChainRun {
 
 void perColumnAndMu(benchmark::State& state, std::ptrdiff_t n, std::ptrdiff_t k)
 {
-    state.counters["per_column_mu"] =
-        benchmark::Counter(double(n) * double(k), benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+    state.counters["per_column_mu"] = benchmark::Counter(
+        double(n) * double(k), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void benchSweep(benchmark::State& state, const SweepPath* path, std::ptrdiff_t n, std::ptrdiff_t k,
@@ -317,8 +314,8 @@ std::string name(const char* kernel, const char* data, std::ptrdiff_t n)
     return std::string(kernel) + "/" + data + "/" + std::to_string(n);
 }
 
-const char* const kernels[] = {"factorUpper", "factorLower", "rotateUpper", "rotateUpperT",
-                               "rotateLower", "rotateLowerT", "substUpper", "substLower"};
+const char* const kernels[] = {"factorUpper", "factorLower",  "rotateUpper", "rotateUpperT",
+                               "rotateLower", "rotateLowerT", "substUpper",  "substLower"};
 
 void registerAll()
 {
@@ -335,10 +332,9 @@ void registerAll()
             }
             for (int k = 0; k < 4; ++k) {
                 const bool lower = k >= 2, transposed = k % 2 == 1;
-                benchmark::RegisterBenchmark(name(kernels[2 + k], data, n).c_str(),
-                                             [=](benchmark::State& s) {
-                                                 benchProduct(s, lower, transposed, gk, n);
-                                             });
+                benchmark::RegisterBenchmark(name(kernels[2 + k], data, n).c_str(), [=](benchmark::State& s) {
+                    benchProduct(s, lower, transposed, gk, n);
+                });
             }
             for (int lower = 0; lower < 2; ++lower) {
                 benchmark::RegisterBenchmark(name(kernels[6 + lower], data, n).c_str(),
@@ -356,9 +352,7 @@ void registerAll()
                                          [=](benchmark::State& s) { benchSweep(s, path, n, sweepMu, 1); });
         }
         benchmark::RegisterBenchmark(name("throughputBound", path->name, 100000).c_str(),
-                                     [=](benchmark::State& s) {
-                                         benchThroughputBound(s, path, 100000);
-                                     })
+                                     [=](benchmark::State& s) { benchThroughputBound(s, path, 100000); })
             ->UseManualTime();
     }
     for (std::ptrdiff_t n : sweepSizes) {
@@ -416,8 +410,7 @@ void summary(const Reporter& reporter)
         for (const char* kernel : {"factorUpper", "factorLower"}) {
             std::printf("%-14s %-11s", kernel, data);
             for (std::ptrdiff_t n : randomSizes) {
-                printCell(perColumnAt(kernel, data, n) / perColumnAt("latencyBound", "chain", n),
-                          " %9.2fx");
+                printCell(perColumnAt(kernel, data, n) / perColumnAt("latencyBound", "chain", n), " %9.2fx");
             }
             std::printf("\n");
         }
@@ -446,13 +439,17 @@ void pairedRatios(std::ptrdiff_t n, int repetitions)
         });
         bounds.push_back(1e9 * bound / double(n));
         upper.push_back(secondsOf([&] {
-            factorUpper(n, p.gamma.data(), p.delta.data(), p.mu, Q.data(), g.data(), d.data());
-            benchmark::ClobberMemory();
-        }) / bound);
+                            factorUpper(n, p.gamma.data(), p.delta.data(), p.mu, Q.data(), g.data(),
+                                        d.data());
+                            benchmark::ClobberMemory();
+                        }) /
+                        bound);
         lower.push_back(secondsOf([&] {
-            factorLower(n, p.gamma.data(), p.delta.data(), p.mu, Q.data(), g.data(), d.data());
-            benchmark::ClobberMemory();
-        }) / bound);
+                            factorLower(n, p.gamma.data(), p.delta.data(), p.mu, Q.data(), g.data(),
+                                        d.data());
+                            benchmark::ClobberMemory();
+                        }) /
+                        bound);
     }
     auto median = [](Vec v) {
         std::sort(v.begin(), v.end());
@@ -565,12 +562,17 @@ void largeSweepRatios(int repetitions)
     // has one, else the path's, the last of them narrower where it fits.
     std::ptrdiff_t batchLanes = 0;
     const SweepPath* narrower = path.narrower;
-    const std::ptrdiff_t narrowBatches = narrower != nullptr ? (k + narrower->lanes - 1) / narrower->lanes : 0;
-    if (narrower != nullptr && many.threads >= narrowBatches && narrowBatches > (k + path.lanes - 1) / path.lanes) {
+    const std::ptrdiff_t narrowBatches = narrower != nullptr ? (k + narrower->lanes - 1) / narrower->lanes
+                                                             : 0;
+    if (narrower != nullptr && many.threads >= narrowBatches &&
+        narrowBatches > (k + path.lanes - 1) / path.lanes) {
         batchLanes = narrowBatches * narrower->lanes;
     } else {
         const std::ptrdiff_t rest = k % path.lanes;
-        batchLanes = k - rest + (rest == 0 ? 0 : narrower != nullptr && rest <= narrower->lanes ? narrower->lanes : path.lanes);
+        batchLanes = k - rest +
+                     (rest == 0                                        ? 0
+                      : narrower != nullptr && rest <= narrower->lanes ? narrower->lanes
+                                                                       : path.lanes);
     }
     const double bytes = 88.0 * double(n) * double(batchLanes) + 8.0 * double(n) * double(k);
     Vec seconds, speedup;
@@ -586,8 +588,8 @@ void largeSweepRatios(int repetitions)
     std::printf("\nn = %td, k = %td, every solution, %s, median of %d paired runs (usable cores: %d; "
                 "stream triad %.1f GB/s on %d threads):\n",
                 n, k, path.name, repetitions, usableCores(), triad * 1e-9, usableCores());
-    std::printf("sweep on %d threads (the gateways' budget) %.3f s, %.2fx faster than on one\n",
-                many.threads, t, median(speedup));
+    std::printf("sweep on %d threads (the gateways' budget) %.3f s, %.2fx faster than on one\n", many.threads,
+                t, median(speedup));
     std::printf("sweep moves %.1f GB: %.1f GB/s, %.0f%% of the stream bandwidth\n", bytes * 1e-9,
                 bytes / t * 1e-9, 100.0 * bytes / t / triad);
 }

@@ -5,5 +5,4 @@
 #include "mex.h"
 
 extern "C" BANDQR_EXPORT void mexFunction(int, mxArray*[], int, const mxArray*[])
-{
-}
+{}

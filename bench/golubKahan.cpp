@@ -40,8 +40,7 @@ double normalise(std::vector<double>& x)
 
 }  // namespace
 
-void golubKahan(std::ptrdiff_t k, std::ptrdiff_t m, std::vector<double>& gamma,
-                std::vector<double>& delta)
+void golubKahan(std::ptrdiff_t k, std::ptrdiff_t m, std::vector<double>& gamma, std::vector<double>& delta)
 {
     std::vector<double> weight(2 * halfWidth + 1);
     for (std::ptrdiff_t j = -halfWidth; j <= halfWidth; ++j) {

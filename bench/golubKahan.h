@@ -18,9 +18,9 @@
 // without reorthogonalisation, so k may exceed m.  The (k+1)-by-k lower
 // bidiagonal B_k with A*V_k = U_{k+1}*B_k has the diagonal alpha[0..k-1],
 // returned in gamma, and the subdiagonal beta[1..k], returned in delta.
-void golubKahan(std::ptrdiff_t k,              // steps
-                std::ptrdiff_t m,              // size of A
-                std::vector<double>& gamma,    // out: k
-                std::vector<double>& delta);   // out: k
+void golubKahan(std::ptrdiff_t k,             // steps
+                std::ptrdiff_t m,             // size of A
+                std::vector<double>& gamma,   // out: k
+                std::vector<double>& delta);  // out: k
 
 #endif

@@ -5,8 +5,8 @@
 // benchmark in the host can compare a factor module with the bound.
 #include <chrono>
 
-#include "latencyChain.h"
 #include "gateway.h"
+#include "latencyChain.h"
 #include "mex.h"
 
 namespace {

@@ -23,10 +23,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "platform.h"  // usableCores
 #include "reorthPaths.h"
 #include "reorthReference.h"
 #include "streamTriad.h"
-#include "platform.h"  // usableCores
 
 namespace {
 
@@ -40,8 +40,7 @@ double median(Vec v)
     return v.size() % 2 == 1 ? v[m] : 0.5 * (v[m - 1] + v[m]);
 }
 
-template <class F>
-double secondsOf(const F& f)
+template <class F> double secondsOf(const F& f)
 {
     const auto start = std::chrono::steady_clock::now();
     f();
@@ -52,7 +51,8 @@ struct Basis {
     std::size_t n, k;
     Vec Q, w0, w, h;
     std::size_t first = 0, last = 0;
-    Basis(std::size_t rows, std::size_t columns) : n(rows), k(columns), Q(rows * columns), w0(rows), w(rows), h(columns)
+    Basis(std::size_t rows, std::size_t columns)
+        : n(rows), k(columns), Q(rows * columns), w0(rows), w(rows), h(columns)
     {
         std::mt19937_64 random(1);
         std::uniform_real_distribution<double> uniform(-1.0, 1.0);
@@ -77,9 +77,8 @@ struct Basis {
     double plainPass()
     {
         w = w0;
-        const double seconds = secondsOf([&] {
-            bandqr::reference::projectOut(w.data(), n, Q.data(), n, &first, &last, 1, h.data());
-        });
+        const double seconds = secondsOf(
+            [&] { bandqr::reference::projectOut(w.data(), n, Q.data(), n, &first, &last, 1, h.data()); });
         benchmark::DoNotOptimize(w.data());
         return seconds;
     }
@@ -108,9 +107,10 @@ void measure(std::size_t n, std::size_t k, int repetitions, StreamTriad& triad, 
         speedup.push_back(one.back() / many.back());
     }
     std::printf("n = %zu, k = %zu (Q %.2f GB), %s:\n", n, k, 8e-9 * double(n) * double(k), path.name);
-    std::printf("  %2d threads: %8.3f ms a pass, %6.1f GB/s, %5.1f%% of the triad on %d threads (%.1f GB/s)\n",
-                automatic, 1e3 * median(many), 1e-9 * basis.bytes() / median(many), 100.0 * median(ratioMany),
-                cores, 1e-9 * median(triadMany));
+    std::printf(
+        "  %2d threads: %8.3f ms a pass, %6.1f GB/s, %5.1f%% of the triad on %d threads (%.1f GB/s)\n",
+        automatic, 1e3 * median(many), 1e-9 * basis.bytes() / median(many), 100.0 * median(ratioMany), cores,
+        1e-9 * median(triadMany));
     std::printf("   1 thread : %8.3f ms a pass, %6.1f GB/s, %5.1f%% of the triad on 1 thread (%.1f GB/s); "
                 "%d threads %.2fx faster\n",
                 1e3 * median(one), 1e-9 * basis.bytes() / median(one), 100.0 * median(ratioOne),
@@ -141,12 +141,14 @@ void measure(std::size_t n, std::size_t k, int repetitions, StreamTriad& triad, 
 void threadScaling(int repetitions)
 {
     const ReorthPath& path = bandqr::detail::reorthPath();
-    const std::size_t sizes[][2] = {{4096, 64}, {16384, 64}, {65536, 16}, {65536, 64}, {65536, 100}, {262144, 64}};
+    const std::size_t sizes[][2] = {{4096, 64},  {16384, 64},  {65536, 16},
+                                    {65536, 64}, {65536, 100}, {262144, 64}};
     std::printf("one thread's time over that of t threads (%s), by rows x columns:\n", path.name);
     for (const auto& size : sizes) {
         Basis basis(size[0], size[1]);
         std::printf("  %7zu x %3zu (%5.1f MB, automatic %2d):", size[0], size[1],
-                    8e-6 * double(size[0]) * double(size[1]), bandqr::detail::reorthThreads(size[0], size[1]));
+                    8e-6 * double(size[0]) * double(size[1]),
+                    bandqr::detail::reorthThreads(size[0], size[1]));
         for (int threads : {2, 4, 8, bandqr::detail::usableCores()}) {
             Vec ratio;
             basis.pass(path, threads);
@@ -177,8 +179,8 @@ void shortPass(std::size_t n, std::size_t k, int repetitions)
         ratio.push_back(plain / fast);
         micro.push_back(1e6 * fast / calls);
     }
-    std::printf("n = %zu, k = %zu: %.2f us a pass (%s), %.1fx faster than the plain loops\n", n, k, median(micro),
-                path.name, median(ratio));
+    std::printf("n = %zu, k = %zu: %.2f us a pass (%s), %.1fx faster than the plain loops\n", n, k,
+                median(micro), path.name, median(ratio));
 }
 
 }  // namespace
@@ -188,7 +190,8 @@ int main(int argc, char** argv)
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     std::printf("stream triad (best of 5): %.1f GB/s on %d threads, %.1f GB/s on 1; each pass paired with "
                 "a triad run, medians of %d pairs\n",
-                1e-9 * streamTriad(bandqr::detail::usableCores(), 5), bandqr::detail::usableCores(), 1e-9 * streamTriad(1, 5), repetitions);
+                1e-9 * streamTriad(bandqr::detail::usableCores(), 5), bandqr::detail::usableCores(),
+                1e-9 * streamTriad(1, 5), repetitions);
     shortPass(200, 150, repetitions);
     shortPass(2000, 150, repetitions);
     threadScaling(repetitions);

@@ -12,7 +12,8 @@ namespace {
 const std::size_t triadSize = std::size_t(1) << 26;
 }  // namespace
 
-StreamTriad::StreamTriad() : a_(triadSize), b_(triadSize, 1.0), c_(triadSize, 2.0) {}
+StreamTriad::StreamTriad() : a_(triadSize), b_(triadSize, 1.0), c_(triadSize, 2.0)
+{}
 
 double StreamTriad::run(int threads)
 {

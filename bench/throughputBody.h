@@ -33,7 +33,8 @@ BANDQR_LANES_TARGET double probeSeconds(std::ptrdiff_t columns, double p, double
 #if defined(__GNUC__) || defined(__clang__)
         _Pragma("GCC unroll 8")
 #endif
-        for (int r = 0; r < probeRegisters; ++r) {
+            for (int r = 0; r < probeRegisters; ++r)
+        {
             const V t1 = L::div(vq, x[r]);
             const V c1 = L::div(one, L::sqrt(L::add(L::mul(t1, t1), one)));
             const V t2 = L::div(c1, vp);

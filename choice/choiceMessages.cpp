@@ -43,15 +43,15 @@ void fail(ChoiceResult& result, ChoiceFailure failure)
     result.failure = failure;
     switch (failure) {
     case ChoiceFailure::zeroB:
-        std::snprintf(result.message, sizeof result.message,
-                      "gamma and delta are all zero: B = 0 gives y = 0 for every mu, so no mu can be chosen.");
+        std::snprintf(
+            result.message, sizeof result.message,
+            "gamma and delta are all zero: B = 0 gives y = 0 for every mu, so no mu can be chosen.");
         break;
     case ChoiceFailure::zeroRhs:
         std::snprintf(result.message, sizeof result.message,
                       "b is zero: y = 0 for every mu, so no mu can be chosen.");
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -102,7 +102,8 @@ const char* choiceHowText(ChoiceHow how)
     case ChoiceHow::refined: return "grid, refined by a bracketing search";
     case ChoiceHow::notImproved: return "grid (the bracketing search found nothing better)";
     case ChoiceHow::edge: return "edge of the grid (not refined)";
-    case ChoiceHow::rootRefined: return "grid: the largest mu with rho <= tau*noise, refined by safeguarded Newton";
+    case ChoiceHow::rootRefined:
+        return "grid: the largest mu with rho <= tau*noise, refined by safeguarded Newton";
     case ChoiceHow::rootBeyond:
         return "beyond the grid: the largest mu tried with rho <= tau*noise, refined by safeguarded Newton";
     case ChoiceHow::rootExact: return "grid: rho = tau*noise exactly";

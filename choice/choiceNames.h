@@ -15,12 +15,10 @@ struct ChoiceRuleName {
     const char* name;
     ChoiceRule rule;
 };
-inline constexpr ChoiceRuleName choiceRuleNames[] = {{"gcv", ChoiceRule::gcv},
-                                                     {"wgcv", ChoiceRule::wgcv},
-                                                     {"lcurve", ChoiceRule::lcurve},
-                                                     {"discrepancy", ChoiceRule::discrepancy},
-                                                     {"optimal", ChoiceRule::optimal},
-                                                     {"fixed", ChoiceRule::fixed}};
+inline constexpr ChoiceRuleName choiceRuleNames[] = {
+    {"gcv", ChoiceRule::gcv},         {"wgcv", ChoiceRule::wgcv},
+    {"lcurve", ChoiceRule::lcurve},   {"discrepancy", ChoiceRule::discrepancy},
+    {"optimal", ChoiceRule::optimal}, {"fixed", ChoiceRule::fixed}};
 
 struct HybridStopName {
     const char* name;

@@ -95,15 +95,15 @@ struct ChoiceSettings {
     std::ptrdiff_t points = 100;  // >= 3
     double tolerance = 1e-10;     // of the refinement, in log(mu)
     bool refine = true;
-    bool strict = true;           // discrepancy: a target below rho(0) fails;
-                                  // else mu = 0, unattained
+    bool strict = true;             // discrepancy: a target below rho(0) fails;
+                                    // else mu = 0, unattained
     const double* xtrue = nullptr;  // optimal: n entries (c)
     double outside = 0.0;           // optimal: ||x_true||^2 - ||c||^2 >= 0
     double mu = 0.0;                // fixed: mu >= 0
     ChoiceSearch search = ChoiceSearch::full;
-    double previous = 0.0;          // follow: the last choice, or 0
-    int threads = 0;                // 0: automatic (solveManyThreads); n > 0: n;
-                                    // -n: automatic, at most n
+    double previous = 0.0;  // follow: the last choice, or 0
+    int threads = 0;        // 0: automatic (solveManyThreads); n > 0: n;
+                            // -n: automatic, at most n
 };
 
 // Why a choice could not be made, and which argument is at fault.
@@ -132,32 +132,32 @@ struct ChoiceGrid {
 };
 
 enum class ChoiceHow {
-    fixed,           // mu given
-    grid,            // the grid's point, not refined (refine false)
-    refined,         // the grid's point, refined
-    notImproved,     // the grid's point: the refinement found nothing better
-    edge,            // on the grid's first or last point, not refined
-    rootRefined,     // discrepancy: bracketed on the grid, refined
-    rootBeyond,      // discrepancy: bracketed beyond the grid, refined
-    rootExact,       // discrepancy: a grid point meets the target exactly
-    unattained,      // discrepancy: rho(0) above the target, mu = 0
-    atZero           // discrepancy: rho(0) is the target, mu = 0
+    fixed,        // mu given
+    grid,         // the grid's point, not refined (refine false)
+    refined,      // the grid's point, refined
+    notImproved,  // the grid's point: the refinement found nothing better
+    edge,         // on the grid's first or last point, not refined
+    rootRefined,  // discrepancy: bracketed on the grid, refined
+    rootBeyond,   // discrepancy: bracketed beyond the grid, refined
+    rootExact,    // discrepancy: a grid point meets the target exactly
+    unattained,   // discrepancy: rho(0) above the target, mu = 0
+    atZero        // discrepancy: rho(0) is the target, mu = 0
 };
 
 struct ChoiceResult {
     ChoicePoint chosen;
-    double weight;          // the weight used
-    double omega;           // wgcv: omega(B) (NaN otherwise)
-    double sigmaMin;        // wgcv: the smallest singular value of B (NaN otherwise)
-    double rho0;            // rho(0), the least-squares residual's norm
-    double bNorm;           // ||b||
-    std::ptrdiff_t index;   // the grid point chosen or refined from (0-based), or -1
+    double weight;         // the weight used
+    double omega;          // wgcv: omega(B) (NaN otherwise)
+    double sigmaMin;       // wgcv: the smallest singular value of B (NaN otherwise)
+    double rho0;           // rho(0), the least-squares residual's norm
+    double bNorm;          // ||b||
+    std::ptrdiff_t index;  // the grid point chosen or refined from (0-based), or -1
     bool edge, flat, unattained;
-    int evaluations;        // batches of the refinement (and of steps beyond the grid)
-    int gridBatches;        // batches of the grid's evaluation
+    int evaluations;  // batches of the refinement (and of steps beyond the grid)
+    int gridBatches;  // batches of the grid's evaluation
     ChoiceHow how;
     ChoiceFailure failure;
-    char message[320];      // the failure in words, without a caller's name
+    char message[320];  // the failure in words, without a caller's name
 };
 
 // Doubles of work that a choice by the rule needs: n the columns of B,
@@ -170,14 +170,14 @@ std::size_t chooseWorkSize(bool lower, std::ptrdiff_t n, std::ptrdiff_t points, 
 // start (an automatic count's share runs on the calling thread).  A choice that
 // cannot be made returns 0 with result.failure set.
 int chooseMu(bool lower,
-             std::ptrdiff_t n,             // columns of B, n >= 1
-             const double* gamma,          // in: n
-             const double* delta,          // in: n-1 (upper; not read for n = 1) or n
-             const double* b,              // in: n (upper) or n+1
+             std::ptrdiff_t n,     // columns of B, n >= 1
+             const double* gamma,  // in: n
+             const double* delta,  // in: n-1 (upper; not read for n = 1) or n
+             const double* b,      // in: n (upper) or n+1
              const ChoiceSettings& settings,
-             const ChoiceGrid& grid,       // out: settings.points entries each
-             ChoiceResult& result,         // out
-             double* work);                // scratch: chooseWorkSize doubles
+             const ChoiceGrid& grid,  // out: settings.points entries each
+             ChoiceResult& result,    // out
+             double* work);           // scratch: chooseWorkSize doubles
 
 // The kernels of the two modules: chooseMu for an upper or a lower B.
 int chooseUpper(std::ptrdiff_t n, const double* gamma, const double* delta, const double* b,

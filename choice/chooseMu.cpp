@@ -78,15 +78,17 @@ int chooseMu(bool lower, std::ptrdiff_t n, const double* gamma, const double* de
         // (each ratio of ends as a difference of logarithms: 1e300/1e-300
         // overflows)
         const double part = std::log(within.rangeHigh) - std::log(within.rangeLow);
-        const double points =
-            std::max(std::ceil(static_cast<double>(settings.points) * part /
-                               (std::log(settings.rangeHigh) - std::log(settings.rangeLow))),
-                     std::ceil(static_cast<double>(ChoiceSettings{}.points) * part / (std::log(high) - std::log(low))));
+        const double points = std::max(
+            std::ceil(static_cast<double>(settings.points) * part /
+                      (std::log(settings.rangeHigh) - std::log(settings.rangeLow))),
+            std::ceil(static_cast<double>(ChoiceSettings{}.points) * part /
+                      (std::log(high) - std::log(low))));
         // (no more points than the range's: the work is sized for those; a
         // B whose norm is zero or not finite gives no part, and no count)
-        within.points = std::isfinite(points) ? static_cast<std::ptrdiff_t>(
-                                                    std::min(std::max(points, 3.0), static_cast<double>(settings.points)))
-                                              : settings.points;
+        within.points = std::isfinite(points)
+                            ? static_cast<std::ptrdiff_t>(
+                                  std::min(std::max(points, 3.0), static_cast<double>(settings.points)))
+                            : settings.points;
         if ((settings.rangeLow < low || settings.rangeHigh > high) && within.rangeLow < within.rangeHigh &&
             std::isfinite(high)) {
             if (chooseOnGrid(lower, n, gamma, delta, b, settings, grid, result, work) != 0) {
@@ -145,7 +147,7 @@ int chooseOnGrid(bool lower, std::ptrdiff_t n, const double* gamma, const double
     const std::ptrdiff_t P = settings.points;
     // The grid's outputs NaN until written: a fixed mu and a failure before
     // the grid write none.
-    double* const outputs[] = {grid.mu, grid.rho, grid.eta, grid.trace, grid.residualTrace,
+    double* const outputs[] = {grid.mu,  grid.rho,       grid.eta,  grid.trace, grid.residualTrace,
                                grid.gcv, grid.curvature, grid.value};
     for (double* column : outputs) {
         if (column != nullptr) {
@@ -175,7 +177,8 @@ int chooseOnGrid(bool lower, std::ptrdiff_t n, const double* gamma, const double
     cursor += storeFields * c.layout.capacity;
     const ScaledProblem shape{lower, n, nullptr, nullptr, nullptr, 0, 0, 0.0, 0.0};
     c.sweepWork = cursor;
-    cursor += evaluateWorkSize(shape, c.layout.largest, c.layout.threads, settings.rule == ChoiceRule::optimal);
+    cursor += evaluateWorkSize(shape, c.layout.largest, c.layout.threads,
+                               settings.rule == ChoiceRule::optimal);
     c.refineWork = cursor;
     cursor += refineWorkSize(c.layout.batch);
     c.weightWork = cursor;
@@ -255,7 +258,8 @@ int chooseOnGrid(bool lower, std::ptrdiff_t n, const double* gamma, const double
     }
     const double logLow = std::log(low), logHigh = std::log(high);
     for (std::ptrdiff_t i = 0; i < P; ++i) {
-        gridMu[i] = std::exp(logLow + (logHigh - logLow) * (static_cast<double>(i) / static_cast<double>(P - 1)));
+        gridMu[i] = std::exp(logLow +
+                             (logHigh - logLow) * (static_cast<double>(i) / static_cast<double>(P - 1)));
     }
     gridMu[0] = low;
     gridMu[P - 1] = high;
@@ -286,7 +290,7 @@ int chooseOnGrid(bool lower, std::ptrdiff_t n, const double* gamma, const double
 
     std::ptrdiff_t chosen = -1;
     status = settings.rule == ChoiceRule::discrepancy ? chooseDiscrepancy(c, P, result, chosen)
-                                                       : chooseExtremum(c, P, result, chosen);
+                                                      : chooseExtremum(c, P, result, chosen);
     if (status != 0) {
         return -1;
     }

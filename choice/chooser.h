@@ -36,7 +36,7 @@ constexpr ChoicePoint missing{notANumber, notANumber, notANumber, notANumber, no
                               notANumber, notANumber, notANumber, notANumber};
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr int storeFields = 11;
-constexpr int refineRounds = 60;     // refine.h's limit
+constexpr int refineRounds = 60;             // refine.h's limit
 constexpr std::ptrdiff_t beyondSteps = 208;  // steps of 100 beyond the grid, in batches
 
 // The refinement's batch: 16 mu, a lane's worth, for n below 2^14; 32 up to
@@ -72,13 +72,13 @@ struct Chooser {
     RuleTerms terms;
     Layout layout;
     Values store;
-    std::ptrdiff_t stored;       // entries in use after the grid's
+    std::ptrdiff_t stored;  // entries in use after the grid's
     double* sweepWork;
     double* refineWork;
     double* weightWork;
-    double* list;                // grid indices, points + batch doubles
-    double speedFloor = 0.0;     // the L-curve's: slower points are no candidates
-    bool refining = false;       // in the refinement, every point counts
+    double* list;             // grid indices, points + batch doubles
+    double speedFloor = 0.0;  // the L-curve's: slower points are no candidates
+    bool refining = false;    // in the refinement, every point counts
     int evaluations = 0;
     int gridBatches = 0;
 

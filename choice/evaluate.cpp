@@ -76,7 +76,8 @@ void derive(const ScaledProblem& p, const RuleTerms& terms, const Values& out, s
     const double rho = out.rho[i];
     const double eta = out.eta[i];
     const double w = terms.weight;
-    const double denominator = bandqr::gcvDenominator(terms.rows, w, p.rows, terms.nullity, out.residualTrace[i]);
+    const double denominator = bandqr::gcvDenominator(terms.rows, w, p.rows, terms.nullity,
+                                                      out.residualTrace[i]);
     // G is not determined where the denominator is below one degree of
     // freedom and rho not well above the rounding of b: a square B at small
     // mu, where y fits b to working precision and m - t(mu) -> 0 with rho,
@@ -125,8 +126,8 @@ int evaluate(const ScaledProblem& p, const RuleTerms& terms, std::ptrdiff_t coun
         out.mu[at + j] = mu[j];
         which[j] = j;
     }
-    const SweepOutputs sweep{out.rho + at, out.eta + at, out.trace + at, out.dEta2 + at,
-                             out.residualTrace + at, Y};
+    const SweepOutputs sweep{out.rho + at,   out.eta + at,           out.trace + at,
+                             out.dEta2 + at, out.residualTrace + at, Y};
     // The sweep of solveManyUpper/solveManyLower, on this process's path.
     const int status = sweepOnPath(sweepPath(), p.lower, p.n, p.gamma, p.delta, p.b, count, out.mu + at,
                                    solutions ? count : 0, which, sweep, t, sweepWork);

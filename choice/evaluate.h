@@ -15,25 +15,25 @@ namespace bandqr::detail {
 struct ScaledProblem {
     bool lower;
     std::ptrdiff_t n;
-    const double* gamma;   // n
-    const double* delta;   // n-1 (upper; null for n = 1) or n
-    const double* b;       // n or n+1
-    int gammaExponent;     // B = scaled B * 2^gammaExponent
-    int rhsExponent;       // b = scaled b * 2^rhsExponent
-    double rows;           // mB, the rows of B
-    double bNorm;          // ||scaled b||
+    const double* gamma;  // n
+    const double* delta;  // n-1 (upper; null for n = 1) or n
+    const double* b;      // n or n+1
+    int gammaExponent;    // B = scaled B * 2^gammaExponent
+    int rhsExponent;      // b = scaled b * 2^rhsExponent
+    double rows;          // mB, the rows of B
+    double bNorm;         // ||scaled b||
 };
 
 // What turns the sweep's outputs into the rule's values, in scaled terms.
 struct RuleTerms {
     ChoiceRule rule;
-    double rows;           // m of G
-    double weight;         // w of G
+    double rows;    // m of G
+    double weight;  // w of G
     double nullity;
-    double target;         // discrepancy, scaled
-    const double* xtrue;   // optimal: n entries, scaled
-    double outside;        // optimal, scaled
-    double xtrueNorm;      // optimal: ||x_true||, scaled
+    double target;        // discrepancy, scaled
+    const double* xtrue;  // optimal: n entries, scaled
+    double outside;       // optimal, scaled
+    double xtrueNorm;     // optimal: ||x_true||, scaled
 };
 
 // Per mu, the sweep's outputs and what follows from them.  `objective` is

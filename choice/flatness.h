@@ -15,9 +15,9 @@
 namespace bandqr {
 namespace detail {
 
-bool gridIsFlat(std::ptrdiff_t points,       // P >= 1
-                const double* mu,            // in: P, NaN where the point was not evaluated
-                const double* objective);    // in: P, the rule's objective (NaN or Inf: no value)
+bool gridIsFlat(std::ptrdiff_t points,     // P >= 1
+                const double* mu,          // in: P, NaN where the point was not evaluated
+                const double* objective);  // in: P, the rule's objective (NaN or Inf: no value)
 
 }  // namespace detail
 }  // namespace bandqr

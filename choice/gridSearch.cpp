@@ -72,9 +72,10 @@ int searchGcv(Chooser& c, const double* gridMu, std::ptrdiff_t P)
                 continue;
             }
             if (left >= 0 && i - left >= 2) {
-                const double denominator = bandqr::gcvDenominator(c.terms.rows, w, c.problem.rows, c.terms.nullity,
-                                                                  c.store.residualTrace[2 + i]);
-                const double bound = denominator > 0.0 ? bandqr::gcvValue(c.store.rho[2 + left], denominator) : inf;
+                const double denominator = bandqr::gcvDenominator(
+                    c.terms.rows, w, c.problem.rows, c.terms.nullity, c.store.residualTrace[2 + i]);
+                const double bound = denominator > 0.0 ? bandqr::gcvValue(c.store.rho[2 + left], denominator)
+                                                       : inf;
                 if (denominator > 0.0 && !(bound * margin > best)) {
                     open[intervals++] = static_cast<double>(left);
                 }

@@ -110,7 +110,8 @@ int stepChoice(std::ptrdiff_t j, const double* gamma, const double* delta, const
     const bool adaptive = choice.rule == ChoiceRule::wgcv && !(settings.choice.weight > 0.0);
     if (adaptive) {
         const double rows = choice.rows > 0.0 ? choice.rows : static_cast<double>(j + 1);
-        if (adaptiveOmega(true, j, gamma, delta, b, rows, choice.nullity, choice.threads, omega, sigma, work) != 0) {
+        if (adaptiveOmega(true, j, gamma, delta, b, rows, choice.nullity, choice.threads, omega, sigma,
+                          work) != 0) {
             return -1;
         }
         double sum = weightOf(omega);
@@ -171,7 +172,8 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
     ChoiceSettings choice;
     double nullity, outside;
     const ChoiceGrid none{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-    if (stepChoice(j, gamma, delta, b, settings, history, none, choice, nullity, outside, result, work) != 0) {
+    if (stepChoice(j, gamma, delta, b, settings, history, none, choice, nullity, outside, result, work) !=
+        0) {
         return -1;
     }
     decision = HybridDecision{false, HybridStop::none, past};
@@ -275,8 +277,8 @@ int hybridStep(std::ptrdiff_t j, const double* gamma, const double* delta, const
     rule.target = choice.target;
     rule.tolerance = settings.stopTolerance;
     rule.window = settings.window;
-    const bandqr::StopVerdict verdict =
-        bandqr::hybridStopVerdict(bandqr::StepHistory{j, stopG, damping, mus, edges, rhos, unattained, changes}, rule);
+    const bandqr::StopVerdict verdict = bandqr::hybridStopVerdict(
+        bandqr::StepHistory{j, stopG, damping, mus, edges, rhos, unattained, changes}, rule);
     decision = HybridDecision{verdict.stop, verdict.reason, verdict.best};
     return 0;
 }
@@ -300,7 +302,8 @@ int hybridSteps(std::ptrdiff_t j, const double* gamma, const double* delta, cons
             }
         }
         double row[historyColumns];
-        if (hybridStep(i, gamma, delta, b, settings, i > 1 ? before : nullptr, row, decision, result, work) != 0) {
+        if (hybridStep(i, gamma, delta, b, settings, i > 1 ? before : nullptr, row, decision, result, work) !=
+            0) {
             return -1;
         }
         ++made;

@@ -89,10 +89,10 @@ namespace bandqr {
 enum class HybridStop { none, gcv, discrepancy, change };
 
 struct HybridSettings {
-    ChoiceSettings choice;       // rule and its settings (rows 0: the rule's
-                                 // default; wgcv weight 0: adaptive)
-    bool modifiedGcv = false;    // modgcv: rows of A by default
-    double dataRows = 0.0;       // m, the rows of A
+    ChoiceSettings choice;     // rule and its settings (rows 0: the rule's
+                               // default; wgcv weight 0: adaptive)
+    bool modifiedGcv = false;  // modgcv: rows of A by default
+    double dataRows = 0.0;     // m, the rows of A
     HybridStop stop = HybridStop::none;
     double stopTolerance = 1e-6;
     std::ptrdiff_t window = 3;
@@ -105,14 +105,26 @@ struct HybridSettings {
 
 // The history's columns: one row per step (collapsed: see above).
 enum HybridColumn : int {
-    historyMu, historyRho, historyEta, historyG, historyWeight, historyOmega, historyError, historyChange,
-    historyEdge, historyFlat, historyUnattained, historyResidualTrace, historyCollapsed, historyColumns
+    historyMu,
+    historyRho,
+    historyEta,
+    historyG,
+    historyWeight,
+    historyOmega,
+    historyError,
+    historyChange,
+    historyEdge,
+    historyFlat,
+    historyUnattained,
+    historyResidualTrace,
+    historyCollapsed,
+    historyColumns
 };
 
 struct HybridDecision {
     bool stop;
-    HybridStop reason;       // the rule that stopped the run (none if not)
-    std::ptrdiff_t best;     // the step returned, 0-based
+    HybridStop reason;    // the rule that stopped the run (none if not)
+    std::ptrdiff_t best;  // the step returned, 0-based
 };
 
 std::size_t hybridStepWorkSize(std::ptrdiff_t j, std::ptrdiff_t points, int threads,

@@ -80,8 +80,7 @@ StopVerdict hybridStopVerdict(const StepHistory& h, const StopRule& rule)
     const std::ptrdiff_t last = h.steps - 1;
     StopVerdict v{false, HybridStop::none, StopCause::none, last};
     switch (rule.stop) {
-    case HybridStop::gcv:
-        return gcvVerdict(h, rule);
+    case HybridStop::gcv: return gcvVerdict(h, rule);
     case HybridStop::discrepancy: {
         // Where the rule chooses mu, the first step that meets the target
         // has a projected solution still short of the whole problem's at
@@ -105,8 +104,7 @@ StopVerdict hybridStopVerdict(const StepHistory& h, const StopRule& rule)
             v.cause = StopCause::changed;
         }
         break;
-    case HybridStop::none:
-        break;
+    case HybridStop::none: break;
     }
     return v;
 }

@@ -52,11 +52,11 @@ struct StepHistory {
 
 struct StopRule {
     HybridStop stop = HybridStop::none;
-    bool fixedMu = false;           // the rule is 'fixed'
-    bool discrepancyRule = false;   // the rule is 'discrepancy'
-    double target = 0.0;            // tau*noise, for the discrepancy stop under another rule
-    double tolerance = 1e-6;        // of the gcv stop's flatness and of 'change'
-    std::ptrdiff_t window = 3;      // the gcv stop's steps after the smallest G
+    bool fixedMu = false;          // the rule is 'fixed'
+    bool discrepancyRule = false;  // the rule is 'discrepancy'
+    double target = 0.0;           // tau*noise, for the discrepancy stop under another rule
+    double tolerance = 1e-6;       // of the gcv stop's flatness and of 'change'
+    std::ptrdiff_t window = 3;     // the gcv stop's steps after the smallest G
 };
 
 // Why a run stops.
@@ -72,9 +72,9 @@ enum class StopCause {
 
 struct StopVerdict {
     bool stop;
-    HybridStop reason;       // the rule that stopped the run (none if not)
+    HybridStop reason;  // the rule that stopped the run (none if not)
     StopCause cause;
-    std::ptrdiff_t best;     // the step returned, 0-based
+    std::ptrdiff_t best;  // the step returned, 0-based
 };
 
 StopVerdict hybridStopVerdict(const StepHistory& history, const StopRule& rule);

@@ -32,7 +32,8 @@ bool better(const RefinePoint& a, const RefinePoint& b)
 }
 
 // Candidate x strictly inside (lo, hi) and not yet among count of them.
-void addCandidate(double x, double lo, double hi, double* list, std::ptrdiff_t& count, std::ptrdiff_t capacity)
+void addCandidate(double x, double lo, double hi, double* list, std::ptrdiff_t& count,
+                  std::ptrdiff_t capacity)
 {
     if (!(x > lo && x < hi) || count >= capacity) {
         return;
@@ -62,8 +63,8 @@ void addSpread(double lo, double hi, std::ptrdiff_t points, double* list, std::p
                std::ptrdiff_t capacity)
 {
     for (std::ptrdiff_t i = 1; i <= points; ++i) {
-        addCandidate(lo + (hi - lo) * (static_cast<double>(i) / static_cast<double>(points + 1)), lo, hi, list,
-                     count, capacity);
+        addCandidate(lo + (hi - lo) * (static_cast<double>(i) / static_cast<double>(points + 1)), lo, hi,
+                     list, count, capacity);
     }
 }
 
@@ -109,7 +110,8 @@ std::size_t refineWorkSize(std::ptrdiff_t batch)
 }
 
 int minimiseBracketed(RefinePoint a, RefinePoint b, RefinePoint c, double tolerance, double noise,
-                      std::ptrdiff_t batch, const RefineEvaluator& evaluator, RefineOutcome& outcome, double* work)
+                      std::ptrdiff_t batch, const RefineEvaluator& evaluator, RefineOutcome& outcome,
+                      double* work)
 {
     double* x = work;
     auto* points = reinterpret_cast<RefinePoint*>(work + batch);

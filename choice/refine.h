@@ -55,7 +55,8 @@ struct RefineOutcome {
 std::size_t refineWorkSize(std::ptrdiff_t batch);
 
 int minimiseBracketed(RefinePoint a, RefinePoint b, RefinePoint c, double tolerance, double noise,
-                      std::ptrdiff_t batch, const RefineEvaluator& evaluator, RefineOutcome& outcome, double* work);
+                      std::ptrdiff_t batch, const RefineEvaluator& evaluator, RefineOutcome& outcome,
+                      double* work);
 
 int findRoot(RefinePoint lo, RefinePoint hi, std::ptrdiff_t batch, const RefineEvaluator& evaluator,
              RefineOutcome& outcome, double* work);

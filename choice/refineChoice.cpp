@@ -65,7 +65,8 @@ int chooseDiscrepancy(Chooser& c, std::ptrdiff_t P, ChoiceResult& result, std::p
     if (!(target >= rho0 && target < bNorm)) {
         if (c.settings->strict || !(target < bNorm)) {
             failTargetOutside(result, std::ldexp(target, c.problem.rhsExponent),
-                              std::ldexp(rho0, c.problem.rhsExponent), std::ldexp(bNorm, c.problem.rhsExponent));
+                              std::ldexp(rho0, c.problem.rhsExponent),
+                              std::ldexp(bNorm, c.problem.rhsExponent));
             return 0;
         }
         result.unattained = true;

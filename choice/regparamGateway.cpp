@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -12,8 +12,8 @@
 #include "choose.h"
 #include "gateway.h"
 #include "hybridStep.h"
-#include "solveMany.h"
 #include "keptWork.h"
+#include "solveMany.h"
 #include "workBudget.h"
 
 namespace bandqr::detail {
@@ -77,7 +77,8 @@ bool valueOk(const mxArray* a, Kind kind, std::ptrdiff_t n)
 {
     char text[32];
     if (kind == Kind::search) {
-        return textOf(a, text, sizeof text) && (std::strcmp(text, "full") == 0 || std::strcmp(text, "follow") == 0);
+        return textOf(a, text, sizeof text) &&
+               (std::strcmp(text, "full") == 0 || std::strcmp(text, "follow") == 0);
     }
     if (kind == Kind::stop) {
         if (!textOf(a, text, sizeof text)) {
@@ -211,21 +212,61 @@ mxArray* infoOf(const ChoiceResult& r, const ChoiceGrid& grid, std::ptrdiff_t P,
         return info;
     }
     const ChoicePoint& p = r.chosen;
-    const char* names[] = {"mu", "rho", "eta", "trace", "residualTrace", "gcv", "curvature", "value",
-                           "chosen", "rhoChosen", "etaChosen", "traceChosen", "residualTraceChosen", "dEta2Chosen",
-                           "gcvChosen", "curvatureChosen", "valueChosen", "weight", "omega", "sigmaMin", "rho0",
-                           "bNorm", "index", "edge", "flat", "unattained", "evaluations", "how", "failure",
+    const char* names[] = {"mu",
+                           "rho",
+                           "eta",
+                           "trace",
+                           "residualTrace",
+                           "gcv",
+                           "curvature",
+                           "value",
+                           "chosen",
+                           "rhoChosen",
+                           "etaChosen",
+                           "traceChosen",
+                           "residualTraceChosen",
+                           "dEta2Chosen",
+                           "gcvChosen",
+                           "curvatureChosen",
+                           "valueChosen",
+                           "weight",
+                           "omega",
+                           "sigmaMin",
+                           "rho0",
+                           "bNorm",
+                           "index",
+                           "edge",
+                           "flat",
+                           "unattained",
+                           "evaluations",
+                           "how",
+                           "failure",
                            "message"};
     mxArray* info = mxCreateStructMatrix(1, 1, 30, names);
-    const double* columns[] = {grid.mu, grid.rho, grid.eta, grid.trace, grid.residualTrace, grid.gcv,
-                               grid.curvature, grid.value};
+    const double* columns[] = {grid.mu,  grid.rho,       grid.eta,  grid.trace, grid.residualTrace,
+                               grid.gcv, grid.curvature, grid.value};
     for (int f = 0; f < 8; ++f) {
         mxSetField(info, 0, names[f], columnOf(columns[f], P));
     }
-    const double scalars[] = {p.mu, p.rho, p.eta, p.trace, p.residualTrace, p.dEta2, p.gcv, p.curvature, p.value,
-                              r.weight, r.omega, r.sigmaMin, r.rho0, r.bNorm,
-                              r.index >= 0 ? static_cast<double>(r.index + 1) : notANumber, r.edge ? 1.0 : 0.0,
-                              r.flat ? 1.0 : 0.0, r.unattained ? 1.0 : 0.0, static_cast<double>(r.evaluations)};
+    const double scalars[] = {p.mu,
+                              p.rho,
+                              p.eta,
+                              p.trace,
+                              p.residualTrace,
+                              p.dEta2,
+                              p.gcv,
+                              p.curvature,
+                              p.value,
+                              r.weight,
+                              r.omega,
+                              r.sigmaMin,
+                              r.rho0,
+                              r.bNorm,
+                              r.index >= 0 ? static_cast<double>(r.index + 1) : notANumber,
+                              r.edge ? 1.0 : 0.0,
+                              r.flat ? 1.0 : 0.0,
+                              r.unattained ? 1.0 : 0.0,
+                              static_cast<double>(r.evaluations)};
     for (int f = 0; f < 19; ++f) {
         mxSetField(info, 0, names[8 + f], mxCreateDoubleScalar(scalars[f]));
     }
@@ -242,7 +283,7 @@ struct Problem {
     bool hasDelta;
     const ChoiceRuleName* rule;
     const mxArray* options;
-    char stopWord[32];    // options.stop, "none" where not given
+    char stopWord[32];  // options.stop, "none" where not given
 };
 
 // Checks gamma, delta, b (finite values), the rule, the options and what
@@ -294,9 +335,10 @@ bool problemOk(const Family& family, const mxArray* prhs[], bool step, Problem& 
         (rule == ChoiceRule::fixed && !needed(o, "mu", "by the rule 'fixed'"))) {
         return false;
     }
-    if (step && (!needed(o, "dataRows", "with a history") ||
-                 (std::strcmp(p.stopWord, "discrepancy") == 0 && !needed(o, "target", "by the stop 'discrepancy'")) ||
-                 (fieldOf(o, "xtrue") != nullptr && !needed(o, "xtrueNorm", "with options.xtrue and a history")))) {
+    if (step &&
+        (!needed(o, "dataRows", "with a history") ||
+         (std::strcmp(p.stopWord, "discrepancy") == 0 && !needed(o, "target", "by the stop 'discrepancy'")) ||
+         (fieldOf(o, "xtrue") != nullptr && !needed(o, "xtrueNorm", "with options.xtrue and a history")))) {
         return false;
     }
     return true;
@@ -352,8 +394,7 @@ struct CallWork {
     bool fresh = false;
 };
 
-template <class WorkFor>
-bool takeCallWork(ChoiceSettings& s, std::size_t extra, WorkFor workFor, CallWork& w)
+template <class WorkFor> bool takeCallWork(ChoiceSettings& s, std::size_t extra, WorkFor workFor, CallWork& w)
 {
     w.workSize = workFor(s.threads);
     // The block is kept up to the sweep's budget (workBudget.h).
@@ -406,15 +447,16 @@ void choiceCall(const char* module, bool lower, ChooseKernel kernel, int nlhs, m
     ChoiceSettings s = settingsOf(problem.options, problem.rule->rule);
     const std::ptrdiff_t P = s.points;
     CallWork w;
-    if (!takeCallWork(s, 8 * static_cast<std::size_t>(P),
-                      [&](int count) { return chooseWorkSize(lower, n, P, count, s.rule); }, w)) {
+    if (!takeCallWork(
+            s, 8 * static_cast<std::size_t>(P),
+            [&](int count) { return chooseWorkSize(lower, n, P, count, s.rule); }, w)) {
         return;
     }
     double* v = w.block + w.workSize;
     const ChoiceGrid grid{v, v + P, v + 2 * P, v + 3 * P, v + 4 * P, v + 5 * P, v + 6 * P, v + 7 * P};
     ChoiceResult r;
-    const int status = kernel(n, dataOf(prhs[0]), problem.hasDelta ? dataOf(prhs[1]) : nullptr, dataOf(prhs[2]), s,
-                              grid, r, w.block);
+    const int status = kernel(n, dataOf(prhs[0]), problem.hasDelta ? dataOf(prhs[1]) : nullptr,
+                              dataOf(prhs[2]), s, grid, r, w.block);
     if (!threadsStarted(module, status, w)) {
         return;
     }
@@ -428,7 +470,8 @@ void choiceCall(const char* module, bool lower, ChooseKernel kernel, int nlhs, m
 
 // [mu, info, row] = f(gamma, delta, b, rule, options, history): steps r+1
 // to j of a hybrid run (hybridStep.h) after the r rows of history.
-void hybridStepCall(const char* module, int nlhs, mxArray* plhs[], const mxArray* prhs[], const Problem& problem)
+void hybridStepCall(const char* module, int nlhs, mxArray* plhs[], const mxArray* prhs[],
+                    const Problem& problem)
 {
     const std::ptrdiff_t n = problem.n;
     const mxArray* o = problem.options;
@@ -471,16 +514,17 @@ void hybridStepCall(const char* module, int nlhs, mxArray* plhs[], const mxArray
     const std::size_t gridSize = 2 * static_cast<std::size_t>(n) * historyColumns +
                                  (withGrid ? 8 * static_cast<std::size_t>(P) : 0);
     CallWork w;
-    if (!takeCallWork(s, gridSize, [&](int count) { return hybridStepWorkSize(n, P, count, s.rule); }, w)) {
+    if (!takeCallWork(
+            s, gridSize, [&](int count) { return hybridStepWorkSize(n, P, count, s.rule); }, w)) {
         return;
     }
     h.choice.threads = s.threads;
     double* g = w.block + w.workSize;
     double* v = g + 2 * n * historyColumns;
-    const ChoiceGrid grid = withGrid ? ChoiceGrid{v, v + P, v + 2 * P, v + 3 * P, v + 4 * P, v + 5 * P, v + 6 * P,
-                                                  v + 7 * P}
-                                     : ChoiceGrid{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                  nullptr};
+    const ChoiceGrid grid = withGrid ? ChoiceGrid{v,         v + P,     v + 2 * P, v + 3 * P,
+                                                  v + 4 * P, v + 5 * P, v + 6 * P, v + 7 * P}
+                                     : ChoiceGrid{nullptr, nullptr, nullptr, nullptr,
+                                                  nullptr, nullptr, nullptr, nullptr};
     const double* gamma = dataOf(prhs[0]);
     const double* delta = problem.hasDelta ? dataOf(prhs[1]) : nullptr;
     const double* past = done > 0 ? dataOf(history) : nullptr;
@@ -517,15 +561,17 @@ void regparamGateway(const char* module, const Family& family, ChooseKernel kern
     const bool lower = family.extraRow == 1;
     const bool step = nrhs == 6 && lower;
     if (nrhs != 5 && !step) {
-        std::snprintf(message, sizeof message, lower ? "%s requires five or six input arguments."
-                                                     : "%s requires five input arguments.", module);
+        std::snprintf(
+            message, sizeof message,
+            lower ? "%s requires five or six input arguments." : "%s requires five input arguments.", module);
         raiseError(message);
         return;
     }
     if (step ? nlhs != 3 : (nlhs < 1 || nlhs > 2)) {
         std::snprintf(message, sizeof message,
                       step ? "%s requires three output arguments with a history."
-                           : "%s requires one or two output arguments.", module);
+                           : "%s requires one or two output arguments.",
+                      module);
         raiseError(message);
         return;
     }

@@ -24,8 +24,8 @@
 
 namespace bandqr::detail {
 
-using ChooseKernel = int (*)(std::ptrdiff_t, const double*, const double*, const double*, const ChoiceSettings&,
-                             const ChoiceGrid&, ChoiceResult&, double*);
+using ChooseKernel = int (*)(std::ptrdiff_t, const double*, const double*, const double*,
+                             const ChoiceSettings&, const ChoiceGrid&, ChoiceResult&, double*);
 
 // Checks, in order: the counts, gamma, delta, b (finite values), rule,
 // options (a 1-by-1 struct, each field known and of its kind, the fields

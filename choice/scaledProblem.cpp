@@ -78,7 +78,7 @@ ScaledProblem scaleProblem(bool lower, std::ptrdiff_t n, const double* gamma, co
         copyScaled(delta, deltas, eB, d);
     }
     copyScaled(b, rows, eb, r);
-    return ScaledProblem{lower, n, g, deltas > 0 ? d : nullptr, r, eB, eb, static_cast<double>(rows),
+    return ScaledProblem{lower,          n, g, deltas > 0 ? d : nullptr, r, eB, eb, static_cast<double>(rows),
                          normOf(r, rows)};
 }
 

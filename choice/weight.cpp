@@ -164,8 +164,8 @@ double smallestSingularValue(const ScaledProblem& p, double* work)
     return std::sqrt(lo * hi);
 }
 
-double adaptiveWeight(const ScaledProblem& p, double mu, double rho, double trace, double dEta2,
-                      double m, double nullity, double* work)
+double adaptiveWeight(const ScaledProblem& p, double mu, double rho, double trace, double dEta2, double m,
+                      double nullity, double* work)
 {
     const std::ptrdiff_t n = p.n;
     double* g = work;

@@ -53,8 +53,8 @@ double smallestSingularValue(const ScaledProblem& p, double* work);
 
 // omega at mu > 0, with rho, t and dEta2 of the sweep at mu; m the rows
 // counted as data.  NaN where 0/0.
-double adaptiveWeight(const ScaledProblem& p, double mu, double rho, double trace, double dEta2,
-                      double m, double nullity, double* work);
+double adaptiveWeight(const ScaledProblem& p, double mu, double rho, double trace, double dEta2, double m,
+                      double nullity, double* work);
 
 }  // namespace bandqr::detail
 

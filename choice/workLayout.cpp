@@ -61,7 +61,7 @@ Values storeIn(double* work, std::ptrdiff_t capacity)
 
 void copyEntry(const Values& v, std::ptrdiff_t from, std::ptrdiff_t to)
 {
-    double* const fields[storeFields] = {v.mu, v.rho, v.eta, v.trace, v.residualTrace, v.dEta2,
+    double* const fields[storeFields] = {v.mu,  v.rho,       v.eta,   v.trace, v.residualTrace, v.dEta2,
                                          v.gcv, v.curvature, v.speed, v.value, v.objective};
     for (double* f : fields) {
         f[to] = f[from];
@@ -127,15 +127,9 @@ ChoicePoint pointOf(const Chooser& c, std::ptrdiff_t i)
     p.curvature = s.curvature[i];
     switch (c.terms.rule) {
     case ChoiceRule::gcv:
-    case ChoiceRule::wgcv:
-        p.value = p.gcv;
-        break;
-    case ChoiceRule::discrepancy:
-        p.value = std::ldexp(s.value[i], eb);
-        break;
-    default:
-        p.value = s.value[i];
-        break;
+    case ChoiceRule::wgcv: p.value = p.gcv; break;
+    case ChoiceRule::discrepancy: p.value = std::ldexp(s.value[i], eb); break;
+    default: p.value = s.value[i]; break;
     }
     return p;
 }
@@ -150,7 +144,7 @@ void writeGrid(const Chooser& c, std::ptrdiff_t P, const double* gridMu, const C
             p = missing;
             p.mu = std::ldexp(gridMu[i], c.problem.gammaExponent);
         }
-        double* const to[] = {grid.mu, grid.rho, grid.eta, grid.trace, grid.residualTrace,
+        double* const to[] = {grid.mu,  grid.rho,       grid.eta,  grid.trace, grid.residualTrace,
                               grid.gcv, grid.curvature, grid.value};
         const double from[] = {p.mu, p.rho, p.eta, p.trace, p.residualTrace, p.gcv, p.curvature, p.value};
         for (int f = 0; f < 8; ++f) {
@@ -173,9 +167,8 @@ std::size_t chooseWorkSize(bool lower, std::ptrdiff_t n, std::ptrdiff_t points, 
     const ScaledProblem shape{lower, n, nullptr, nullptr, nullptr, 0, 0, 0.0, 0.0};
     return scaledProblemSize(n) + static_cast<std::size_t>(n) +
            static_cast<std::size_t>(storeFields) * static_cast<std::size_t>(l.capacity) +
-           evaluateWorkSize(shape, l.largest, l.threads, rule == ChoiceRule::optimal) + refineWorkSize(l.batch) +
-           weightWorkSize(n) +
-           listSize(l, points);
+           evaluateWorkSize(shape, l.largest, l.threads, rule == ChoiceRule::optimal) +
+           refineWorkSize(l.batch) + weightWorkSize(n) + listSize(l, points);
 }
 
 }  // namespace bandqr

@@ -30,8 +30,8 @@ namespace {
 HostModule load(const char* name)
 {
     std::string message;
-    HostModule module = hostLoadModule(std::string(BANDQR_MODULE_DIR) + "/" + name +
-                                       BANDQR_MODULE_SUFFIX, &message);
+    HostModule module = hostLoadModule(std::string(BANDQR_MODULE_DIR) + "/" + name + BANDQR_MODULE_SUFFIX,
+                                       &message);
     if (module.entry == nullptr) {
         std::fprintf(stderr, "cannot load %s: %s\n", name, message.c_str());
         std::exit(1);
@@ -57,13 +57,13 @@ std::vector<std::vector<double>> call(const HostModule& module, int nlhs,
 }
 
 struct Row {
-    double error;       // ||y - y_ref|| / ||y_ref||
-    double minimum;     // sum of squares of the trailing entries of Q'*[b; 0]
-    double reference;   // the same from the reference
+    double error;      // ||y - y_ref|| / ||y_ref||
+    double minimum;    // sum of squares of the trailing entries of Q'*[b; 0]
+    double reference;  // the same from the reference
 };
 
-Row solve(bool lower, const std::vector<double>& gamma, const std::vector<double>& delta,
-          double mu, const std::vector<double>& b)
+Row solve(bool lower, const std::vector<double>& gamma, const std::vector<double>& delta, double mu,
+          const std::vector<double>& b)
 {
     static const HostModule factor[2] = {load("upperBandFactor"), load("lowerBandFactor")};
     static const HostModule rotateT[2] = {load("upperBandRotateT"), load("lowerBandRotateT")};
@@ -119,14 +119,17 @@ int main()
 
     for (bool lower : {false, true}) {
         std::vector<double> gamma(n), delta(lower ? n : n - 1), b(lower ? n + 1 : n);
-        for (double& v : gamma) v = entry(random);
-        for (double& v : delta) v = entry(random);
-        for (double& v : b) v = noise(random);
+        for (double& v : gamma)
+            v = entry(random);
+        for (double& v : delta)
+            v = entry(random);
+        for (double& v : b)
+            v = noise(random);
         for (double mu : {0.0, 1e-3, 1e-1, 1.0, 10.0}) {
             const Row row = solve(lower, gamma, delta, mu, b);
             std::printf("%-28s %8.0e %14.2e %22.15e %22.15e\n",
-                        lower ? "lower bidiagonal (n+1)-by-n" : "upper bidiagonal n-by-n", mu,
-                        row.error, row.minimum, row.reference);
+                        lower ? "lower bidiagonal (n+1)-by-n" : "upper bidiagonal n-by-n", mu, row.error,
+                        row.minimum, row.reference);
         }
     }
     return 0;

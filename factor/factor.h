@@ -21,25 +21,25 @@ namespace bandqr {
 //   row 0      acts on (B row 0, damping row 0),
 //   row 2i-1   on (damping row i, damping row i-1), removing the fill-in,
 //   row 2i     on (B row i, damping row i).
-void factorUpper(std::ptrdiff_t n,      // size of B, n >= 1
-                 const double* gamma,   // in:  n
-                 const double* delta,   // in:  n-1, not read when n == 1
-                 double mu,             // damping
-                 double* Q,             // out: (2n-1)-by-2 table
-                 double* g,             // out: n, diagonal of R
-                 double* d);            // out: n-1, superdiagonal of R
+void factorUpper(std::ptrdiff_t n,     // size of B, n >= 1
+                 const double* gamma,  // in:  n
+                 const double* delta,  // in:  n-1, not read when n == 1
+                 double mu,            // damping
+                 double* Q,            // out: (2n-1)-by-2 table
+                 double* g,            // out: n, diagonal of R
+                 double* d);           // out: n-1, superdiagonal of R
 
 // Lower bidiagonal B, (n+1)-by-n: B(i,i) = gamma[i], B(i+1,i) = delta[i].
 // Stacked rows: B rows 0..n, damping row i at n+1+i.  K = 2n rotations:
 //   row 2i     acts on (B row i, damping row i),
 //   row 2i+1   on (B row i, B row i+1).
-void factorLower(std::ptrdiff_t n,      // columns of B, n >= 1
-                 const double* gamma,   // in:  n
-                 const double* delta,   // in:  n
-                 double mu,             // damping
-                 double* Q,             // out: 2n-by-2 table
-                 double* g,             // out: n, diagonal of R
-                 double* d);            // out: n-1, not touched when n == 1
+void factorLower(std::ptrdiff_t n,     // columns of B, n >= 1
+                 const double* gamma,  // in:  n
+                 const double* delta,  // in:  n
+                 double mu,            // damping
+                 double* Q,            // out: 2n-by-2 table
+                 double* g,            // out: n, diagonal of R
+                 double* d);           // out: n-1, not touched when n == 1
 
 }  // namespace bandqr
 

@@ -6,8 +6,8 @@
 
 namespace bandqr::detail {
 
-void factorGateway(const char* module, const Family& family, FactorKernel kernel,
-                   int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+void factorGateway(const char* module, const Family& family, FactorKernel kernel, int nlhs, mxArray* plhs[],
+                   int nrhs, const mxArray* prhs[])
 {
     if (!countsOk(module, nlhs, nrhs, 3, 3)) {
         return;

@@ -11,13 +11,13 @@
 
 namespace bandqr::detail {
 
-using FactorKernel = void (*)(std::ptrdiff_t, const double*, const double*, double,
-                              double*, double*, double*);
+using FactorKernel = void (*)(std::ptrdiff_t, const double*, const double*, double, double*, double*,
+                              double*);
 
 // Checks, in order: the counts (three in, three out), gamma, delta, mu; then
 // creates Q, g and d and calls the kernel once.
-void factorGateway(const char* module, const Family& family, FactorKernel kernel,
-                   int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void factorGateway(const char* module, const Family& family, FactorKernel kernel, int nlhs, mxArray* plhs[],
+                   int nrhs, const mxArray* prhs[]);
 
 }  // namespace bandqr::detail
 

@@ -15,8 +15,8 @@
 namespace bandqr {
 using namespace detail;
 
-void factorLower(std::ptrdiff_t n, const double* gamma, const double* delta,
-                 double mu, double* Q, double* g, double* d)
+void factorLower(std::ptrdiff_t n, const double* gamma, const double* delta, double mu, double* Q, double* g,
+                 double* d)
 {
     const std::ptrdiff_t K = 2 * n;
     // The rotation just made, (c, s), and the diagonal entry the column

@@ -15,8 +15,8 @@
 namespace bandqr {
 using namespace detail;
 
-void factorUpper(std::ptrdiff_t n, const double* gamma, const double* delta,
-                 double mu, double* Q, double* g, double* d)
+void factorUpper(std::ptrdiff_t n, const double* gamma, const double* delta, double mu, double* Q, double* g,
+                 double* d)
 {
     const std::ptrdiff_t K = 2 * n - 1;
     // The rotation just made, (c, s); kept in registers for the next column

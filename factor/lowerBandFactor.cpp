@@ -8,6 +8,6 @@
 
 extern "C" BANDQR_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    bandqr::detail::factorGateway("lowerBandFactor", bandqr::detail::lowerFamily, bandqr::factorLower,
-                                  nlhs, plhs, nrhs, prhs);
+    bandqr::detail::factorGateway("lowerBandFactor", bandqr::detail::lowerFamily, bandqr::factorLower, nlhs,
+                                  plhs, nrhs, prhs);
 }

@@ -8,6 +8,6 @@
 
 extern "C" BANDQR_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    bandqr::detail::factorGateway("upperBandFactor", bandqr::detail::upperFamily, bandqr::factorUpper,
-                                  nlhs, plhs, nrhs, prhs);
+    bandqr::detail::factorGateway("upperBandFactor", bandqr::detail::upperFamily, bandqr::factorUpper, nlhs,
+                                  plhs, nrhs, prhs);
 }

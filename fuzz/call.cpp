@@ -18,18 +18,12 @@
 namespace fuzz {
 
 const ModuleInfo modules[] = {
-    {"upperBandFactor", Kind::Factor, false, false},
-    {"lowerBandFactor", Kind::Factor, true, false},
-    {"upperBandRotate", Kind::Product, false, false},
-    {"upperBandRotateT", Kind::Product, false, true},
-    {"lowerBandRotate", Kind::Product, true, false},
-    {"lowerBandRotateT", Kind::Product, true, true},
-    {"upperBandSubst", Kind::Subst, false, false},
-    {"lowerBandSubst", Kind::Subst, true, false},
-    {"upperBandTikhonov", Kind::Sweep, false, false},
-    {"lowerBandTikhonov", Kind::Sweep, true, false},
-    {"upperBandRegparam", Kind::Choice, false, false},
-    {"lowerBandRegparam", Kind::Choice, true, false},
+    {"upperBandFactor", Kind::Factor, false, false},   {"lowerBandFactor", Kind::Factor, true, false},
+    {"upperBandRotate", Kind::Product, false, false},  {"upperBandRotateT", Kind::Product, false, true},
+    {"lowerBandRotate", Kind::Product, true, false},   {"lowerBandRotateT", Kind::Product, true, true},
+    {"upperBandSubst", Kind::Subst, false, false},     {"lowerBandSubst", Kind::Subst, true, false},
+    {"upperBandTikhonov", Kind::Sweep, false, false},  {"lowerBandTikhonov", Kind::Sweep, true, false},
+    {"upperBandRegparam", Kind::Choice, false, false}, {"lowerBandRegparam", Kind::Choice, true, false},
     {"bandqrOptions", Kind::Table, false, false},
 };
 
@@ -38,11 +32,11 @@ static_assert(sizeof modules / sizeof modules[0] == moduleCount, "moduleCount co
 // The inputs the module takes (a choice: five, or six for a hybrid step).
 int inputCount(const ModuleInfo& m)
 {
-    return m.kind == Kind::Table    ? 0
-           : m.kind == Kind::Choice ? 5
-           : m.kind == Kind::Sweep  ? 6
+    return m.kind == Kind::Table     ? 0
+           : m.kind == Kind::Choice  ? 5
+           : m.kind == Kind::Sweep   ? 6
            : m.kind == Kind::Product ? 2
-                                    : 3;
+                                     : 3;
 }
 
 // The fewest outputs the module takes; a sweep takes one more as well.
@@ -102,8 +96,7 @@ bool sameValues(const std::vector<double>& a, const std::vector<double>& b)
 }
 
 // Where two arrays part, for a finding; with anyNaN, NaN matches NaN.
-std::string difference(const std::vector<double>& got, const std::vector<double>& expected,
-                       bool anyNaN)
+std::string difference(const std::vector<double>& got, const std::vector<double>& expected, bool anyNaN)
 {
     if (got.size() != expected.size()) {
         return std::to_string(got.size()) + " elements, expected " + std::to_string(expected.size());

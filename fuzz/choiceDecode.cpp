@@ -74,20 +74,14 @@ void decodeText(Bytes& in, Arg& a, const char* const* words, int count)
     std::string text = words[in.pickInt(0, count - 1)];
     a.cls = HostClass::Char;
     switch (in.pickInt(0, 31) - 16) {
-    case 10:
-        text[0] = char(text[0] - 'a' + 'A');
-        break;
+    case 10: text[0] = char(text[0] - 'a' + 'A'); break;
     case 11: {
         const char more[] = {' ', '\0', 'x', '\xe9'};
         text.insert(in.pickSize(0, text.size()), 1, in.pickFrom(more));
         break;
     }
-    case 12:
-        text.pop_back();
-        break;
-    case 13:
-        text = in.flag() ? "" : text + words[in.pickInt(0, count - 1)];
-        break;
+    case 12: text.pop_back(); break;
+    case 13: text = in.flag() ? "" : text + words[in.pickInt(0, count - 1)]; break;
     case 14: {
         const std::size_t lengths[] = {31, 32, 33, 40};
         text.resize(in.pickFrom(lengths), 'x');
@@ -114,15 +108,15 @@ void decodeText(Bytes& in, Arg& a, const char* const* words, int count)
             }
             return;
         default: {
-            const HostClass others[] = {HostClass::Cell, HostClass::Struct, HostClass::Int8, HostClass::UInt16};
+            const HostClass others[] = {HostClass::Cell, HostClass::Struct, HostClass::Int8,
+                                        HostClass::UInt16};
             a.cls = in.pickFrom(others);
             a.m = 1;
             a.n = 1;
             return;
         }
         }
-    default:
-        break;
+    default: break;
     }
     a.m = text.empty() ? 0 : 1;
     a.n = text.size();
@@ -180,19 +174,20 @@ double decodeScalar(Bytes& in, OptionKind kind, std::ptrdiff_t n, bool spoil)
     }
     switch (kind) {
     case OptionKind::positive: return decodePositive(in);
-    case OptionKind::nonnegative: return in.pickInt(0, 3) == 0 ? (in.flag() ? 0.0 : -0.0) : decodePositive(in);
+    case OptionKind::nonnegative:
+        return in.pickInt(0, 3) == 0 ? (in.flag() ? 0.0 : -0.0) : decodePositive(in);
     case OptionKind::weight: {
         const double good[] = {1.0, 0.5, tiny, std::nextafter(1.0, 0.0), double(1 + in.pick(0, 255)) / 256.0};
         return in.pickFrom(good);
     }
     case OptionKind::count:
     case OptionKind::integer: {
-        const double good[] = {1.0, 2.0, 3.0, double(in.pickInt(1, 8)), double(n + 1), 100.0, 0x1p53, huge, 1e300};
+        const double good[] = {1.0,    2.0,  3.0,  double(in.pickInt(1, 8)), double(n + 1), 100.0,
+                               0x1p53, huge, 1e300};
         const double v = in.pickFrom(good);
         return kind == OptionKind::integer && in.pickInt(0, 3) == 0 ? 0.0 : v;
     }
-    case OptionKind::points:
-        return double(in.pickInt(0, 15) == 0 ? in.pickInt(3, 300) : in.pickInt(3, 40));
+    case OptionKind::points: return double(in.pickInt(0, 15) == 0 ? in.pickInt(3, 300) : in.pickInt(3, 40));
     default: {  // a flag
         const double good[] = {0.0, 1.0, -0.0, 1.0};
         return in.pickFrom(good);
@@ -234,7 +229,8 @@ void decodeOptionValue(Bytes& in, Arg& a, OptionKind kind, std::ptrdiff_t n)
         }
         a.values = {low, high};
         if (spoil == 15) {
-            const double bad[][2] = {{1, 1}, {2, 1}, {0, 1}, {-1, 1}, {1, inf}, {nan, 1}, {1, nan}, {-0.0, 1}};
+            const double bad[][2] = {{1, 1},   {2, 1},   {0, 1},   {-1, 1},
+                                     {1, inf}, {nan, 1}, {1, nan}, {-0.0, 1}};
             const auto& pair = bad[in.pickInt(0, 7)];
             a.values = {pair[0], pair[1]};
         }
@@ -261,8 +257,8 @@ void decodeOptionValue(Bytes& in, Arg& a, OptionKind kind, std::ptrdiff_t n)
         }
     }
     if (spoil == 13) {
-        const HostClass others[] = {HostClass::Int8, HostClass::Logical, HostClass::Char, HostClass::Cell,
-                                    HostClass::Struct, HostClass::Single};
+        const HostClass others[] = {HostClass::Int8, HostClass::Logical, HostClass::Char,
+                                    HostClass::Cell, HostClass::Struct,  HostClass::Single};
         const int pick = in.pickInt(0, 7);
         if (pick < 6) {
             a.cls = others[pick];
@@ -319,8 +315,7 @@ void decodeOptions(Bytes& in, Arg& a, std::ptrdiff_t n, bool step, const std::st
         a.values.assign(a.m * a.n, 1.0);
         return;
     }
-    default:
-        break;
+    default: break;
     }
     static const std::string unknown[] = {"nosie", "Target", "tol", "method", "POINTS", std::string(80, 'k')};
     const int fields = in.pickInt(0, 7) == 0 ? in.pickInt(4, 8) : in.pickInt(0, 3);
@@ -358,15 +353,17 @@ void decodeOptions(Bytes& in, Arg& a, std::ptrdiff_t n, bool step, const std::st
             continue;
         }
         if (in.pickInt(0, 7) != 0 && !hasField(a, name)) {
-            addOption(in, a, name, regparamModel::optionRule(name, true) != nullptr
-                                       ? regparamModel::optionRule(name, true)->kind
-                                       : regparamModel::optionRule(name, false)->kind, n);
+            addOption(in, a, name,
+                      regparamModel::optionRule(name, true) != nullptr
+                          ? regparamModel::optionRule(name, true)->kind
+                          : regparamModel::optionRule(name, false)->kind,
+                      n);
         }
     }
     for (std::size_t f = 0; f < a.fieldNames.size(); ++f) {
         Arg& value = a.fieldValues[f];
-        if (a.fieldNames[f] == "target" && a.fieldSet[f] && value.values.size() == 1 && value.values[0] > 0.0 &&
-            std::isfinite(bNorm) && bNorm > 0.0 && in.flag()) {
+        if (a.fieldNames[f] == "target" && a.fieldSet[f] && value.values.size() == 1 &&
+            value.values[0] > 0.0 && std::isfinite(bNorm) && bNorm > 0.0 && in.flag()) {
             value.values[0] = bNorm * double(1 + in.pick(0, 254)) / 256.0;
         }
     }

@@ -132,7 +132,8 @@ Verdict judgeChoice(const ModuleInfo& m, int nlhs, const std::vector<Arg>& args)
     const std::string name = m.name;
     v.step = m.lower && args.size() == 6;
     if (args.size() != 5 && !v.step) {
-        v.message = name + (m.lower ? " requires five or six input arguments." : " requires five input arguments.");
+        v.message = name +
+                    (m.lower ? " requires five or six input arguments." : " requires five input arguments.");
         return v;
     }
     if (v.step ? nlhs != 3 : nlhs < 1 || nlhs > 2) {

@@ -65,8 +65,8 @@ ChoiceOutputs runChoice(const ModuleInfo& m, const Verdict& v, const std::vector
                 }
             }
             std::vector<double> row(historyColumns, 0.0);
-            status = hybridStep(i, gamma, delta, b, h, i > 1 ? before.data() : nullptr, row.data(), decision, r,
-                                work.data());
+            status = hybridStep(i, gamma, delta, b, h, i > 1 ? before.data() : nullptr, row.data(), decision,
+                                r, work.data());
             if (r.failure != ChoiceFailure::none) {
                 row.assign(historyColumns, notANumber);
             }
@@ -86,11 +86,12 @@ ChoiceOutputs runChoice(const ModuleInfo& m, const Verdict& v, const std::vector
         if (status == 0 && regparamModel::scalarOption(v.options, "grid", 0.0) != 0.0) {
             // Step j's own choice with the rule on the whole grid, after
             // the j - 1 rows given.
-            std::vector<std::vector<double>> grid(8, std::vector<double>(std::size_t(h.choice.points), notANumber));
+            std::vector<std::vector<double>> grid(
+                8, std::vector<double>(std::size_t(h.choice.points), notANumber));
             const ChoiceGrid g{grid[0].data(), grid[1].data(), grid[2].data(), grid[3].data(),
                                grid[4].data(), grid[5].data(), grid[6].data(), grid[7].data()};
-            status = hybridStepChoice(v.n, gamma, delta, b, h, done > 0 ? args[5].values.data() : nullptr, g, r,
-                                      work.data());
+            status = hybridStepChoice(v.n, gamma, delta, b, h, done > 0 ? args[5].values.data() : nullptr, g,
+                                      r, work.data());
             out.info = regparamModel::infoOf(r, &grid, nullptr);
         }
     } else {
@@ -141,8 +142,8 @@ void checkChoiceOutputs(const ModuleInfo& m, const Verdict& v, const std::vector
     const mxArray* mu = result.outputs[0];
     if (mu == nullptr || !mxIsDouble(mu) || mxGetM(mu) != 1 || mxGetN(mu) != 1 ||
         !sameValues(hostValues(mu), {expected.mu})) {
-        finding("mu differs from the core's", call, mu != nullptr && mxIsDouble(mu) ?
-                difference(hostValues(mu), {expected.mu}, true) : "no mu");
+        finding("mu differs from the core's", call,
+                mu != nullptr && mxIsDouble(mu) ? difference(hostValues(mu), {expected.mu}, true) : "no mu");
     }
     if (nlhs > 1) {
         const std::string where = regparamModel::infoDifference(result.outputs[1], expected.info);
@@ -162,7 +163,8 @@ void checkChoiceOutputs(const ModuleInfo& m, const Verdict& v, const std::vector
             }
         }
         if (!sameValues(hostValues(row), expected.row)) {
-            finding("the step's row differs from the core's", call, difference(hostValues(row), expected.row, true));
+            finding("the step's row differs from the core's", call,
+                    difference(hostValues(row), expected.row, true));
         }
     }
 }

@@ -22,11 +22,19 @@ namespace fuzz {
 namespace {
 
 const double specials[] = {
-    0.0, -0.0, std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(),
+    0.0,
+    -0.0,
+    std::numeric_limits<double>::denorm_min(),
+    -std::numeric_limits<double>::denorm_min(),
     0x0.fffffffffffffp-1022,  // the largest subnormal
-    std::numeric_limits<double>::min(), std::numeric_limits<double>::infinity(),
-    -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
-    std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(), 1.0, -1.0,
+    std::numeric_limits<double>::min(),
+    std::numeric_limits<double>::infinity(),
+    -std::numeric_limits<double>::infinity(),
+    std::numeric_limits<double>::quiet_NaN(),
+    std::numeric_limits<double>::max(),
+    -std::numeric_limits<double>::max(),
+    1.0,
+    -1.0,
 };
 
 const int specialCount = int(sizeof specials / sizeof specials[0]);
@@ -61,20 +69,28 @@ namespace {
 double decodeMu(Bytes& in, bool spoil)
 {
     if (spoil) {
-        const double bad[] = {nan, -nan, inf, -inf, -std::numeric_limits<double>::denorm_min(),
-                              -std::numeric_limits<double>::min(), -1.0, -0.5,
+        const double bad[] = {nan,
+                              -nan,
+                              inf,
+                              -inf,
+                              -std::numeric_limits<double>::denorm_min(),
+                              -std::numeric_limits<double>::min(),
+                              -1.0,
+                              -0.5,
                               -std::numeric_limits<double>::max()};
         return in.pickFrom(bad);
     }
     switch (in.pickInt(0, 7)) {
     case 1: {
-        const double edges[] = {-0.0, std::numeric_limits<double>::denorm_min(),
-                                0x0.fffffffffffffp-1022, std::numeric_limits<double>::min(),
-                                std::numeric_limits<double>::max(), 1.0};
+        const double edges[] = {-0.0,
+                                std::numeric_limits<double>::denorm_min(),
+                                0x0.fffffffffffffp-1022,
+                                std::numeric_limits<double>::min(),
+                                std::numeric_limits<double>::max(),
+                                1.0};
         return in.pickFrom(edges);
     }
-    case 2:
-        return double(in.pickInt(0, 8));
+    case 2: return double(in.pickInt(0, 8));
     case 3:  // every power of two, for the norms' scaling
         return std::ldexp(1.0, in.pickInt(-1074, 1023));
     case 4: {  // any finite value >= 0
@@ -87,14 +103,12 @@ double decodeMu(Bytes& in, bool spoil)
         return v;
     }
     case 5:
-    case 6:
-        return 4.0 * double(in.pick(0, 1u << 20)) / double(1u << 20);
+    case 6: return 4.0 * double(in.pick(0, 1u << 20)) / double(1u << 20);
     case 7: {
         const double v = std::fabs(decodeValue(in));
         return std::isfinite(v) ? v : 0.0;
     }
-    default:
-        return 0.0;
+    default: return 0.0;
     }
 }
 
@@ -103,10 +117,21 @@ double decodeIndex(Bytes& in, std::ptrdiff_t k, bool spoil)
 {
     const double last = double(k > 0 ? k : 0);
     if (spoil) {
-        const double bad[] = {0.0, -0.0, -1.0, last + 1.0, last + 0.5, std::nextafter(last, inf),
-                              std::nextafter(1.0, 0.0), 1.5, 0.5,
-                              std::numeric_limits<double>::denorm_min(), nan, inf, -inf,
-                              std::numeric_limits<double>::max(), 0x1p53 + 2.0};
+        const double bad[] = {0.0,
+                              -0.0,
+                              -1.0,
+                              last + 1.0,
+                              last + 0.5,
+                              std::nextafter(last, inf),
+                              std::nextafter(1.0, 0.0),
+                              1.5,
+                              0.5,
+                              std::numeric_limits<double>::denorm_min(),
+                              nan,
+                              inf,
+                              -inf,
+                              std::numeric_limits<double>::max(),
+                              0x1p53 + 2.0};
         return in.pickFrom(bad);
     }
     return double(1 + in.pickSize(0, std::size_t(k > 1 ? k - 1 : 0)));
@@ -115,15 +140,21 @@ double decodeIndex(Bytes& in, std::ptrdiff_t k, bool spoil)
 double decodeThreads(Bytes& in, bool spoil)
 {
     if (spoil) {
-        const double bad[] = {nan, inf, -inf, -1.0, 0.5, 1.5, std::nextafter(4.0, inf),
+        const double bad[] = {nan,
+                              inf,
+                              -inf,
+                              -1.0,
+                              0.5,
+                              1.5,
+                              std::nextafter(4.0, inf),
                               std::numeric_limits<double>::denorm_min(),
                               -std::numeric_limits<double>::denorm_min(),
                               -std::numeric_limits<double>::max()};
         return in.pickFrom(bad);
     }
     if (in.pickInt(0, 7) == 7) {  // -0, and counts beyond any blocks of mu
-        const double others[] = {-0.0, 5.0, 64.0, 1e6, 1e6 + 1.0, 0x1p31, 0x1p63,
-                                 std::numeric_limits<double>::max()};
+        const double others[] = {-0.0,      5.0,    64.0,   1e6,
+                                 1e6 + 1.0, 0x1p31, 0x1p63, std::numeric_limits<double>::max()};
         return in.pickFrom(others);
     }
     return double(in.pickInt(0, 4));
@@ -136,7 +167,7 @@ const std::size_t maxElements = 4096;
 // A size near the one the module takes (m0-by-n0), or something else.
 void decodeSize(Bytes& in, std::size_t m0, std::size_t n0, bool vector, Arg& a)
 {
-    const std::size_t huge[] = {(std::size_t(1) << 31), (std::size_t(1) << 31) + 1,
+    const std::size_t huge[] = {(std::size_t(1) << 31),     (std::size_t(1) << 31) + 1,
                                 (std::size_t(1) << 32) - 1, (std::size_t(1) << 32),
                                 (std::size_t(1) << 32) + 1, (std::size_t(1) << 32) + 2,
                                 (std::size_t(1) << 33) + 3};
@@ -193,10 +224,10 @@ void decodeSize(Bytes& in, std::size_t m0, std::size_t n0, bool vector, Arg& a)
 
 void decodeClass(Bytes& in, Arg& a)
 {
-    const HostClass others[] = {
-        HostClass::Single, HostClass::Int8, HostClass::UInt8, HostClass::Int16, HostClass::UInt16,
-        HostClass::Int32, HostClass::UInt32, HostClass::Int64, HostClass::UInt64,
-        HostClass::Logical, HostClass::Char, HostClass::Cell, HostClass::Struct};
+    const HostClass others[] = {HostClass::Single, HostClass::Int8,    HostClass::UInt8,  HostClass::Int16,
+                                HostClass::UInt16, HostClass::Int32,   HostClass::UInt32, HostClass::Int64,
+                                HostClass::UInt64, HostClass::Logical, HostClass::Char,   HostClass::Cell,
+                                HostClass::Struct};
     const int pick = in.pickInt(0, 15);
     if (pick == 13) {
         a.cls = in.pickFrom(others);
@@ -250,9 +281,7 @@ void targetSize(const ModuleInfo& m, int index, std::size_t n, std::size_t k, st
         rows = m.kind == Kind::Factor && m.lower ? n : (n > 0 ? n - 1 : 0);
         vector = true;
         return;
-    default:
-        rows = m.kind == Kind::Factor ? 1 : n;
-        return;
+    default: rows = m.kind == Kind::Factor ? 1 : n; return;
     }
 }
 
@@ -299,8 +328,9 @@ namespace {
 // beyond printable ASCII as \xHH) and a struct's fields.
 std::string describeArg(const Arg& a)
 {
-    std::string text = std::to_string(a.m) + "x" + std::to_string(a.n) + "/class" + std::to_string(int(a.cls)) +
-                       (a.complex ? "/complex" : "") + (a.sparse ? "/sparse" : "") + (a.unbacked ? "/unbacked" : "");
+    std::string text = std::to_string(a.m) + "x" + std::to_string(a.n) + "/class" +
+                       std::to_string(int(a.cls)) + (a.complex ? "/complex" : "") +
+                       (a.sparse ? "/sparse" : "") + (a.unbacked ? "/unbacked" : "");
     if (!a.values.empty() && a.values.size() <= 64) {
         for (std::size_t e = 0; e < a.values.size(); ++e) {
             char value[32];

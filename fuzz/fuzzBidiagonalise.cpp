@@ -62,7 +62,8 @@ const HostModule& driverModule()
     static HostModule h;
     if (h.entry == nullptr) {
         std::string message;
-        h = hostLoadModule(std::string(BANDQR_MODULE_DIR) + "/lowerBandBidiagonalise" BANDQR_MODULE_SUFFIX, &message);
+        h = hostLoadModule(std::string(BANDQR_MODULE_DIR) + "/lowerBandBidiagonalise" BANDQR_MODULE_SUFFIX,
+                           &message);
         if (h.entry == nullptr) {
             std::fprintf(stderr, "cannot load lowerBandBidiagonalise: %s\n", message.c_str());
             std::exit(2);
@@ -73,7 +74,8 @@ const HostModule& driverModule()
 
 bool sameBits(const Vec& a, const Vec& b)
 {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 // One call: the message the model expects ("" for an accepted call) and, for
@@ -96,7 +98,8 @@ HostCall judgedCall(const std::vector<const mxArray*>& args, const std::string& 
         finding("read an array it must not, or left blocks unfreed", what);
     }
     if (c.failed != !expected.empty() || (c.failed && c.message != expected)) {
-        finding("wrong verdict", std::string(what) + ": got \"" + c.message + "\", expected \"" + expected + "\"");
+        finding("wrong verdict",
+                std::string(what) + ": got \"" + c.message + "\", expected \"" + expected + "\"");
     }
     if (c.failed) {
         if (c.created != 0 || c.blocks != 0) {
@@ -106,7 +109,8 @@ HostCall judgedCall(const std::vector<const mxArray*>& args, const std::string& 
     }
     for (std::size_t o = 0; o < outputs.size(); ++o) {
         if (outputs[o] != nullptr && !sameBits(hostValues(c.outputs[o]), *outputs[o])) {
-            finding("an output differs from the driver's", std::string(what) + ", output " + std::to_string(o));
+            finding("an output differs from the driver's",
+                    std::string(what) + ", output " + std::to_string(o));
         }
     }
     return c;
@@ -161,8 +165,8 @@ bool fuzzBidiagonalise(const std::uint8_t* data, std::size_t size)
         ask = bandqr::bidiagonaliseStart(state.data(), m, n, k, full, partial != 0, keepU != 0, x.data());
     }
     const Vec askValue{double(ask)};
-    HostCall c = judgedCall({start[0], start[1], start[2], start[3], start[4]}, expected, {&state, &x, &askValue},
-                            "start");
+    HostCall c = judgedCall({start[0], start[1], start[2], start[3], start[4]}, expected,
+                            {&state, &x, &askValue}, "start");
     for (mxArray* a : start) {
         hostDestroyArray(a);
     }
@@ -243,8 +247,9 @@ bool fuzzBidiagonalise(const std::uint8_t* data, std::size_t size)
             }
         }
         mxArray* args[] = {hostCreateMatrix(sent.size(), 1, sent),
-                           hostCreateMatrix(uRows, uColumns, Vec(U.begin(), U.begin() + std::ptrdiff_t(std::min(
-                                                                                 U.size(), uRows * uColumns)))),
+                           hostCreateMatrix(uRows, uColumns,
+                                            Vec(U.begin(), U.begin() + std::ptrdiff_t(std::min(
+                                                                           U.size(), uRows * uColumns)))),
                            hostCreateMatrix(vRows, vColumns, Vec(vRows * vColumns, 0.25)),
                            hostCreateMatrix(y.size(), y.empty() ? 0 : 1, y)};
         if (vRows == n) {
@@ -277,7 +282,8 @@ bool fuzzBidiagonalise(const std::uint8_t* data, std::size_t size)
     }
     // The results form.
     const std::size_t steps = bandqr::bidiagonaliseStepsDone(state.data());
-    const Vec alpha(bandqr::bidiagonaliseAlpha(state.data()), bandqr::bidiagonaliseAlpha(state.data()) + steps);
+    const Vec alpha(bandqr::bidiagonaliseAlpha(state.data()),
+                    bandqr::bidiagonaliseAlpha(state.data()) + steps);
     const Vec beta(bandqr::bidiagonaliseBeta(state.data()), bandqr::bidiagonaliseBeta(state.data()) + steps);
     mxArray* s = hostCreateMatrix(state.size(), 1, state);
     HostCall r = judgedCall({s}, "", {&alpha, &beta, nullptr}, "results");

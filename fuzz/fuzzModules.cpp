@@ -48,8 +48,8 @@
 // not made either.
 //
 // A finding aborts with a description of the call on stderr.
-#include "fuzzing.h"
 #include "fuzzBidiagonalise.h"
+#include "fuzzing.h"
 #include "optionTable.h"
 
 #include <algorithm>
@@ -95,8 +95,8 @@ const HostModule& loaded(int index)
     HostModule& h = handles[index];
     if (h.entry == nullptr) {
         std::string message;
-        h = hostLoadModule(std::string(BANDQR_MODULE_DIR) + "/" + modules[index].name +
-                           BANDQR_MODULE_SUFFIX, &message);
+        h = hostLoadModule(std::string(BANDQR_MODULE_DIR) + "/" + modules[index].name + BANDQR_MODULE_SUFFIX,
+                           &message);
         if (h.entry == nullptr) {
             std::fprintf(stderr, "cannot load %s: %s\n", modules[index].name, message.c_str());
             std::exit(2);
@@ -257,8 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int nlhs = in.pickInt(0, 7) < 6 ? outputCount(m) + (sweep && in.flag() ? 1 : 0)
                                           : in.pickInt(0, most);
     const int nrhs = in.pickInt(0, 7) < 6 ? inputCount(m) : in.pickInt(0, most);
-    const std::size_t n = in.pickInt(0, 15) == 0 ? in.pickSize(0, sweep ? 48 : 600)
-                                                 : in.pickSize(0, 12);
+    const std::size_t n = in.pickInt(0, 15) == 0 ? in.pickSize(0, sweep ? 48 : 600) : in.pickSize(0, 12);
     // A sweep's values of mu (more than 16 share out to several threads) and
     // solutions.
     std::size_t k = 0, s = 0;

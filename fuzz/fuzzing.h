@@ -59,7 +59,7 @@ struct Arg {
     std::vector<std::string> fieldNames;
     std::vector<Arg> fieldValues;
     std::vector<bool> fieldSet;
-    mxArray* array = nullptr;    // a field's is owned by its struct
+    mxArray* array = nullptr;  // a field's is owned by its struct
 };
 
 // The model's verdict on a call.
@@ -97,23 +97,10 @@ public:
         }
         return range == std::numeric_limits<std::uint64_t>::max() ? value : lo + value % (range + 1);
     }
-    int pickInt(int lo, int hi)
-    {
-        return lo + int(pick(0, std::uint64_t(hi - lo)));
-    }
-    std::size_t pickSize(std::size_t lo, std::size_t hi)
-    {
-        return std::size_t(pick(lo, hi));
-    }
-    bool flag()
-    {
-        return pick(0, 1) == 1;
-    }
-    template <class T, std::size_t N>
-    T pickFrom(const T (&values)[N])
-    {
-        return values[pick(0, N - 1)];
-    }
+    int pickInt(int lo, int hi) { return lo + int(pick(0, std::uint64_t(hi - lo))); }
+    std::size_t pickSize(std::size_t lo, std::size_t hi) { return std::size_t(pick(lo, hi)); }
+    bool flag() { return pick(0, 1) == 1; }
+    template <class T, std::size_t N> T pickFrom(const T (&values)[N]) { return values[pick(0, N - 1)]; }
 
 private:
     const std::uint8_t* data_;

@@ -307,19 +307,20 @@ namespace {
 // A sweep kernel on the call's data (in: the inputs' values) for that
 // request of threads: Y, rho, eta, trace, dEta2, and m - t when asked for.
 std::vector<std::vector<double>> runSweep(const ModuleInfo& m, const Verdict& v,
-                                          const std::vector<std::vector<double>>& in,
-                                          int requested, bool residualTrace, const std::string& call)
+                                          const std::vector<std::vector<double>>& in, int requested,
+                                          bool residualTrace, const std::string& call)
 {
     const std::ptrdiff_t solutions = std::ptrdiff_t(v.which.size());
     std::vector<std::vector<double>> out(residualTrace ? 6 : 5, std::vector<double>(std::size_t(v.k)));
     out[0].assign(std::size_t(v.n * solutions), 0.0);
     const int threads = solveManyThreads(v.n, v.k, requested);
     std::vector<double> work(solveManyWorkSize(v.n, v.k, threads));
-    const SweepOutputs o{out[1].data(), out[2].data(), out[3].data(), out[4].data(),
-                         residualTrace ? out[5].data() : nullptr, out[0].data()};
+    const SweepOutputs o{
+        out[1].data(), out[2].data(), out[3].data(), out[4].data(), residualTrace ? out[5].data() : nullptr,
+        out[0].data()};
     const int status = (m.lower ? solveManyLower : solveManyUpper)(
-        v.n, in[0].data(), v.read[1] ? in[1].data() : nullptr, in[2].data(), v.k, in[3].data(),
-        solutions, v.which.data(), o, threads, work.data());
+        v.n, in[0].data(), v.read[1] ? in[1].data() : nullptr, in[2].data(), v.k, in[3].data(), solutions,
+        v.which.data(), o, threads, work.data());
     if (status != 0) {
         finding("the sweep could not start its threads", call, std::to_string(threads) + " threads");
     }
@@ -345,9 +346,8 @@ void checkSweep(const ModuleInfo& m, const Verdict& v, const std::vector<std::ve
     for (std::size_t o = 0; o < expected.size(); ++o) {
         if (!sameValues(again[o], expected[o])) {
             finding("the sweep differs between thread counts", call,
-                    "output " + std::to_string(o) + ", threads asked " + std::to_string(other) +
-                        " and " + std::to_string(requested) + ": " +
-                        difference(again[o], expected[o], true));
+                    "output " + std::to_string(o) + ", threads asked " + std::to_string(other) + " and " +
+                        std::to_string(requested) + ": " + difference(again[o], expected[o], true));
         }
     }
 
@@ -379,7 +379,8 @@ void checkSweep(const ModuleInfo& m, const Verdict& v, const std::vector<std::ve
         if (!sameValues(column, y)) {
             char text[64];
             std::snprintf(text, sizeof text, "column %td, mu = %a: ", c + 1, mu);
-            finding("a column of Y differs from the three-kernel chain", call, text + difference(column, y, true));
+            finding("a column of Y differs from the three-kernel chain", call,
+                    text + difference(column, y, true));
         }
     }
 }

@@ -85,7 +85,8 @@ int main(int argc, char** argv)
         }
         if (!seeds.empty()) {
             std::ofstream file(seeds + "/" + std::to_string(number++), std::ios::binary);
-            file.write(reinterpret_cast<const char*>(seen.second.data()), std::streamsize(seen.second.size()));
+            file.write(reinterpret_cast<const char*>(seen.second.data()),
+                       std::streamsize(seen.second.size()));
         }
     }
     return 0;

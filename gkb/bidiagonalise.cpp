@@ -40,9 +40,9 @@ enum Field : std::size_t {
     fieldSteps,      // the steps done
     fieldStop,       // why the run ended (while it runs: bidiagonaliseStopK)
     fieldBeta1,
-    fieldNormB,      // ||B||_F so far
-    fieldNormA,      // max(alpha(i), hypot(alpha(i), beta(i)))
-    fieldForce,      // 1: the next vector is orthogonalised too
+    fieldNormB,  // ||B||_F so far
+    fieldNormA,  // max(alpha(i), hypot(alpha(i), beta(i)))
+    fieldForce,  // 1: the next vector is orthogonalised too
     fieldNegligible,
     fieldInner,
     fieldReorthogonalised,
@@ -51,16 +51,34 @@ enum Field : std::size_t {
 
 constexpr double stateMark = 1957.0;  // a value that a state of zeros lacks
 constexpr double eps = DBL_EPSILON;
-constexpr double sqrtEps = 0x1p-26;             // sqrt(eps)
-constexpr double epsThreeQuarters = 0x1p-39;    // eps^(3/4)
+constexpr double sqrtEps = 0x1p-26;           // sqrt(eps)
+constexpr double epsThreeQuarters = 0x1p-39;  // eps^(3/4)
 
-double* alphaOf(double* s) { return s + fieldHeader; }
-double* betaOf(double* s) { return s + fieldHeader + static_cast<std::size_t>(s[fieldKmax]); }
-double* omegaOf(double* s) { return s + fieldHeader + 2 * static_cast<std::size_t>(s[fieldKmax]); }
-double* nuOf(double* s) { return s + fieldHeader + 3 * static_cast<std::size_t>(s[fieldKmax]) + 1; }
-double* hOf(double* s) { return s + fieldHeader + 4 * static_cast<std::size_t>(s[fieldKmax]) + 2; }
+double* alphaOf(double* s)
+{
+    return s + fieldHeader;
+}
+double* betaOf(double* s)
+{
+    return s + fieldHeader + static_cast<std::size_t>(s[fieldKmax]);
+}
+double* omegaOf(double* s)
+{
+    return s + fieldHeader + 2 * static_cast<std::size_t>(s[fieldKmax]);
+}
+double* nuOf(double* s)
+{
+    return s + fieldHeader + 3 * static_cast<std::size_t>(s[fieldKmax]) + 1;
+}
+double* hOf(double* s)
+{
+    return s + fieldHeader + 4 * static_cast<std::size_t>(s[fieldKmax]) + 2;
+}
 
-std::size_t sizeAt(const double* s, Field f) { return static_cast<std::size_t>(s[f]); }
+std::size_t sizeAt(const double* s, Field f)
+{
+    return static_cast<std::size_t>(s[f]);
+}
 
 // ||x||: twoNorm, and where every square underflowed (a sum of 0 from a
 // nonzero x), twoNorm of x scaled by a power of two (exact both ways: the
@@ -102,8 +120,8 @@ void finish(double* s, int stop, double negligible)
 // 1/sqrt(2) of it ("twice is enough"), as reorthogonalise does but with
 // normOf for the norms (a vector whose squares all underflow keeps its
 // norm); returns the passes, *normAfter the new norm.
-int orthogonalise(double* w, std::size_t rows, const double* Q, const std::size_t* first, const std::size_t* last,
-                  std::size_t blocks, double normW, double* normAfter, double* h)
+int orthogonalise(double* w, std::size_t rows, const double* Q, const std::size_t* first,
+                  const std::size_t* last, std::size_t blocks, double normW, double* normAfter, double* h)
 {
     projectOut(w, rows, Q, rows, first, last, blocks, h);
     double after = normOf(w, rows);
@@ -425,12 +443,9 @@ int bidiagonaliseStart(double* state, std::size_t m, std::size_t n, double k, do
 int bidiagonaliseAdvance(double* state, const double* U, const double* V, double* x)
 {
     switch (static_cast<int>(state[fieldRequest])) {
-    case bidiagonaliseTimesT:
-        return rightHalf(state, V, x);
-    case bidiagonaliseTimes:
-        return leftHalf(state, U, x);
-    default:
-        return bidiagonaliseDone;
+    case bidiagonaliseTimesT: return rightHalf(state, V, x);
+    case bidiagonaliseTimes: return leftHalf(state, U, x);
+    default: return bidiagonaliseDone;
     }
 }
 
@@ -478,11 +493,26 @@ bool bidiagonaliseStateOk(const double* s, std::size_t length)
     return isCount(s[fieldStop], bidiagonaliseStopRule) && !std::isnan(s[fieldFullSteps]);
 }
 
-std::size_t bidiagonaliseRows(const double* s) { return sizeAt(s, fieldM); }
-std::size_t bidiagonaliseColumns(const double* s) { return sizeAt(s, fieldN); }
-std::size_t bidiagonaliseMostSteps(const double* s) { return sizeAt(s, fieldKmax); }
-int bidiagonaliseRequest(const double* s) { return static_cast<int>(s[fieldRequest]); }
-std::size_t bidiagonaliseStepsDone(const double* s) { return sizeAt(s, fieldSteps); }
+std::size_t bidiagonaliseRows(const double* s)
+{
+    return sizeAt(s, fieldM);
+}
+std::size_t bidiagonaliseColumns(const double* s)
+{
+    return sizeAt(s, fieldN);
+}
+std::size_t bidiagonaliseMostSteps(const double* s)
+{
+    return sizeAt(s, fieldKmax);
+}
+int bidiagonaliseRequest(const double* s)
+{
+    return static_cast<int>(s[fieldRequest]);
+}
+std::size_t bidiagonaliseStepsDone(const double* s)
+{
+    return sizeAt(s, fieldSteps);
+}
 
 void bidiagonaliseColumnsRead(const double* s, std::size_t* uColumns, std::size_t* vColumns)
 {
@@ -496,9 +526,18 @@ void bidiagonaliseColumnsRead(const double* s, std::size_t* uColumns, std::size_
     }
 }
 
-const double* bidiagonaliseAlpha(const double* s) { return s + fieldHeader; }
-const double* bidiagonaliseBeta(const double* s) { return s + fieldHeader + sizeAt(s, fieldKmax); }
-double bidiagonaliseBeta1(const double* s) { return s[fieldBeta1]; }
+const double* bidiagonaliseAlpha(const double* s)
+{
+    return s + fieldHeader;
+}
+const double* bidiagonaliseBeta(const double* s)
+{
+    return s + fieldHeader + sizeAt(s, fieldKmax);
+}
+double bidiagonaliseBeta1(const double* s)
+{
+    return s[fieldBeta1];
+}
 
 int bidiagonaliseStop(const double* s)
 {
@@ -511,14 +550,23 @@ int bidiagonaliseStop(const double* s)
     return stop;
 }
 
-double bidiagonaliseNegligible(const double* s) { return s[fieldNegligible]; }
+double bidiagonaliseNegligible(const double* s)
+{
+    return s[fieldNegligible];
+}
 
 double bidiagonaliseThreshold(const double* s)
 {
     return std::fmax(s[fieldM], s[fieldN]) * eps * s[fieldNormB];
 }
 
-double bidiagonaliseInnerProducts(const double* s) { return s[fieldInner]; }
-double bidiagonaliseReorthogonalised(const double* s) { return s[fieldReorthogonalised]; }
+double bidiagonaliseInnerProducts(const double* s)
+{
+    return s[fieldInner];
+}
+double bidiagonaliseReorthogonalised(const double* s)
+{
+    return s[fieldReorthogonalised];
+}
 
 }  // namespace bandqr

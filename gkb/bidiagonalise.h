@@ -130,20 +130,20 @@ void bidiagonaliseStopByRule(double* state);
 bool bidiagonaliseStateOk(const double* state, std::size_t length);
 
 // Read from a state that passed bidiagonaliseStateOk:
-std::size_t bidiagonaliseRows(const double* state);        // m
-std::size_t bidiagonaliseColumns(const double* state);     // n
-std::size_t bidiagonaliseMostSteps(const double* state);   // kmax
-int bidiagonaliseRequest(const double* state);             // the pending request
-std::size_t bidiagonaliseStepsDone(const double* state);   // j steps done
+std::size_t bidiagonaliseRows(const double* state);       // m
+std::size_t bidiagonaliseColumns(const double* state);    // n
+std::size_t bidiagonaliseMostSteps(const double* state);  // kmax
+int bidiagonaliseRequest(const double* state);            // the pending request
+std::size_t bidiagonaliseStepsDone(const double* state);  // j steps done
 void bidiagonaliseColumnsRead(const double* state, std::size_t* uColumns, std::size_t* vColumns);
-const double* bidiagonaliseAlpha(const double* state);     // alpha(1..steps)
-const double* bidiagonaliseBeta(const double* state);      // beta(1..steps)
-double bidiagonaliseBeta1(const double* state);            // ||b||
-int bidiagonaliseStop(const double* state);                // why it ended (bidiagonaliseStop...)
-double bidiagonaliseNegligible(const double* state);       // the coefficient that ended it, else NaN
-double bidiagonaliseThreshold(const double* state);        // max(m,n)*eps*||B||_F
-double bidiagonaliseInnerProducts(const double* state);    // of the reorthogonalisation, each pass
-double bidiagonaliseReorthogonalised(const double* state); // vectors the partial one orthogonalised
+const double* bidiagonaliseAlpha(const double* state);      // alpha(1..steps)
+const double* bidiagonaliseBeta(const double* state);       // beta(1..steps)
+double bidiagonaliseBeta1(const double* state);             // ||b||
+int bidiagonaliseStop(const double* state);                 // why it ended (bidiagonaliseStop...)
+double bidiagonaliseNegligible(const double* state);        // the coefficient that ended it, else NaN
+double bidiagonaliseThreshold(const double* state);         // max(m,n)*eps*||B||_F
+double bidiagonaliseInnerProducts(const double* state);     // of the reorthogonalisation, each pass
+double bidiagonaliseReorthogonalised(const double* state);  // vectors the partial one orthogonalised
 
 }  // namespace bandqr
 

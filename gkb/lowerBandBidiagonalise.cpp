@@ -73,8 +73,9 @@ void start(mxArray* plhs[], const mxArray* prhs[])
         return;
     }
     const mxArray* reorth = prhs[3];
-    const double* r = isRealDouble(reorth) && rowCount(reorth) == 1 && columnCount(reorth) == 2 ? dataOf(reorth)
-                                                                                                  : nullptr;
+    const double* r = isRealDouble(reorth) && rowCount(reorth) == 1 && columnCount(reorth) == 2
+                          ? dataOf(reorth)
+                          : nullptr;
     if (r == nullptr || !(isCount(r[0]) || r[0] == INFINITY) || (r[1] != 0 && r[1] != 1)) {
         raiseError("reorth must be [fullSteps partial]: a count of steps or Inf, and 0 or 1.");
         return;
@@ -134,7 +135,7 @@ void advance(mxArray* plhs[], const mxArray* prhs[])
     if (!rule && request != bandqr::bidiagonaliseDone) {
         if (static_cast<std::size_t>(rowCount(y)) != rows || columnCount(y) != 1) {
             raiseError(request == bandqr::bidiagonaliseTimesT ? "y must be A'*u, an n-by-1 matrix."
-                                                               : "y must be A*v, an m-by-1 matrix.");
+                                                              : "y must be A*v, an m-by-1 matrix.");
             return;
         }
         if (!realDoubleOk(y, "y")) {
@@ -158,8 +159,9 @@ void advance(mxArray* plhs[], const mxArray* prhs[])
         ask = bandqr::bidiagonaliseAdvance(next, uColumns > 0 ? dataOf(U) : nullptr,
                                            vColumns > 0 ? dataOf(V) : nullptr, x.data());
         // A new vector: v(j), or u(j+1) once step j is done.
-        const bool made = request == bandqr::bidiagonaliseTimesT ? ask == bandqr::bidiagonaliseTimes
-                                                                 : bandqr::bidiagonaliseStepsDone(next) > before;
+        const bool made = request == bandqr::bidiagonaliseTimesT
+                              ? ask == bandqr::bidiagonaliseTimes
+                              : bandqr::bidiagonaliseStepsDone(next) > before;
         plhs[1] = made ? copyOf(x.data(), rows) : createMatrix(0, 1);
     }
     plhs[2] = mxCreateDoubleScalar(ask);
@@ -180,17 +182,19 @@ void results(mxArray* plhs[], const mxArray* prhs[])
     const std::size_t steps = bandqr::bidiagonaliseStepsDone(state);
     plhs[0] = copyOf(bandqr::bidiagonaliseAlpha(state), steps);
     plhs[1] = copyOf(bandqr::bidiagonaliseBeta(state), steps);
-    const char* names[] = {"beta1", "steps", "most", "stop", "negligible", "threshold", "innerProducts",
-                           "reorthogonalised"};
+    const char* names[] = {"beta1",      "steps",     "most",          "stop",
+                           "negligible", "threshold", "innerProducts", "reorthogonalised"};
     mxArray* info = mxCreateStructMatrix(1, 1, 8, names);
     mxSetField(info, 0, "beta1", mxCreateDoubleScalar(bandqr::bidiagonaliseBeta1(state)));
     mxSetField(info, 0, "steps", mxCreateDoubleScalar(static_cast<double>(steps)));
-    mxSetField(info, 0, "most", mxCreateDoubleScalar(static_cast<double>(bandqr::bidiagonaliseMostSteps(state))));
+    mxSetField(info, 0, "most",
+               mxCreateDoubleScalar(static_cast<double>(bandqr::bidiagonaliseMostSteps(state))));
     mxSetField(info, 0, "stop", mxCreateString(stopText(bandqr::bidiagonaliseStop(state))));
     mxSetField(info, 0, "negligible", mxCreateDoubleScalar(bandqr::bidiagonaliseNegligible(state)));
     mxSetField(info, 0, "threshold", mxCreateDoubleScalar(bandqr::bidiagonaliseThreshold(state)));
     mxSetField(info, 0, "innerProducts", mxCreateDoubleScalar(bandqr::bidiagonaliseInnerProducts(state)));
-    mxSetField(info, 0, "reorthogonalised", mxCreateDoubleScalar(bandqr::bidiagonaliseReorthogonalised(state)));
+    mxSetField(info, 0, "reorthogonalised",
+               mxCreateDoubleScalar(bandqr::bidiagonaliseReorthogonalised(state)));
     plhs[2] = info;
 }
 

@@ -48,7 +48,7 @@ struct HostError {
 struct CallLog {
     bool active = false;
     std::vector<mxArray*> created;
-    std::vector<void*> blocks;      // mxMalloc'd and not yet freed
+    std::vector<void*> blocks;  // mxMalloc'd and not yet freed
     std::size_t blocksMade = 0;
     bool readMisclassed = false;
     bool readUnbacked = false;
@@ -69,11 +69,20 @@ bool refused(std::size_t bytes)
 std::size_t elementSize(HostClass cls)
 {
     switch (cls) {
-    case HostClass::Double: case HostClass::Int64: case HostClass::UInt64: return 8;
-    case HostClass::Single: case HostClass::Int32: case HostClass::UInt32: return 4;
-    case HostClass::Int16: case HostClass::UInt16: case HostClass::Char: return 2;
-    case HostClass::Int8: case HostClass::UInt8: case HostClass::Logical: return 1;
-    case HostClass::Cell: case HostClass::Struct: return sizeof(void*);
+    case HostClass::Double:
+    case HostClass::Int64:
+    case HostClass::UInt64: return 8;
+    case HostClass::Single:
+    case HostClass::Int32:
+    case HostClass::UInt32: return 4;
+    case HostClass::Int16:
+    case HostClass::UInt16:
+    case HostClass::Char: return 2;
+    case HostClass::Int8:
+    case HostClass::UInt8:
+    case HostClass::Logical: return 1;
+    case HostClass::Cell:
+    case HostClass::Struct: return sizeof(void*);
     }
     return 1;
 }

@@ -15,10 +15,10 @@
 namespace bandqr::detail {
 
 struct Family {
-    std::ptrdiff_t extraRow;    // rows of B beyond n
+    std::ptrdiff_t extraRow;  // rows of B beyond n
     const char* deltaMessage;
-    const char* xMessage;       // vector of 2n + extraRow entries
-    const char* tableMessage;   // table of 2n + extraRow - 1 rows
+    const char* xMessage;      // vector of 2n + extraRow entries
+    const char* tableMessage;  // table of 2n + extraRow - 1 rows
 };
 
 extern const Family upperFamily;

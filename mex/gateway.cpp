@@ -22,8 +22,8 @@ const char* countWord(int count)
 void raiseCountError(const char* module, int count, const char* kind)
 {
     char message[128];
-    std::snprintf(message, sizeof message, "%s requires %s %s argument%s.", module,
-                  countWord(count), kind, count == 1 ? "" : "s");
+    std::snprintf(message, sizeof message, "%s requires %s %s argument%s.", module, countWord(count), kind,
+                  count == 1 ? "" : "s");
     raiseError(message);
 }
 
@@ -131,8 +131,8 @@ bool rightHandSideOk(const mxArray* b, std::ptrdiff_t n, std::ptrdiff_t extraRow
     return realDoubleOk(b, "b");
 }
 
-std::ptrdiff_t bidiagonalSize(const mxArray* gamma, const mxArray* delta,
-                              std::ptrdiff_t extraRow, const char* deltaMessage)
+std::ptrdiff_t bidiagonalSize(const mxArray* gamma, const mxArray* delta, std::ptrdiff_t extraRow,
+                              const char* deltaMessage)
 {
     const std::ptrdiff_t n = vectorLength(gamma);
     if (n < 1) {

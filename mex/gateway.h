@@ -54,8 +54,8 @@ bool realDoubleOk(const mxArray* a, const char* name);
 // columns and n - 1 + extraRow off-diagonal entries, extraRow being 0 for a
 // square B and 1 for a lower (n+1)-by-n one.  delta is examined only when it
 // should hold at least one entry.  Returns n >= 1, or 0 after an error.
-std::ptrdiff_t bidiagonalSize(const mxArray* gamma, const mxArray* delta,
-                              std::ptrdiff_t extraRow, const char* deltaMessage);
+std::ptrdiff_t bidiagonalSize(const mxArray* gamma, const mxArray* delta, std::ptrdiff_t extraRow,
+                              const char* deltaMessage);
 
 // Checks the right-hand side of a bidiagonal problem with n columns: an
 // (n + extraRow)-by-1 real double matrix.  Raises the first failing check's

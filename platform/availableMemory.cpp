@@ -78,7 +78,9 @@ std::size_t addressSpaceRoom()
     }
     const std::size_t pages = number("/proc/self/statm");
     const long pageSize = sysconf(_SC_PAGESIZE);
-    const std::size_t mapped = pages == SIZE_MAX || pageSize <= 0 ? SIZE_MAX : pages * static_cast<std::size_t>(pageSize);
+    const std::size_t mapped = pages == SIZE_MAX || pageSize <= 0
+                                   ? SIZE_MAX
+                                   : pages * static_cast<std::size_t>(pageSize);
     return roomUnder(static_cast<std::size_t>(limit.rlim_cur), mapped);
 }
 
@@ -140,8 +142,8 @@ std::size_t bandqr::availableMemory()
     if (GlobalMemoryStatusEx(&status) == 0) {
         return SIZE_MAX;
     }
-    const unsigned long long room =
-        status.ullAvailPageFile < status.ullAvailVirtual ? status.ullAvailPageFile : status.ullAvailVirtual;
+    const unsigned long long room = status.ullAvailPageFile < status.ullAvailVirtual ? status.ullAvailPageFile
+                                                                                     : status.ullAvailVirtual;
     return room >= SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(room);
 }
 
@@ -156,9 +158,9 @@ std::size_t bandqr::availableMemory()
     mach_msg_type_number_t count = HOST_VM_INFO64_COUNT;
     vm_size_t pageSize = 0;
     const mach_port_t host = mach_host_self();  // a send right, given back below
-    const bool read =
-        host_statistics64(host, HOST_VM_INFO64, reinterpret_cast<host_info64_t>(&pages), &count) == KERN_SUCCESS &&
-        host_page_size(host, &pageSize) == KERN_SUCCESS && pageSize != 0;
+    const bool read = host_statistics64(host, HOST_VM_INFO64, reinterpret_cast<host_info64_t>(&pages),
+                                        &count) == KERN_SUCCESS &&
+                      host_page_size(host, &pageSize) == KERN_SUCCESS && pageSize != 0;
     mach_port_deallocate(mach_task_self(), host);
     if (!read) {
         return SIZE_MAX;

@@ -46,8 +46,8 @@ inline RowPair lowerPair(std::ptrdiff_t n, std::ptrdiff_t k)
 
 // y <- x, then y <- Q'*y with the K-row table Q of the given layout.
 template <class Layout>
-void applyTableT(std::ptrdiff_t n, std::ptrdiff_t K, std::ptrdiff_t length,
-                 const double* Q, const double* x, double* y, Layout pairOf)
+void applyTableT(std::ptrdiff_t n, std::ptrdiff_t K, std::ptrdiff_t length, const double* Q, const double* x,
+                 double* y, Layout pairOf)
 {
     for (std::ptrdiff_t j = 0; j < length; ++j) {
         y[j] = x[j];
@@ -60,8 +60,8 @@ void applyTableT(std::ptrdiff_t n, std::ptrdiff_t K, std::ptrdiff_t length,
 
 // y <- x, then y <- Q*y: the rows in reverse order, each transposed.
 template <class Layout>
-void applyTable(std::ptrdiff_t n, std::ptrdiff_t K, std::ptrdiff_t length,
-                const double* Q, const double* x, double* y, Layout pairOf)
+void applyTable(std::ptrdiff_t n, std::ptrdiff_t K, std::ptrdiff_t length, const double* Q, const double* x,
+                double* y, Layout pairOf)
 {
     for (std::ptrdiff_t j = 0; j < length; ++j) {
         y[j] = x[j];

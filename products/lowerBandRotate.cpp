@@ -7,6 +7,6 @@
 
 extern "C" BANDQR_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    bandqr::detail::productGateway("lowerBandRotate", bandqr::detail::lowerFamily, bandqr::rotateLower,
-                                   nlhs, plhs, nrhs, prhs);
+    bandqr::detail::productGateway("lowerBandRotate", bandqr::detail::lowerFamily, bandqr::rotateLower, nlhs,
+                                   plhs, nrhs, prhs);
 }

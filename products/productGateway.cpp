@@ -6,8 +6,8 @@
 
 namespace bandqr::detail {
 
-void productGateway(const char* module, const Family& family, ProductKernel kernel,
-                    int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+void productGateway(const char* module, const Family& family, ProductKernel kernel, int nlhs, mxArray* plhs[],
+                    int nrhs, const mxArray* prhs[])
 {
     if (!countsOk(module, nlhs, nrhs, 2, 1)) {
         return;

@@ -16,8 +16,8 @@ using ProductKernel = void (*)(std::ptrdiff_t, const double*, const double*, dou
 // Checks, in order: the counts (two in, one out), then x, the second input,
 // from whose row count n comes, then the table Q; creates y and calls the
 // kernel once.
-void productGateway(const char* module, const Family& family, ProductKernel kernel,
-                    int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void productGateway(const char* module, const Family& family, ProductKernel kernel, int nlhs, mxArray* plhs[],
+                    int nrhs, const mxArray* prhs[]);
 
 }  // namespace bandqr::detail
 

@@ -19,25 +19,25 @@ namespace bandqr {
 
 // Upper table, (2n-1)-by-2; x and y of length 2n, position n+i being damping
 // row i.  n >= 1.
-void rotateUpper(std::ptrdiff_t n,   // size of B
-                 const double* Q,    // in:  (2n-1)-by-2 table
-                 const double* x,    // in:  2n
-                 double* y);         // out: 2n, Q*x
+void rotateUpper(std::ptrdiff_t n,  // size of B
+                 const double* Q,   // in:  (2n-1)-by-2 table
+                 const double* x,   // in:  2n
+                 double* y);        // out: 2n, Q*x
 void rotateUpperT(std::ptrdiff_t n,
-                  const double* Q,   // in:  (2n-1)-by-2 table
-                  const double* x,   // in:  2n
-                  double* y);        // out: 2n, Q'*x
+                  const double* Q,  // in:  (2n-1)-by-2 table
+                  const double* x,  // in:  2n
+                  double* y);       // out: 2n, Q'*x
 
 // Lower table, 2n-by-2; x and y of length 2n+1, position n+1+i being damping
 // row i.  n >= 0; for n == 0 only the copy runs.
-void rotateLower(std::ptrdiff_t n,   // columns of B
-                 const double* Q,    // in:  2n-by-2 table
-                 const double* x,    // in:  2n+1
-                 double* y);         // out: 2n+1, Q*x
+void rotateLower(std::ptrdiff_t n,  // columns of B
+                 const double* Q,   // in:  2n-by-2 table
+                 const double* x,   // in:  2n+1
+                 double* y);        // out: 2n+1, Q*x
 void rotateLowerT(std::ptrdiff_t n,
-                  const double* Q,   // in:  2n-by-2 table
-                  const double* x,   // in:  2n+1
-                  double* y);        // out: 2n+1, Q'*x
+                  const double* Q,  // in:  2n-by-2 table
+                  const double* x,  // in:  2n+1
+                  double* y);       // out: 2n+1, Q'*x
 
 }  // namespace bandqr
 

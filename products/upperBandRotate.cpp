@@ -7,6 +7,6 @@
 
 extern "C" BANDQR_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    bandqr::detail::productGateway("upperBandRotate", bandqr::detail::upperFamily, bandqr::rotateUpper,
-                                   nlhs, plhs, nrhs, prhs);
+    bandqr::detail::productGateway("upperBandRotate", bandqr::detail::upperFamily, bandqr::rotateUpper, nlhs,
+                                   plhs, nrhs, prhs);
 }

@@ -21,15 +21,15 @@
 #include <vector>
 
 struct BidiagonalSvd {
-    std::size_t n = 0, m = 0;        // columns and rows of B
-    std::vector<long double> s;      // singular values, n
-    std::vector<long double> bh;     // U'*b, n
-    long double b0 = 0;              // the square of b's part outside range(B)
-    std::vector<long double> V;      // right singular vectors, n-by-n column-major
+    std::size_t n = 0, m = 0;     // columns and rows of B
+    std::vector<long double> s;   // singular values, n
+    std::vector<long double> bh;  // U'*b, n
+    long double b0 = 0;           // the square of b's part outside range(B)
+    std::vector<long double> V;   // right singular vectors, n-by-n column-major
 };
 
-inline BidiagonalSvd bidiagonalSvd(bool lower, const std::vector<double>& gamma, const std::vector<double>& delta,
-                                   const std::vector<double>& b)
+inline BidiagonalSvd bidiagonalSvd(bool lower, const std::vector<double>& gamma,
+                                   const std::vector<double>& delta, const std::vector<double>& b)
 {
     BidiagonalSvd r;
     const std::size_t n = gamma.size(), m = lower ? n + 1 : n;
@@ -105,7 +105,8 @@ inline BidiagonalSvd bidiagonalSvd(bool lower, const std::vector<double>& gamma,
         for (std::size_t i = 0; i < n; ++i) {
             u[i + 1] = -u[i] * gamma[i] / delta[i];
             if (std::fabs(u[i + 1]) > 1e100L) {
-                for (std::size_t k = 0; k <= i + 1; ++k) u[k] *= 1e-100L;
+                for (std::size_t k = 0; k <= i + 1; ++k)
+                    u[k] *= 1e-100L;
             }
         }
         long double dot = 0, norm2 = 0;

@@ -43,17 +43,15 @@ namespace {
 // Rows of one block of the update: its t takes 16 KiB.
 constexpr std::size_t updateBlock = 2048;
 
-template <class L, int G>
-struct ReorthBody {
+template <class L, int G> struct ReorthBody {
     using V = typename L::V;
     // Registers of one column's eight partial sums.
     static constexpr int R = 8 / L::width;
 
     // Chunk sums of G columns over `rows` rows (at most dotChunk), from row
     // `offset` of w and of each column.
-    BANDQR_LANES_TARGET BANDQR_REORTH_INLINE static void group(const double* w, std::size_t offset,
-                                                                std::size_t rows,
-                                                                const double* const* columns, double* out)
+    BANDQR_LANES_TARGET BANDQR_REORTH_INLINE static void
+    group(const double* w, std::size_t offset, std::size_t rows, const double* const* columns, double* out)
     {
         V p[G][R];
         const double* q[G];
@@ -106,9 +104,8 @@ struct ReorthBody {
     // t(i) for the rows [from, from + rows) of one block: in lanes, then
     // the rows past the last whole register one by one.
     BANDQR_LANES_TARGET BANDQR_REORTH_INLINE static void block(double* w, std::size_t from, std::size_t rows,
-                                                                const double* const* columns,
-                                                                const double* h, std::size_t count,
-                                                                double* t)
+                                                               const double* const* columns, const double* h,
+                                                               std::size_t count, double* t)
     {
         const std::size_t whole = rows - rows % L::width;
         {

@@ -28,8 +28,8 @@ struct ReorthPath {
                  std::size_t count, double* out);
     // w(i) = w(i) - t(i) for the rows [from, to), t as the update states,
     // over columns[0..count) and h[0..count), count at least 1.
-    void (*update)(double* w, std::size_t from, std::size_t to, const double* const* columns,
-                   const double* h, std::size_t count);
+    void (*update)(double* w, std::size_t from, std::size_t to, const double* const* columns, const double* h,
+                   std::size_t count);
 };
 
 extern const ReorthPath reorthScalarPath;
@@ -59,8 +59,8 @@ void projectOutOn(const ReorthPath& path, int threads, double* w, std::size_t n,
                   std::size_t ldq, const std::size_t* first, const std::size_t* last, std::size_t blocks,
                   double* h);
 int reorthogonaliseOn(const ReorthPath& path, int threads, double* w, std::size_t n, const double* Q,
-                      std::size_t ldq, const std::size_t* first, const std::size_t* last,
-                      std::size_t blocks, double normBefore, double* normAfter, double* h);
+                      std::size_t ldq, const std::size_t* first, const std::size_t* last, std::size_t blocks,
+                      double normBefore, double* normAfter, double* h);
 double dotProductOn(const ReorthPath& path, const double* x, const double* y, std::size_t n);
 double twoNormOn(const ReorthPath& path, const double* x, std::size_t n);
 

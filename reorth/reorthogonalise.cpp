@@ -33,8 +33,8 @@
 #include <thread>
 #include <vector>
 
-#include "reorthPaths.h"
 #include "platform.h"  // usableCores
+#include "reorthPaths.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
 #include <xmmintrin.h>
@@ -129,8 +129,8 @@ constexpr std::size_t leastTileRows = 256;
 // update, whose tiles are ranges of rows.
 class Pass {
 public:
-    Pass(const ReorthPath& path, double* w, std::size_t n, const std::vector<const double*>& columns, double* h,
-         int threads)
+    Pass(const ReorthPath& path, double* w, std::size_t n, const std::vector<const double*>& columns,
+         double* h, int threads)
         : path_(path), w_(w), n_(n), columns_(columns), h_(h), k_(columns.size()),
           chunks_((n + dotChunk - 1) / dotChunk), columnTiles_((k_ + tileColumns - 1) / tileColumns),
           sums_(chunks_ * k_)
@@ -175,7 +175,8 @@ private:
             }
         }
         waitForSums();
-        for (std::size_t from = nextRows_.fetch_add(tileRows_); from < n_; from = nextRows_.fetch_add(tileRows_)) {
+        for (std::size_t from = nextRows_.fetch_add(tileRows_); from < n_;
+             from = nextRows_.fetch_add(tileRows_)) {
             path_.update(w_, from, std::min(n_, from + tileRows_), columns_.data(), h_, k_);
         }
     }
@@ -233,7 +234,8 @@ int reorthThreads(std::size_t n, std::size_t columns)
         return 1;
     }
     const double wanted = std::floor(work / workPerThread);
-    return static_cast<int>(std::min({wanted, static_cast<double>(detail::usableCores()), static_cast<double>(maxThreads)}));
+    return static_cast<int>(
+        std::min({wanted, static_cast<double>(detail::usableCores()), static_cast<double>(maxThreads)}));
 }
 
 double dotProductOn(const ReorthPath& path, const double* x, const double* y, std::size_t n)
@@ -306,8 +308,8 @@ std::vector<const double*> columnsOf(const double* Q, std::size_t ldq, const std
 
 // One pass; `sums` holds k doubles.  Allocates nothing that it cannot do
 // without.
-void pass(const ReorthPath& path, int threads, double* w, std::size_t n, const std::vector<const double*>& columns,
-          double* h, std::vector<double>& sums)
+void pass(const ReorthPath& path, int threads, double* w, std::size_t n,
+          const std::vector<const double*>& columns, double* h, std::vector<double>& sums)
 {
     if (n == 0) {
         std::fill(h, h + columns.size(), 0.0);
@@ -348,8 +350,8 @@ void projectOutOn(const ReorthPath& path, int threads, double* w, std::size_t n,
 }
 
 int reorthogonaliseOn(const ReorthPath& path, int threads, double* w, std::size_t n, const double* Q,
-                      std::size_t ldq, const std::size_t* first, const std::size_t* last,
-                      std::size_t blocks, double normBefore, double* normAfter, double* h)
+                      std::size_t ldq, const std::size_t* first, const std::size_t* last, std::size_t blocks,
+                      double normBefore, double* normAfter, double* h)
 {
     const std::vector<const double*> columns = columnsOf(Q, ldq, first, last, blocks);
     if (columns.empty()) {

@@ -70,8 +70,7 @@ void makeRotation(double& first,   // in: p, out: r
 // to apply the transpose.
 void applyRotation(double& first,   // in and out
                    double& second,  // in and out
-                   double c,
-                   double s);
+                   double c, double s);
 
 // How the general case of makeRotation selects its operands without a jump.
 // Where SSE2 is the floating-point unit (every x86-64 compiler), a mask from

@@ -6,8 +6,8 @@
 
 namespace bandqr::detail {
 
-void substGateway(const char* module, SubstKernel kernel,
-                  int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+void substGateway(const char* module, SubstKernel kernel, int nlhs, mxArray* plhs[], int nrhs,
+                  const mxArray* prhs[])
 {
     if (!countsOk(module, nlhs, nrhs, 3, 1)) {
         return;

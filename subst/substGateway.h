@@ -10,13 +10,12 @@
 
 namespace bandqr::detail {
 
-using SubstKernel = void (*)(std::ptrdiff_t, const double*, const double*, const double*,
-                             double*);
+using SubstKernel = void (*)(std::ptrdiff_t, const double*, const double*, const double*, double*);
 
 // Checks, in order: the counts (three in, one out), gamma, delta (n-1
 // entries, examined only when n > 1), b; creates y and calls the kernel once.
-void substGateway(const char* module, SubstKernel kernel,
-                  int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void substGateway(const char* module, SubstKernel kernel, int nlhs, mxArray* plhs[], int nrhs,
+                  const mxArray* prhs[]);
 
 }  // namespace bandqr::detail
 

@@ -5,8 +5,7 @@
 
 namespace bandqr {
 
-void substLower(std::ptrdiff_t n, const double* gamma, const double* delta,
-                const double* b, double* y)
+void substLower(std::ptrdiff_t n, const double* gamma, const double* delta, const double* b, double* y)
 {
     y[0] = b[0] / gamma[0];
     for (std::ptrdiff_t i = 1; i < n; ++i) {

@@ -5,8 +5,7 @@
 
 namespace bandqr {
 
-void substUpper(std::ptrdiff_t n, const double* gamma, const double* delta,
-                const double* b, double* y)
+void substUpper(std::ptrdiff_t n, const double* gamma, const double* delta, const double* b, double* y)
 {
     y[n - 1] = b[n - 1] / gamma[n - 1];
     for (std::ptrdiff_t i = n - 2; i >= 0; --i) {

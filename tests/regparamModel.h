@@ -28,8 +28,12 @@ using namespace bandqr;
 
 // A field of options: a row of doubles, or text.
 struct OptionValue {
-    OptionValue(std::string field, std::vector<double> values) : name(std::move(field)), numbers(std::move(values)) {}
-    OptionValue(std::string field, std::initializer_list<double> values) : name(std::move(field)), numbers(values) {}
+    OptionValue(std::string field, std::vector<double> values)
+        : name(std::move(field)), numbers(std::move(values))
+    {}
+    OptionValue(std::string field, std::initializer_list<double> values)
+        : name(std::move(field)), numbers(values)
+    {}
     static OptionValue word(std::string field, std::string chars)
     {
         OptionValue v(std::move(field), std::vector<double>());
@@ -58,7 +62,8 @@ inline double scalarOption(const OptionList& options, const std::string& name, d
     return v != nullptr ? v->numbers[0] : otherwise;
 }
 
-inline std::string textOption(const OptionList& options, const std::string& name, const std::string& otherwise)
+inline std::string textOption(const OptionList& options, const std::string& name,
+                              const std::string& otherwise)
 {
     const OptionValue* v = optionNamed(options, name);
     return v != nullptr ? v->text : otherwise;
@@ -67,7 +72,19 @@ inline std::string textOption(const OptionList& options, const std::string& name
 // What each option takes, and which calls take it: both, a hybrid step
 // only, or a choice only (a step sets these itself).  what is the text of
 // "options.<name> must be <what>."
-enum class OptionKind { positive, nonnegative, weight, count, integer, range, points, flag, vector, search, stop };
+enum class OptionKind {
+    positive,
+    nonnegative,
+    weight,
+    count,
+    integer,
+    range,
+    points,
+    flag,
+    vector,
+    search,
+    stop
+};
 enum class OptionScope { both, step, choice };
 struct OptionRule {
     const char* name;
@@ -85,7 +102,8 @@ inline const OptionRule optionRules[] = {
     {"tolerance", OptionKind::positive, OptionScope::both, "a positive finite scalar"},
     {"refine", OptionKind::flag, OptionScope::both, "0 or 1"},
     {"strict", OptionKind::flag, OptionScope::choice, "0 or 1"},
-    {"xtrue", OptionKind::vector, OptionScope::both, "a real double vector of finite values, one per column of B"},
+    {"xtrue", OptionKind::vector, OptionScope::both,
+     "a real double vector of finite values, one per column of B"},
     {"outside", OptionKind::nonnegative, OptionScope::choice, "a finite scalar >= 0"},
     {"mu", OptionKind::nonnegative, OptionScope::both, "a finite scalar >= 0"},
     {"threads", OptionKind::integer, OptionScope::both, "0 (automatic) or a positive integer"},
@@ -116,7 +134,7 @@ inline const char* const searchWords[] = {"full", "follow"};
 inline const char* const stopWords[] = {"none", "gcv", "discrepancy", "change"};
 
 inline const char* const ruleNames[] = {"gcv", "wgcv", "lcurve", "discrepancy", "optimal", "fixed"};
-inline const ChoiceRule ruleValues[] = {ChoiceRule::gcv, ChoiceRule::wgcv, ChoiceRule::lcurve,
+inline const ChoiceRule ruleValues[] = {ChoiceRule::gcv,         ChoiceRule::wgcv,    ChoiceRule::lcurve,
                                         ChoiceRule::discrepancy, ChoiceRule::optimal, ChoiceRule::fixed};
 
 inline ChoiceRule ruleNamed(const std::string& rule)
@@ -169,9 +187,10 @@ inline HybridSettings hybridSettings(const std::string& rule, const OptionList& 
     h.modifiedGcv = scalarOption(o, "modgcv", 0.0) != 0.0;
     h.dataRows = scalarOption(o, "dataRows", 0.0);
     const std::string stop = textOption(o, "stop", "none");
-    h.stop = stop == "gcv" ? HybridStop::gcv
+    h.stop = stop == "gcv"           ? HybridStop::gcv
              : stop == "discrepancy" ? HybridStop::discrepancy
-             : stop == "change" ? HybridStop::change : HybridStop::none;
+             : stop == "change"      ? HybridStop::change
+                                     : HybridStop::none;
     h.stopTolerance = scalarOption(o, "stoptol", 1e-6);
     h.window = std::ptrdiff_t(std::min(scalarOption(o, "window", 3.0), 1e6));
     h.projection = h.choice.xtrue;
@@ -179,14 +198,40 @@ inline HybridSettings hybridSettings(const std::string& rule, const OptionList& 
     return h;
 }
 
-inline const char* const infoNames[] = {
-    "mu", "rho", "eta", "trace", "residualTrace", "gcv", "curvature", "value", "chosen", "rhoChosen", "etaChosen",
-    "traceChosen", "residualTraceChosen", "dEta2Chosen", "gcvChosen", "curvatureChosen", "valueChosen", "weight",
-    "omega", "sigmaMin", "rho0", "bNorm", "index", "edge", "flat", "unattained", "evaluations", "how", "failure",
-    "message"};
+inline const char* const infoNames[] = {"mu",
+                                        "rho",
+                                        "eta",
+                                        "trace",
+                                        "residualTrace",
+                                        "gcv",
+                                        "curvature",
+                                        "value",
+                                        "chosen",
+                                        "rhoChosen",
+                                        "etaChosen",
+                                        "traceChosen",
+                                        "residualTraceChosen",
+                                        "dEta2Chosen",
+                                        "gcvChosen",
+                                        "curvatureChosen",
+                                        "valueChosen",
+                                        "weight",
+                                        "omega",
+                                        "sigmaMin",
+                                        "rho0",
+                                        "bNorm",
+                                        "index",
+                                        "edge",
+                                        "flat",
+                                        "unattained",
+                                        "evaluations",
+                                        "how",
+                                        "failure",
+                                        "message"};
 constexpr int choiceFields = 30;
 // A step's info is lean (its row holds the step's quantities).
-inline const char* const stepInfoNames[] = {"how", "failure", "message", "evaluations", "stop", "reason", "best"};
+inline const char* const stepInfoNames[] = {"how",  "failure", "message", "evaluations",
+                                            "stop", "reason",  "best"};
 constexpr int stepFields = 7;
 
 // The argument a failure names.
@@ -204,9 +249,10 @@ inline std::string failureWord(ChoiceFailure failure)
 
 inline std::string stopWord(HybridStop stop)
 {
-    return stop == HybridStop::gcv ? "gcv"
+    return stop == HybridStop::gcv           ? "gcv"
            : stop == HybridStop::discrepancy ? "discrepancy"
-           : stop == HybridStop::change ? "change" : "";
+           : stop == HybridStop::change      ? "change"
+                                             : "";
 }
 
 // What info holds: per field in order, its name, and its values (a column)
@@ -255,10 +301,25 @@ inline InfoModel infoOf(const ChoiceResult& r, const std::vector<std::vector<dou
         m.number(infoNames[f], grid != nullptr ? (*grid)[std::size_t(f)] : std::vector<double>());
     }
     const ChoicePoint& p = r.chosen;
-    const double scalars[] = {p.mu, p.rho, p.eta, p.trace, p.residualTrace, p.dEta2, p.gcv, p.curvature, p.value,
-                              r.weight, r.omega, r.sigmaMin, r.rho0, r.bNorm,
-                              r.index >= 0 ? double(r.index + 1) : nan, double(r.edge), double(r.flat),
-                              double(r.unattained), double(r.evaluations)};
+    const double scalars[] = {p.mu,
+                              p.rho,
+                              p.eta,
+                              p.trace,
+                              p.residualTrace,
+                              p.dEta2,
+                              p.gcv,
+                              p.curvature,
+                              p.value,
+                              r.weight,
+                              r.omega,
+                              r.sigmaMin,
+                              r.rho0,
+                              r.bNorm,
+                              r.index >= 0 ? double(r.index + 1) : nan,
+                              double(r.edge),
+                              double(r.flat),
+                              double(r.unattained),
+                              double(r.evaluations)};
     for (int f = 0; f < 19; ++f) {
         m.number(infoNames[8 + f], {scalars[f]});
     }
@@ -284,12 +345,14 @@ inline std::string infoDifference(const mxArray* info, const InfoModel& m)
     }
     const int fields = int(m.names.size());
     if (mxGetNumberOfFields(info) != fields) {
-        return "info has " + std::to_string(mxGetNumberOfFields(info)) + " fields, not " + std::to_string(fields);
+        return "info has " + std::to_string(mxGetNumberOfFields(info)) + " fields, not " +
+               std::to_string(fields);
     }
     for (int f = 0; f < fields; ++f) {
         const std::string& name = m.names[std::size_t(f)];
         if (name != mxGetFieldNameByNumber(info, f)) {
-            return "field " + std::to_string(f + 1) + " is " + mxGetFieldNameByNumber(info, f) + ", not " + name;
+            return "field " + std::to_string(f + 1) + " is " + mxGetFieldNameByNumber(info, f) + ", not " +
+                   name;
         }
         const mxArray* value = mxGetField(info, 0, name.c_str());
         if (value == nullptr) {
@@ -311,7 +374,8 @@ inline std::string infoDifference(const mxArray* info, const InfoModel& m)
         for (std::size_t e = 0; e < got.size(); ++e) {
             if (hostIsUnwritten(got[e]) || !sameValue(got[e], expected[e])) {
                 char text[128];
-                std::snprintf(text, sizeof text, "%s(%zu) is %a, not %a", name.c_str(), e + 1, got[e], expected[e]);
+                std::snprintf(text, sizeof text, "%s(%zu) is %a, not %a", name.c_str(), e + 1, got[e],
+                              expected[e]);
                 return text;
             }
         }

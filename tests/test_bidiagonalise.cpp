@@ -78,7 +78,8 @@ GkbRun bidiagonalise(const Dense& A, const Vec& b, double k, double fullSteps, b
     }
     GkbRun r;
     r.steps = bandqr::bidiagonaliseStepsDone(state.data());
-    r.alpha.assign(bandqr::bidiagonaliseAlpha(state.data()), bandqr::bidiagonaliseAlpha(state.data()) + r.steps);
+    r.alpha.assign(bandqr::bidiagonaliseAlpha(state.data()),
+                   bandqr::bidiagonaliseAlpha(state.data()) + r.steps);
     r.beta.assign(bandqr::bidiagonaliseBeta(state.data()), bandqr::bidiagonaliseBeta(state.data()) + r.steps);
     r.U.assign(U.begin(), U.begin() + std::ptrdiff_t((r.steps + 1) * m));
     r.V.assign(V.begin(), V.begin() + std::ptrdiff_t(r.steps * n));
@@ -163,7 +164,7 @@ struct ModeCase {
     double fullSteps;
     bool partial;
     double orthogonality;  // the bound on the loss of U and V
-    double residual;  // a partial pass removes up to sqrt(eps) of a vector
+    double residual;       // a partial pass removes up to sqrt(eps) of a vector
 };
 
 TEST(Bidiagonalise, EachModeKeepsTheRelationAndItsOrthogonality)

@@ -46,7 +46,10 @@ const mxArray* make(Inputs& inputs, const std::string& text)
 
 const ErrorCase errorCases[] = {
     {name, 3, {"1x1", "1x1"}, "lowerBandBidiagonalise requires one, four or five input arguments."},
-    {name, 2, {"6x1", "1x1", "1x1", "[0 0]", "1x1"}, "lowerBandBidiagonalise requires three output arguments."},
+    {name,
+     2,
+     {"6x1", "1x1", "1x1", "[0 0]", "1x1"},
+     "lowerBandBidiagonalise requires three output arguments."},
     // Start: b, n, k, reorth, keepU.
     {name, 3, {"1x6", "1x1", "1x1", "[0 0]", "1x1"}, "b must be an m-by-1 matrix, m >= 1."},
     {name, 3, {"0x1", "1x1", "1x1", "[0 0]", "1x1"}, "b must be an m-by-1 matrix, m >= 1."},
@@ -58,21 +61,42 @@ const ErrorCase errorCases[] = {
     {name, 3, {"6x1", "1x1", "[0]", "[0 0]", "1x1"}, "k must be a positive integer or Inf."},
     {name, 3, {"6x1", "1x1", "[-inf]", "[0 0]", "1x1"}, "k must be a positive integer or Inf."},
     {name, 3, {"6x1", "1x1", "[nan]", "[0 0]", "1x1"}, "k must be a positive integer or Inf."},
-    {name, 3, {"6x1", "1x1", "1x1", "[0 2]", "1x1"},
+    {name,
+     3,
+     {"6x1", "1x1", "1x1", "[0 2]", "1x1"},
      "reorth must be [fullSteps partial]: a count of steps or Inf, and 0 or 1."},
-    {name, 3, {"6x1", "1x1", "1x1", "[-1 0]", "1x1"},
+    {name,
+     3,
+     {"6x1", "1x1", "1x1", "[-1 0]", "1x1"},
      "reorth must be [fullSteps partial]: a count of steps or Inf, and 0 or 1."},
-    {name, 3, {"6x1", "1x1", "1x1", "[0 0]'", "1x1"},
+    {name,
+     3,
+     {"6x1", "1x1", "1x1", "[0 0]'", "1x1"},
      "reorth must be [fullSteps partial]: a count of steps or Inf, and 0 or 1."},
     {name, 3, {"6x1", "1x1", "1x1", "[0 0]", "[2]"}, "keepU must be 0 or 1."},
     {name, 3, {"6x1", "1x1", "1x1", "[0 0]", "logical:1x1"}, "keepU must be 0 or 1."},
     // Advance: state, U, V, y.
-    {name, 3, {"stateLength-1", "6x1", "5x0", "5x1"}, "state must be a state that lowerBandBidiagonalise returned."},
-    {name, 3, {"[1 2 3]'", "6x1", "5x0", "5x1"}, "state must be a state that lowerBandBidiagonalise returned."},
+    {name,
+     3,
+     {"stateLength-1", "6x1", "5x0", "5x1"},
+     "state must be a state that lowerBandBidiagonalise returned."},
+    {name,
+     3,
+     {"[1 2 3]'", "6x1", "5x0", "5x1"},
+     "state must be a state that lowerBandBidiagonalise returned."},
     {name, 3, {"1x1"}, "state must be a state that lowerBandBidiagonalise returned."},
-    {name, 3, {"state:v", "5x1", "5x0", "6x1"}, "U must be a real double matrix of m rows holding u(1), ..., u(j)."},
-    {name, 3, {"state:v", "6x0", "5x0", "6x1"}, "U must be a real double matrix of m rows holding u(1), ..., u(j)."},
-    {name, 3, {"state", "6x1", "4x0", "5x1"}, "V must be a real double matrix of n rows holding v(1), ..., v(j-1)."},
+    {name,
+     3,
+     {"state:v", "5x1", "5x0", "6x1"},
+     "U must be a real double matrix of m rows holding u(1), ..., u(j)."},
+    {name,
+     3,
+     {"state:v", "6x0", "5x0", "6x1"},
+     "U must be a real double matrix of m rows holding u(1), ..., u(j)."},
+    {name,
+     3,
+     {"state", "6x1", "4x0", "5x1"},
+     "V must be a real double matrix of n rows holding v(1), ..., v(j-1)."},
     {name, 3, {"state", "6x1", "5x0", "6x1"}, "y must be A'*u, an n-by-1 matrix."},
     {name, 3, {"state:v", "6x1", "5x1", "5x1"}, "y must be A*v, an m-by-1 matrix."},
     {name, 3, {"state", "6x1", "5x0", "single:5x1"}, "y must be a real double matrix."},
@@ -148,8 +172,9 @@ TEST(BidiagonaliseGateway, ARunGivesTheDriversBitsAndKeepsItsInputs)
         j += asked == bandqr::bidiagonaliseTimesT ? 1 : 0;
         x = product(asked == bandqr::bidiagonaliseTimesT, x);
         ask = bandqr::bidiagonaliseAdvance(state.data(), U.data(), V.data(), x.data());
-        std::copy(x.begin(), x.end(), (asked == bandqr::bidiagonaliseTimesT ? V.begin() + std::ptrdiff_t((j - 1) * n)
-                                                                          : U.begin() + std::ptrdiff_t(j * m)));
+        std::copy(x.begin(), x.end(),
+                  (asked == bandqr::bidiagonaliseTimesT ? V.begin() + std::ptrdiff_t((j - 1) * n)
+                                                        : U.begin() + std::ptrdiff_t(j * m)));
     }
     // Through the module, the host holding U and V as the toolbox does.
     Inputs inputs;
@@ -180,8 +205,8 @@ TEST(BidiagonaliseGateway, ARunGivesTheDriversBitsAndKeepsItsInputs)
     mxArray* info = nullptr;
     Inputs last;
     out = call({last.column(hostState)}, &info);
-    EXPECT_TRUE(sameDoubles(out[0], Vec(bandqr::bidiagonaliseAlpha(state.data()),
-                                        bandqr::bidiagonaliseAlpha(state.data()) + k)));
+    EXPECT_TRUE(sameDoubles(
+        out[0], Vec(bandqr::bidiagonaliseAlpha(state.data()), bandqr::bidiagonaliseAlpha(state.data()) + k)));
     char stop[8] = {0};
     mxGetString(mxGetField(info, 0, "stop"), stop, sizeof stop);
     EXPECT_STREQ(stop, "k");

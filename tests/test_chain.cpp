@@ -44,8 +44,9 @@ ChainResult chain(bool lower, const Vec& gamma, const Vec& delta, double mu, con
                           {qr.outputs[0], inputs.column(stacked)});
     EXPECT_FALSE(z.failed) << z.message;
     const Vec zv = hostValues(z.outputs[0]);
-    HostCall y = hostCall(module("upperBandSubst"), 1,
-                          {qr.outputs[1], qr.outputs[2], inputs.column(Vec(zv.begin(), zv.begin() + long(n)))});
+    HostCall y = hostCall(
+        module("upperBandSubst"), 1,
+        {qr.outputs[1], qr.outputs[2], inputs.column(Vec(zv.begin(), zv.begin() + long(n)))});
     EXPECT_FALSE(y.failed) << y.message;
     ChainResult result{hostValues(y.outputs[0]), 0};
     for (std::size_t i = n; i < zv.size(); ++i) {
@@ -64,11 +65,15 @@ TEST(Chain, AgreesWithDenseReferenceOnWellConditionedProblems)
     for (bool lower : {false, true}) {
         for (std::size_t n : {1, 2, 3, 10, 60, 150}) {
             for (double mu : {0.0, 1e-3, 0.5, 4.0}) {
-                SCOPED_TRACE(::testing::Message() << (lower ? "lower" : "upper") << " n=" << n << " mu=" << mu);
+                SCOPED_TRACE(::testing::Message()
+                             << (lower ? "lower" : "upper") << " n=" << n << " mu=" << mu);
                 Vec gamma(n), delta(lower ? n : n - 1), b(lower ? n + 1 : n);
-                for (double& v : gamma) v = diagonal(random) * (random() % 2 ? 1 : -1);
-                for (double& v : delta) v = offDiagonal(random);
-                for (double& v : b) v = rhs(random);
+                for (double& v : gamma)
+                    v = diagonal(random) * (random() % 2 ? 1 : -1);
+                for (double& v : delta)
+                    v = offDiagonal(random);
+                for (double& v : b)
+                    v = rhs(random);
                 const ChainResult got = chain(lower, gamma, delta, mu, b);
                 const DampedSolution ref = dampedLeastSquares(lower, gamma, delta, mu, b);
                 long double diff = 0, size = 0, bb = 0;
@@ -76,7 +81,8 @@ TEST(Chain, AgreesWithDenseReferenceOnWellConditionedProblems)
                     diff += (got.y[i] - ref.y[i]) * (got.y[i] - ref.y[i]);
                     size += ref.y[i] * ref.y[i];
                 }
-                for (double v : b) bb += v * v;
+                for (double v : b)
+                    bb += v * v;
                 EXPECT_LE(std::sqrt(diff / size), 1e-12);
                 // The minimum, relative to ||b||^2 (it is 0 for a square B and mu = 0).
                 EXPECT_LE(std::fabs(got.minimum - ref.minimum) / bb, 1e-12);
@@ -109,7 +115,10 @@ Vec wideValues(std::mt19937_64& random, std::size_t count)
 // measures; the bound holds there too (the memcheck preset runs it so).
 double backwardError(bool lower, const Vec& gamma, const Vec& delta, double mu, const Factored& f)
 {
-    struct Entry { std::ptrdiff_t column; long double value; };
+    struct Entry {
+        std::ptrdiff_t column;
+        long double value;
+    };
     using Row = std::vector<Entry>;
     const std::ptrdiff_t n = std::ptrdiff_t(gamma.size());
     const std::ptrdiff_t rowsOfB = lower ? n + 1 : n;
@@ -130,7 +139,8 @@ double backwardError(bool lower, const Vec& gamma, const Vec& delta, double mu, 
     }
     auto at = [](Row& r, std::ptrdiff_t column) -> long double& {
         for (Entry& e : r) {
-            if (e.column == column) return e.value;
+            if (e.column == column)
+                return e.value;
         }
         r.push_back({column, 0});
         return r.back().value;
@@ -151,8 +161,10 @@ double backwardError(bool lower, const Vec& gamma, const Vec& delta, double mu, 
         Row& u = rows[std::size_t(first)];
         Row& v = rows[std::size_t(second)];
         std::vector<std::ptrdiff_t> columns;
-        for (const Entry& e : u) columns.push_back(e.column);
-        for (const Entry& e : v) columns.push_back(e.column);
+        for (const Entry& e : u)
+            columns.push_back(e.column);
+        for (const Entry& e : v)
+            columns.push_back(e.column);
         for (std::ptrdiff_t j : columns) {
             at(u, j);
             at(v, j);
@@ -166,13 +178,16 @@ double backwardError(bool lower, const Vec& gamma, const Vec& delta, double mu, 
         }
         long double& residual = at(v, column);
         error[std::size_t(column)] += residual * residual;
-        v.erase(std::remove_if(v.begin(), v.end(), [&](const Entry& e) { return e.column == column; }), v.end());
+        v.erase(std::remove_if(v.begin(), v.end(), [&](const Entry& e) { return e.column == column; }),
+                v.end());
     }
     for (std::ptrdiff_t i = 0; i < rowsOfB + n; ++i) {
         for (const Entry& e : rows[std::size_t(i)]) {
             long double expected = 0;
-            if (i < n && e.column == i) expected = f.g[std::size_t(i)];
-            if (i < n && e.column == i + 1) expected = f.d[std::size_t(i)];
+            if (i < n && e.column == i)
+                expected = f.g[std::size_t(i)];
+            if (i < n && e.column == i + 1)
+                expected = f.d[std::size_t(i)];
             const long double diff = e.value - expected;
             error[std::size_t(e.column)] += diff * diff;
         }
@@ -190,7 +205,8 @@ TEST(Factorization, BackwardErrorOnWidelyScaledInputs)
     for (bool lower : {false, true}) {
         for (std::size_t n : {1, 2, 17, 1000, 100000}) {
             for (double mu : {0.0, 1e-100, 1.0, 3e120}) {
-                SCOPED_TRACE(::testing::Message() << (lower ? "lower" : "upper") << " n=" << n << " mu=" << mu);
+                SCOPED_TRACE(::testing::Message()
+                             << (lower ? "lower" : "upper") << " n=" << n << " mu=" << mu);
                 const Vec gamma = wideValues(random, n);
                 const Vec delta = wideValues(random, lower ? n : n - 1);
                 const Factored f = factor(lower, gamma, delta, mu);
@@ -215,7 +231,8 @@ TEST(Factorization, ProductsUndoEachOther)
             const Vec delta = wideValues(random, lower ? n : n - 1);
             const Factored f = factor(lower, gamma, delta, 1.0);
             Vec x(lower ? 2 * n + 1 : 2 * n), once(x.size()), twice(x.size()), back(x.size());
-            for (double& v : x) v = normal(random);
+            for (double& v : x)
+                v = normal(random);
             const auto ptrdiff = std::ptrdiff_t(n);
             (lower ? rotateLowerT : rotateUpperT)(ptrdiff, f.Q.data(), x.data(), once.data());
             (lower ? rotateLower : rotateUpper)(ptrdiff, f.Q.data(), once.data(), twice.data());

@@ -54,8 +54,9 @@ Choice choose(const Bidiagonal& p, const ChoiceSettings& s)
     for (Vec* v : {&c.mu, &c.rho, &c.eta, &c.trace, &c.residualTrace, &c.gcv, &c.curvature, &c.value}) {
         v->assign(P, -1.0);
     }
-    const ChoiceGrid grid{c.mu.data(), c.rho.data(), c.eta.data(), c.trace.data(), c.residualTrace.data(),
-                          c.gcv.data(), c.curvature.data(), c.value.data()};
+    const ChoiceGrid grid{c.mu.data(),        c.rho.data(),           c.eta.data(),
+                          c.trace.data(),     c.residualTrace.data(), c.gcv.data(),
+                          c.curvature.data(), c.value.data()};
     Vec work(chooseWorkSize(p.lower, sizeOf(p), s.points, s.threads));
     EXPECT_EQ(0, chooseMu(p.lower, sizeOf(p), p.gamma.data(), p.delta.empty() ? nullptr : p.delta.data(),
                           p.b.data(), s, grid, c.result, work.data()));
@@ -76,7 +77,8 @@ Bidiagonal illPosed(bool lower, std::ptrdiff_t n, double decades, std::uint64_t 
 {
     std::mt19937_64 random(seed);
     std::uniform_real_distribution<double> uniform(0.5, 1.5);
-    Bidiagonal p{lower, Vec(std::size_t(n)), Vec(std::size_t(lower ? n : n - 1)), Vec(std::size_t(lower ? n + 1 : n), 0.0)};
+    Bidiagonal p{lower, Vec(std::size_t(n)), Vec(std::size_t(lower ? n : n - 1)),
+                 Vec(std::size_t(lower ? n + 1 : n), 0.0)};
     for (std::ptrdiff_t i = 0; i < n; ++i) {
         p.gamma[std::size_t(i)] = std::pow(10.0, -decades * double(i) / double(n)) * uniform(random);
     }
@@ -91,8 +93,8 @@ Bidiagonal illPosed(bool lower, std::ptrdiff_t n, double decades, std::uint64_t 
     return p;
 }
 
-long double referenceValue(const BidiagonalSvd& r, ChoiceRule rule, long double mu, long double m, long double w,
-                           const Vec& xtrue)
+long double referenceValue(const BidiagonalSvd& r, ChoiceRule rule, long double mu, long double m,
+                           long double w, const Vec& xtrue)
 {
     switch (rule) {
     case ChoiceRule::gcv:
@@ -106,8 +108,8 @@ long double referenceValue(const BidiagonalSvd& r, ChoiceRule rule, long double 
 // The rule's optimum on the singular values: the grid's pick (the chosen
 // grid point, the same grid), refined by golden sections in long double
 // between its neighbours.
-long double referenceMu(const BidiagonalSvd& r, ChoiceRule rule, const Choice& c, long double m, long double w,
-                        const Vec& xtrue)
+long double referenceMu(const BidiagonalSvd& r, ChoiceRule rule, const Choice& c, long double m,
+                        long double w, const Vec& xtrue)
 {
     const std::ptrdiff_t i = c.result.index;
     long double a = std::log((long double)c.mu[std::size_t(i - 1)]);
@@ -139,34 +141,36 @@ TEST(Choice, GridQuantitiesAgreeWithTheSvd)
     // G = rho^2/(m - nullity - w*t)^2, without and with a null-space
     // component's degrees of freedom.
     for (const double nullity : {0.0, 3.0})
-    for (bool lower : {false, true}) {
-        const Bidiagonal p = illPosed(lower, 40, 8, 1);
-        const BidiagonalSvd r = bidiagonalSvd(lower, p.gamma, p.delta, p.b);
-        ChoiceSettings s = settingsFor(ChoiceRule::gcv);
-        s.weight = 0.7;
-        s.rows = 55;
-        s.nullity = nullity;
-        const Choice c = choose(p, s);
-        ASSERT_EQ(c.result.failure, ChoiceFailure::none);
-        double bNorm = 0;
-        for (double v : p.b) bNorm += v * v;
-        bNorm = std::sqrt(bNorm);
-        for (std::size_t i = 0; i < c.mu.size(); i += 3) {
-            SCOPED_TRACE(::testing::Message() << (lower ? "lower" : "upper") << " nullity " << nullity
-                                              << " mu = " << c.mu[i]);
-            const SvdQuantities q = svdQuantities(r, c.mu[i]);
-            // rho to rounding of the residual's entries, about eps*||b||.
-            EXPECT_LE(std::fabs(c.rho[i] - double(q.rho)), 1e-12 * double(q.rho) + 1e-13 * bNorm);
-            EXPECT_LE(std::fabs(c.eta[i] - double(q.eta)), 1e-9 * double(q.eta));
-            EXPECT_LE(std::fabs(c.trace[i] - double(q.t)), 1e-12 * 40);
-            EXPECT_LE(std::fabs(c.residualTrace[i] - double(q.residualTrace)), 1e-12 * double(q.residualTrace));
-            const double G = double(svdGcv(r, c.mu[i], 55, 0.7, nullity));
-            // G to twice rho's relative accuracy.
-            EXPECT_LE(std::fabs(c.gcv[i] - G), (1e-10 + 3e-13 * bNorm / double(q.rho)) * G);
-            const double kappa = double(svdCurvature(r, c.mu[i]));
-            EXPECT_LE(std::fabs(c.curvature[i] - kappa), 1e-8 * std::max(1.0, std::fabs(kappa)));
+        for (bool lower : {false, true}) {
+            const Bidiagonal p = illPosed(lower, 40, 8, 1);
+            const BidiagonalSvd r = bidiagonalSvd(lower, p.gamma, p.delta, p.b);
+            ChoiceSettings s = settingsFor(ChoiceRule::gcv);
+            s.weight = 0.7;
+            s.rows = 55;
+            s.nullity = nullity;
+            const Choice c = choose(p, s);
+            ASSERT_EQ(c.result.failure, ChoiceFailure::none);
+            double bNorm = 0;
+            for (double v : p.b)
+                bNorm += v * v;
+            bNorm = std::sqrt(bNorm);
+            for (std::size_t i = 0; i < c.mu.size(); i += 3) {
+                SCOPED_TRACE(::testing::Message()
+                             << (lower ? "lower" : "upper") << " nullity " << nullity << " mu = " << c.mu[i]);
+                const SvdQuantities q = svdQuantities(r, c.mu[i]);
+                // rho to rounding of the residual's entries, about eps*||b||.
+                EXPECT_LE(std::fabs(c.rho[i] - double(q.rho)), 1e-12 * double(q.rho) + 1e-13 * bNorm);
+                EXPECT_LE(std::fabs(c.eta[i] - double(q.eta)), 1e-9 * double(q.eta));
+                EXPECT_LE(std::fabs(c.trace[i] - double(q.t)), 1e-12 * 40);
+                EXPECT_LE(std::fabs(c.residualTrace[i] - double(q.residualTrace)),
+                          1e-12 * double(q.residualTrace));
+                const double G = double(svdGcv(r, c.mu[i], 55, 0.7, nullity));
+                // G to twice rho's relative accuracy.
+                EXPECT_LE(std::fabs(c.gcv[i] - G), (1e-10 + 3e-13 * bNorm / double(q.rho)) * G);
+                const double kappa = double(svdCurvature(r, c.mu[i]));
+                EXPECT_LE(std::fabs(c.curvature[i] - kappa), 1e-8 * std::max(1.0, std::fabs(kappa)));
+            }
         }
-    }
 }
 
 TEST(Choice, EveryRuleFindsTheOptimumOfItsFunctionOnTheSvd)
@@ -179,9 +183,10 @@ TEST(Choice, EveryRuleFindsTheOptimumOfItsFunctionOnTheSvd)
             for (std::size_t i = 0; i < xtrue.size(); ++i) {
                 xtrue[i] = std::pow(10.0, -0.1 * double(i)) * std::cos(double(i));
             }
-            for (ChoiceRule rule : {ChoiceRule::gcv, ChoiceRule::lcurve, ChoiceRule::optimal, ChoiceRule::wgcv}) {
-                SCOPED_TRACE(::testing::Message() << (lower ? "lower" : "upper") << " seed " << seed << " rule "
-                                                  << int(rule));
+            for (ChoiceRule rule :
+                 {ChoiceRule::gcv, ChoiceRule::lcurve, ChoiceRule::optimal, ChoiceRule::wgcv}) {
+                SCOPED_TRACE(::testing::Message()
+                             << (lower ? "lower" : "upper") << " seed " << seed << " rule " << int(rule));
                 ChoiceSettings s = settingsFor(rule);
                 s.xtrue = xtrue.data();
                 const Choice c = choose(p, s);
@@ -212,7 +217,8 @@ TEST(Choice, DiscrepancyRootAgreesWithTheSvd)
         const BidiagonalSvd r = bidiagonalSvd(lower, p.gamma, p.delta, p.b);
         const double rho0 = double(svdQuantities(r, 0).rho);
         double bNorm = 0;
-        for (double v : p.b) bNorm += v * v;
+        for (double v : p.b)
+            bNorm += v * v;
         bNorm = std::sqrt(bNorm);
         for (double fraction : {1e-6, 1e-3, 0.1, 0.5, 0.99}) {
             ChoiceSettings s = settingsFor(ChoiceRule::discrepancy);
@@ -268,7 +274,8 @@ TEST(Choice, SmallestSingularValueAndAdaptiveWeightAgreeWithTheSvd)
 
 std::vector<ChoiceRule> everyRule()
 {
-    return {ChoiceRule::gcv, ChoiceRule::wgcv, ChoiceRule::lcurve, ChoiceRule::discrepancy, ChoiceRule::optimal};
+    return {ChoiceRule::gcv, ChoiceRule::wgcv, ChoiceRule::lcurve, ChoiceRule::discrepancy,
+            ChoiceRule::optimal};
 }
 
 ChoiceSettings ruleSettings(ChoiceRule rule, const Bidiagonal& p, const Vec& xtrue)
@@ -297,9 +304,11 @@ TEST(Choice, ScalingBOrBByPowersOfTwoScalesTheAnswerExactly)
             ASSERT_EQ(base.result.failure, ChoiceFailure::none);
             for (int e : {-1000, -530, 530, 1000}) {
                 Bidiagonal q = p;
-                for (double& v : q.b) v = std::ldexp(v, e);
+                for (double& v : q.b)
+                    v = std::ldexp(v, e);
                 Vec xq(xtrue);
-                for (double& v : xq) v = std::ldexp(v, e);
+                for (double& v : xq)
+                    v = std::ldexp(v, e);
                 ChoiceSettings t = s;
                 t.target = std::ldexp(s.target, e);
                 t.xtrue = xq.data();
@@ -310,10 +319,13 @@ TEST(Choice, ScalingBOrBByPowersOfTwoScalesTheAnswerExactly)
             }
             for (int e : {-600, 600}) {
                 Bidiagonal q = p;
-                for (double& v : q.gamma) v = std::ldexp(v, e);
-                for (double& v : q.delta) v = std::ldexp(v, e);
+                for (double& v : q.gamma)
+                    v = std::ldexp(v, e);
+                for (double& v : q.delta)
+                    v = std::ldexp(v, e);
                 Vec xq(xtrue);
-                for (double& v : xq) v = std::ldexp(v, -e);
+                for (double& v : xq)
+                    v = std::ldexp(v, -e);
                 ChoiceSettings t = s;
                 t.xtrue = xq.data();
                 const Choice c = choose(q, t);
@@ -346,7 +358,8 @@ TEST(Choice, TheLCurveOnARangeFarBeyondTheDataFindsTheDefaultsCorner)
         EXPECT_EQ(wide.mu.front(), 1e-300);
         EXPECT_EQ(wide.mu.back(), 1e300);
         const double step = std::log(wide.mu[1] / wide.mu[0]);
-        EXPECT_LE(std::fabs(std::log(wide.mu[std::size_t(wide.result.index)] / wide.result.chosen.mu)), step / 2);
+        EXPECT_LE(std::fabs(std::log(wide.mu[std::size_t(wide.result.index)] / wide.result.chosen.mu)),
+                  step / 2);
         // Beyond the top only: [the default's low end, s] again.
         s.rangeLow = base.mu.front();
         const Choice high = choose(p, s);
@@ -381,8 +394,8 @@ TEST(Choice, TheHybridStepsSearchPicksWhatTheFullGridPicks)
                 t.search = ChoiceSearch::follow;
                 t.previous = previous;
                 const Choice c = choose(p, t);
-                EXPECT_TRUE(sameChoice(c.result, reference.result)) << "seed " << seed << " rule " << int(rule)
-                                                                     << " previous " << previous;
+                EXPECT_TRUE(sameChoice(c.result, reference.result))
+                    << "seed " << seed << " rule " << int(rule) << " previous " << previous;
                 for (std::size_t i = 0; i < c.mu.size(); ++i) {
                     if (!std::isnan(c.rho[i])) {
                         ++followed;
@@ -505,9 +518,11 @@ TEST(Choice, TheRulesHoldAtTheEdgesOfTheDoubleRange)
     }
     for (double scale : {1e-160, 1e-155, 1e155, 1e160}) {
         Bidiagonal q = p;
-        for (double& v : q.b) v *= scale;
+        for (double& v : q.b)
+            v *= scale;
         Vec xq(xtrue);
-        for (double& v : xq) v *= scale;
+        for (double& v : xq)
+            v *= scale;
         for (ChoiceRule rule : everyRule()) {
             const ChoiceSettings s = ruleSettings(rule, p, xtrue);
             ChoiceSettings t = s;
@@ -534,7 +549,8 @@ TEST(Choice, FlatWhereMoreThanHalfTheCoarsePointsAreWithinOnePerCentOfTheBest)
     const double inf = std::numeric_limits<double>::infinity();
     auto grid = [](std::initializer_list<std::pair<int, double>> runs) {
         Vec v;
-        for (const auto& r : runs) v.insert(v.end(), std::size_t(r.first), r.second);
+        for (const auto& r : runs)
+            v.insert(v.end(), std::size_t(r.first), r.second);
         return v;
     };
     struct Case {
@@ -559,8 +575,9 @@ TEST(Choice, FlatWhereMoreThanHalfTheCoarsePointsAreWithinOnePerCentOfTheBest)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Vec mu = c.mu.empty() ? Vec(c.objective.size(), 1.0) : c.mu;
-        EXPECT_EQ(bandqr::detail::gridIsFlat(std::ptrdiff_t(c.objective.size()), mu.data(), c.objective.data()),
-                  c.flat);
+        EXPECT_EQ(
+            bandqr::detail::gridIsFlat(std::ptrdiff_t(c.objective.size()), mu.data(), c.objective.data()),
+            c.flat);
     }
     // 100 points, the coarse ones every 9th and the last: level there, and a
     // narrow minimum between two of them makes it not flat.

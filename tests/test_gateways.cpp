@@ -224,8 +224,8 @@ TEST(Gateways, WorkedExampleThroughTheHost)
                              {inputs.row({1, 2}), inputs.row({1}), inputs.column({1})});
     ASSERT_FALSE(call.failed);
     EXPECT_TRUE(sameDoubles(hostValues(call.outputs[0]),
-                            {-0.7071067811865475, 0.8164965809277261, 0.8528028654224417,
-                             0.7071067811865475, -0.5773502691896258, -0.5222329678670935}));
+                            {-0.7071067811865475, 0.8164965809277261, 0.8528028654224417, 0.7071067811865475,
+                             -0.5773502691896258, -0.5222329678670935}));
     EXPECT_TRUE(sameDoubles(hostValues(call.outputs[1]), {-1.414213562373095, 2.3452078799117144}));
     EXPECT_TRUE(sameDoubles(hostValues(call.outputs[2]), {-0.7071067811865475}));
 

@@ -44,7 +44,8 @@ TEST(Host, MxGetPrOfAComplexArrayEndsTheCall)
     HostCall read = callStandIn({real});
     readFirst = false;
     EXPECT_TRUE(refused.failed);
-    EXPECT_EQ(refused.message, "mxGetPr cannot read a complex array (the R2018a API interleaves complex data).");
+    EXPECT_EQ(refused.message,
+              "mxGetPr cannot read a complex array (the R2018a API interleaves complex data).");
     EXPECT_FALSE(read.failed) << read.message;
     hostDestroyOutputs(read);
     hostDestroyArray(complex);
@@ -58,9 +59,18 @@ TEST(Host, ErrorIdentifiersHaveMatlabsForm)
         bool valid;
     };
     const Case cases[] = {
-        {"bandqr:tikhonov:mu", true}, {"a:b", true}, {"Ab_1:c2", true},
-        {"noColon", false}, {"", false}, {"1bad:x", false}, {"a::b", false}, {"a:b:", false},
-        {":a", false}, {"a-b:c", false}, {"a:b c", false}, {"a:_b", false},
+        {"bandqr:tikhonov:mu", true},
+        {"a:b", true},
+        {"Ab_1:c2", true},
+        {"noColon", false},
+        {"", false},
+        {"1bad:x", false},
+        {"a::b", false},
+        {"a:b:", false},
+        {":a", false},
+        {"a-b:c", false},
+        {"a:b c", false},
+        {"a:_b", false},
     };
     for (const Case& c : cases) {
         identifier = c.identifier;

@@ -41,14 +41,14 @@ std::vector<long double> svdSolution(const BidiagonalSvd& svd, long double mu)
 }
 
 struct Steps {
-    std::vector<Vec> rows;          // a row per step
+    std::vector<Vec> rows;  // a row per step
     std::vector<HybridDecision> decisions;
 };
 
 // Gamma, delta of a noisy problem's Golub-Kahan steps: decaying to a
 // floor, the noise keeping delta off zero.
 Steps runSteps(const HybridSettings& s, const Vec& gamma, const Vec& delta, double beta1, std::ptrdiff_t k,
-        const Vec* c = nullptr)
+               const Vec* c = nullptr)
 {
     Steps r;
     Vec history;
@@ -70,8 +70,8 @@ Steps runSteps(const HybridSettings& s, const Vec& gamma, const Vec& delta, doub
         HybridDecision d;
         ChoiceResult result;
         Vec work(hybridStepWorkSize(j, s.choice.points, s.choice.threads));
-        EXPECT_EQ(0, hybridStep(j, gamma.data(), delta.data(), b.data(), step, h.data(), row.data(), d, result,
-                                work.data()));
+        EXPECT_EQ(0, hybridStep(j, gamma.data(), delta.data(), b.data(), step, h.data(), row.data(), d,
+                                result, work.data()));
         EXPECT_EQ(result.failure, ChoiceFailure::none);
         r.rows.push_back(row);
         r.decisions.push_back(d);
@@ -86,7 +86,8 @@ BidiagonalSvd svdOf(const Vec& gamma, const Vec& delta, double beta1, std::ptrdi
 {
     Vec b(std::size_t(j + 1), 0.0);
     b[0] = beta1;
-    return bidiagonalSvd(true, Vec(gamma.begin(), gamma.begin() + j), Vec(delta.begin(), delta.begin() + j), b);
+    return bidiagonalSvd(true, Vec(gamma.begin(), gamma.begin() + j), Vec(delta.begin(), delta.begin() + j),
+                         b);
 }
 
 HybridSettings settingsFor(ChoiceRule rule, HybridStop stop, double dataRows)
@@ -132,7 +133,8 @@ TEST(HybridStep, EachStepAgainstTheSvdOfItsBidiagonal)
         ChoiceResult result;
         Vec work(chooseWorkSize(true, j, full.points, 0));
         const ChoiceGrid none{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-        ASSERT_EQ(0, chooseMu(true, j, gamma.data(), delta.data(), b.data(), full, none, result, work.data()));
+        ASSERT_EQ(0,
+                  chooseMu(true, j, gamma.data(), delta.data(), b.data(), full, none, result, work.data()));
         EXPECT_TRUE(sameDouble(row[historyMu], result.chosen.mu));
         // G_j with the rows of A, and the error from the projection.
         const SvdQuantities q = svdQuantities(svd, mu);
@@ -141,7 +143,8 @@ TEST(HybridStep, EachStepAgainstTheSvdOfItsBidiagonal)
         const Vec cj(c.begin(), c.begin() + j);
         const long double squared = svdSquaredError(svd, mu, cj);
         long double c2 = 0;
-        for (double v : cj) c2 += (long double)v * v;
+        for (double v : cj)
+            c2 += (long double)v * v;
         const double error = double(std::sqrt(squared + 9.0L - c2) / 3.0L);
         EXPECT_LE(std::fabs(row[historyError] - error), 1e-10 * error);
     }
@@ -194,16 +197,20 @@ TEST(HybridStep, StoppingRulesStopWhereTheirDefinitionsSay)
         std::ptrdiff_t first = -1, expected = -1, best = -1;
         for (std::ptrdiff_t j = 0; j < steps && expected < 0; ++j) {
             const Vec& row = r.rows[std::size_t(j)];
-            if (first < 0 && ((j > 0 && damping(j) >= 0.4375) || j + 1 >= 10) && row[historyEdge] == 0.0) first = j;
+            if (first < 0 && ((j > 0 && damping(j) >= 0.4375) || j + 1 >= 10) && row[historyEdge] == 0.0)
+                first = j;
             if (first < 0 || j == first) {
                 best = first;
                 continue;
             }
             const bool collapsed = damping(j) < damping(j - 1) / 100 ||
-                                   (row[historyEdge] == 1.0 && row[historyMu] < r.rows[std::size_t(j - 1)][historyMu]);
-            if (!collapsed && G(j) < G(best)) best = j;
+                                   (row[historyEdge] == 1.0 &&
+                                    row[historyMu] < r.rows[std::size_t(j - 1)][historyMu]);
+            if (!collapsed && G(j) < G(best))
+                best = j;
             const double change = std::fabs(G(j) - G(j - 1)) / G(j - 1);
-            if (collapsed || change < tolerance || j - best >= 3) expected = j;
+            if (collapsed || change < tolerance || j - best >= 3)
+                expected = j;
         }
         ASSERT_GE(expected, 0) << "the rule never stops in " << k << " steps";
         EXPECT_EQ(steps - 1, expected);
@@ -228,7 +235,8 @@ TEST(HybridStep, StoppingRulesStopWhereTheirDefinitionsSay)
             EXPECT_EQ(row[historyMu], 0.0);
             continue;
         }
-        if (attained < 0) attained = j;
+        if (attained < 0)
+            attained = j;
         EXPECT_LE(std::fabs(row[historyRho] - d.choice.target), 1e-12 * d.choice.target + 8e-16 * beta1);
         if (j == 0) {
             EXPECT_TRUE(std::isnan(row[historyChange]));
@@ -337,8 +345,9 @@ TEST(HybridStep, StepChoiceIsTheStepsOwnWithItsWholeGrid)
             }
             whole.outside = 4.0 - c2;
             Vec expected(std::size_t(8 * P), -1.0);
-            const ChoiceGrid reference{&expected[0],     &expected[P],     &expected[2 * P], &expected[3 * P],
-                                       &expected[4 * P], &expected[5 * P], &expected[6 * P], &expected[7 * P]};
+            const ChoiceGrid reference{&expected[0],     &expected[P],     &expected[2 * P],
+                                       &expected[3 * P], &expected[4 * P], &expected[5 * P],
+                                       &expected[6 * P], &expected[7 * P]};
             ChoiceResult result;
             Vec work2(chooseWorkSize(true, j, P, 0));
             ASSERT_EQ(0, chooseMu(true, j, gamma.data(), delta.data(), b.data(), whole, reference, result,
@@ -385,8 +394,8 @@ TEST(HybridStep, CollapsedWhereTheDampingFallsFarBelowTheStepsBefore)
             Vec row(historyColumns), work(hybridStepWorkSize(j, s.choice.points, 0));
             HybridDecision d;
             ChoiceResult result;
-            ASSERT_EQ(0, hybridStep(j, gamma.data(), delta.data(), b.data(), step, h.data(), row.data(), d, result,
-                                    work.data()));
+            ASSERT_EQ(0, hybridStep(j, gamma.data(), delta.data(), b.data(), step, h.data(), row.data(), d,
+                                    result, work.data()));
             const BidiagonalSvd svd = svdOf(gamma, delta, beta1, j);
             const long double mu = row[historyMu];
             long double damping = 0;

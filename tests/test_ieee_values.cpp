@@ -88,7 +88,8 @@ Vec moderate(std::mt19937_64& random, std::size_t count)
 {
     std::uniform_real_distribution<double> value(0.5, 2);
     Vec v(count);
-    for (double& e : v) e = value(random);
+    for (double& e : v)
+        e = value(random);
     return v;
 }
 
@@ -156,7 +157,8 @@ void checkMakeRotation(double p, double q)
 TEST(SpecialValues, MakeRotationOnEveryPair)
 {
     Vec values = {1.0, -3.0, 0x1p-1000, -0x1p1000};
-    for (const Special& v : specials) values.push_back(v.value);
+    for (const Special& v : specials)
+        values.push_back(v.value);
     for (double p : values) {
         for (double q : values) {
             checkMakeRotation(p, q);
@@ -174,9 +176,7 @@ TEST(SpecialValues, MakeRotationNearTheEdgesOfTheRange)
     for (int trial = 0; trial < 20000; ++trial) {
         const bool large = trial % 2 == 0;
         std::uniform_int_distribution<int> exponent(large ? 1016 : -1080, large ? 1024 : -1015);
-        auto draw = [&] {
-            return (sign(random) ? -1 : 1) * std::ldexp(mantissa(random), exponent(random));
-        };
+        auto draw = [&] { return (sign(random) ? -1 : 1) * std::ldexp(mantissa(random), exponent(random)); };
         const double p = draw(), q = draw();
         // Too close to the boundary for hypot to tell, in either direction.
         const double half = std::hypot(p / 2, q / 2);
@@ -220,10 +220,12 @@ void nanTargets(bool lower, Where where, std::size_t k, std::size_t n, std::set<
                 std::set<std::size_t>& d)
 {
     if (where == Where::Mu) {
-        for (std::size_t i = 0; i < n; ++i) g.insert(i);
+        for (std::size_t i = 0; i < n; ++i)
+            g.insert(i);
     } else if (where == Where::Gamma) {
         g.insert(k);
-        if (lower && k > 0) d.insert(k - 1);
+        if (lower && k > 0)
+            d.insert(k - 1);
     } else if (lower) {
         g.insert(k);
     } else {
@@ -244,16 +246,19 @@ TEST(SpecialValues, FactorWithASpecialValueInEveryPosition)
         const std::size_t K = base.g.size() * 2 - (lower ? 0 : 1);
 
         for (Where where : {Where::Gamma, Where::Delta, Where::Mu}) {
-            const std::size_t positions = where == Where::Gamma ? n : where == Where::Delta ? delta.size() : 1;
+            const std::size_t positions = where == Where::Gamma   ? n
+                                          : where == Where::Delta ? delta.size()
+                                                                  : 1;
             for (std::size_t k = 0; k < positions; ++k) {
                 for (const Special& v : specials) {
                     Vec gm = gamma, dl = delta;
                     double m = mu;
                     (where == Where::Gamma ? gm[k] : where == Where::Delta ? dl[k] : m) = v.value;
-                    SCOPED_TRACE(::testing::Message()
-                                 << (lower ? "lower" : "upper") << ", "
-                                 << (where == Where::Gamma ? "gamma" : where == Where::Delta ? "delta" : "mu")
-                                 << "[" << k << "] = " << v.name);
+                    SCOPED_TRACE(::testing::Message() << (lower ? "lower" : "upper") << ", "
+                                                      << (where == Where::Gamma   ? "gamma"
+                                                          : where == Where::Delta ? "delta"
+                                                                                  : "mu")
+                                                      << "[" << k << "] = " << v.name);
                     const Factored f = factor(lower, gm, dl, m, unwrittenMark());
                     ASSERT_TRUE(allWritten(f.Q) && allWritten(f.g) && allWritten(f.d));
 
@@ -340,7 +345,8 @@ TEST(SpecialValues, ProductsWithASpecialValueInEveryPosition)
     for (bool lower : {false, true}) {
         for (std::size_t n : {1, 2, 5}) {
             const Vec Q = factor(lower, moderate(random, n), moderate(random, lower ? n : n - 1),
-                                 moderate(random, 1)[0]).Q;
+                                 moderate(random, 1)[0])
+                              .Q;
             const Vec x = moderate(random, 2 * n + (lower ? 1 : 0));
             const std::size_t K = Q.size() / 2;
             for (bool transposed : {false, true}) {
@@ -355,13 +361,12 @@ TEST(SpecialValues, ProductsWithASpecialValueInEveryPosition)
                         SCOPED_TRACE(::testing::Message()
                                      << (lower ? "lower" : "upper") << (transposed ? " Q'x" : " Qx")
                                      << ", n = " << n << ", "
-                                     << (inTable ? (where - x.size() < K ? "c of row " : "s of row ")
-                                                 : "x[")
+                                     << (inTable ? (where - x.size() < K ? "c of row " : "s of row ") : "x[")
                                      << (inTable ? row : long(where)) << "] = " << v.name);
                         const Vec y = rotate(lower, transposed, n, table, xv);
                         ASSERT_TRUE(allWritten(y));
-                        const std::vector<bool> reached =
-                            reachedEntries(lower, transposed, n, long(where), row);
+                        const std::vector<bool> reached = reachedEntries(lower, transposed, n, long(where),
+                                                                         row);
                         for (std::size_t j = 0; j < y.size(); ++j) {
                             if (!reached[j]) {
                                 EXPECT_TRUE(sameDouble(y[j], base[j])) << "entry " << j;
@@ -382,12 +387,12 @@ TEST(SpecialValues, ProductsWithASpecialValueInEveryPosition)
 // those computed from it, at and after its own (higher indices in the lower
 // solve, lower ones in the upper solve).
 enum class Outcome {
-    AllNaN,         // NaN spreads through the recurrence
-    AllNonFinite,   // an infinity spreads, as Inf or NaN
-    PoleThenSpread, // zero divisor: +-Inf with the sign of numerator times zero, then spread
-    ZeroThenFinite, // infinite divisor: y[k] = +-0, the rest finite again
+    AllNaN,          // NaN spreads through the recurrence
+    AllNonFinite,    // an infinity spreads, as Inf or NaN
+    PoleThenSpread,  // zero divisor: +-Inf with the sign of numerator times zero, then spread
+    ZeroThenFinite,  // infinite divisor: y[k] = +-0, the rest finite again
     AllFinite,
-    Unspecified,    // overflow depends on the other values
+    Unspecified,  // overflow depends on the other values
 };
 
 struct SubstRule {
@@ -429,7 +434,8 @@ const SubstRule substRules[] = {
 double specialValue(const char* name)
 {
     for (const Special& v : specials) {
-        if (std::string(v.name) == name) return v.value;
+        if (std::string(v.name) == name)
+            return v.value;
     }
     ADD_FAILURE() << "no special value " << name;
     return 0;
@@ -443,8 +449,8 @@ TEST(SpecialValues, SubstWithASpecialValueInEveryPosition)
         const Vec gamma = moderate(random, n), delta = moderate(random, n - 1), b = moderate(random, n);
         auto solve = [lower](const Vec& gm, const Vec& dl, const Vec& bv) {
             Vec y(gm.size(), unwrittenMark());
-            (lower ? substLower : substUpper)(std::ptrdiff_t(gm.size()), gm.data(), dl.data(),
-                                              bv.data(), y.data());
+            (lower ? substLower : substUpper)(std::ptrdiff_t(gm.size()), gm.data(), dl.data(), bv.data(),
+                                              y.data());
             return y;
         };
         const Vec base = solve(gamma, delta, b);
@@ -454,10 +460,11 @@ TEST(SpecialValues, SubstWithASpecialValueInEveryPosition)
                 Vec gm = gamma, dl = delta, bv = b;
                 const double v = specialValue(rule.special);
                 (rule.where == Where::Gamma ? gm : rule.where == Where::Delta ? dl : bv)[k] = v;
-                SCOPED_TRACE(::testing::Message()
-                             << (lower ? "lower" : "upper") << ", "
-                             << (rule.where == Where::Gamma ? "gamma" : rule.where == Where::Delta ? "delta" : "b")
-                             << "[" << k << "] = " << rule.special);
+                SCOPED_TRACE(::testing::Message() << (lower ? "lower" : "upper") << ", "
+                                                  << (rule.where == Where::Gamma   ? "gamma"
+                                                      : rule.where == Where::Delta ? "delta"
+                                                                                   : "b")
+                                                  << "[" << k << "] = " << rule.special);
                 const Vec y = solve(gm, dl, bv);
                 ASSERT_TRUE(allWritten(y));
 
@@ -472,9 +479,7 @@ TEST(SpecialValues, SubstWithASpecialValueInEveryPosition)
                     }
                     const bool atFirst = j == first;
                     switch (rule.outcome) {
-                    case Outcome::AllNaN:
-                        EXPECT_TRUE(std::isnan(y[j])) << "y[" << j << "] = " << y[j];
-                        break;
+                    case Outcome::AllNaN: EXPECT_TRUE(std::isnan(y[j])) << "y[" << j << "] = " << y[j]; break;
                     case Outcome::AllNonFinite:
                         EXPECT_FALSE(std::isfinite(y[j])) << "y[" << j << "] = " << y[j];
                         break;
@@ -482,10 +487,9 @@ TEST(SpecialValues, SubstWithASpecialValueInEveryPosition)
                         if (atFirst) {
                             // The numerator, from the entries computed before.
                             const bool hasPrevious = lower ? j > 0 : j + 1 < n;
-                            const double numerator =
-                                hasPrevious ? b[j] - (lower ? delta[j - 1] * base[j - 1]
-                                                            : delta[j] * base[j + 1])
-                                            : b[j];
+                            const double numerator = hasPrevious ? b[j] - (lower ? delta[j - 1] * base[j - 1]
+                                                                                 : delta[j] * base[j + 1])
+                                                                 : b[j];
                             EXPECT_TRUE(std::isinf(y[j])) << "y[" << j << "] = " << y[j];
                             EXPECT_EQ(std::signbit(y[j]), std::signbit(numerator) != std::signbit(v));
                         } else {
@@ -502,8 +506,7 @@ TEST(SpecialValues, SubstWithASpecialValueInEveryPosition)
                     case Outcome::AllFinite:
                         EXPECT_TRUE(std::isfinite(y[j])) << "y[" << j << "] = " << y[j];
                         break;
-                    case Outcome::Unspecified:
-                        break;
+                    case Outcome::Unspecified: break;
                     }
                 }
             }

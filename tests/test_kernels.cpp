@@ -43,37 +43,84 @@ struct FactorCase {
 };
 
 const FactorCase factorCases[] = {
-    {"upper worked example", false, {1, 2}, {1}, 1,
-     {-0.7071067811865475, 0.8164965809277261, 0.8528028654224417,
-      0.7071067811865475, -0.5773502691896258, -0.5222329678670935},
-     {-1.414213562373095, 2.3452078799117144}, {-0.7071067811865475}},
+    {"upper worked example",
+     false,
+     {1, 2},
+     {1},
+     1,
+     {-0.7071067811865475, 0.8164965809277261, 0.8528028654224417, 0.7071067811865475, -0.5773502691896258,
+      -0.5222329678670935},
+     {-1.414213562373095, 2.3452078799117144},
+     {-0.7071067811865475}},
     {"upper n = 1", false, {3}, {}, 4, {-0.6000000000000001, 0.8}, {-5}, {}},
-    {"upper zero gamma[0]", false, {0, 2}, {1}, 1,
+    {"upper zero gamma[0]",
+     false,
+     {0, 2},
+     {1},
+     1,
      {0, -0.7071067811865475, 0.8164965809277261, 1, 0.7071067811865475, 0.5773502691896258},
-     {-1, 2.4494897427831783}, {0}},
-    {"upper zero gamma[1]", false, {1, 0}, {1}, 1,
+     {-1, 2.4494897427831783},
+     {0}},
+    {"upper zero gamma[1]",
+     false,
+     {1, 0},
+     {1},
+     1,
      {-0.7071067811865475, 0.8164965809277261, 0, 0.7071067811865475, -0.5773502691896258, 1},
-     {-1.414213562373095, -1.2247448713915892}, {-0.7071067811865475}},
-    {"upper zero gamma, mu = 0", false, {0, 2}, {1}, 0,
-     {1, 1, 1, 0, 0, 0}, {0, 2}, {1}},
-    {"lower worked example", true, {1, 2}, {1, 1}, 1,
-     {-0.7071067811865475, 0.8164965809277261, 0.8528028654224417, 0.8864052604279183,
-      0.7071067811865475, 0.5773502691896258, -0.5222329678670934, -0.4629100498862757},
-     {-1.7320508075688776, 2.1602468994692865}, {-1.1547005383792517}},
-    {"lower n = 1", true, {1}, {2}, 2,
-     {-0.4472135954999579, 0.7453559924999299, 0.8944271909999159, 0.6666666666666666}, {-3}, {}},
+     {-1.414213562373095, -1.2247448713915892},
+     {-0.7071067811865475}},
+    {"upper zero gamma, mu = 0", false, {0, 2}, {1}, 0, {1, 1, 1, 0, 0, 0}, {0, 2}, {1}},
+    {"lower worked example",
+     true,
+     {1, 2},
+     {1, 1},
+     1,
+     {-0.7071067811865475, 0.8164965809277261, 0.8528028654224417, 0.8864052604279183, 0.7071067811865475,
+      0.5773502691896258, -0.5222329678670934, -0.4629100498862757},
+     {-1.7320508075688776, 2.1602468994692865},
+     {-1.1547005383792517}},
+    {"lower n = 1",
+     true,
+     {1},
+     {2},
+     2,
+     {-0.4472135954999579, 0.7453559924999299, 0.8944271909999159, 0.6666666666666666},
+     {-3},
+     {}},
     {"lower n = 1, mu = 0", true, {3}, {4}, 0, {1, -0.6000000000000001, 0, 0.8}, {-5}, {}},
-    {"lower mu = 0", true, {1, 2}, {1, 1}, 0,
+    {"lower mu = 0",
+     true,
+     {1, 2},
+     {1, 1},
+     0,
      {1, -0.7071067811865475, 1, 0.8164965809277261, 0, 0.7071067811865475, 0, 0.5773502691896258},
-     {-1.414213562373095, -1.7320508075688776}, {-1.414213562373095}},
-    {"lower mu = 0, delta zero", true, {1.5, -2, 3}, {0, 0, 0}, 0,
-     {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0}, {1.5, -2, 3}, {0, 0}},
-    {"lower zero gamma[0]", true, {0, 2}, {1, 1}, 1,
-     {0, 0.7071067811865475, 0.8164965809277261, 0.8660254037844387,
-      1, 0.7071067811865475, -0.5773502691896258, -0.4999999999999999},
-     {-1.414213562373095, 2.0000000000000004}, {-1.414213562373095}},
-    {"lower zero gamma and delta, mu = 0", true, {0, 2}, {0, 1}, 0,
-     {1, 1, 1, 0.8944271909999159, 0, 0, 0, -0.4472135954999579}, {0, 2.23606797749979}, {0}},
+     {-1.414213562373095, -1.7320508075688776},
+     {-1.414213562373095}},
+    {"lower mu = 0, delta zero",
+     true,
+     {1.5, -2, 3},
+     {0, 0, 0},
+     0,
+     {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0},
+     {1.5, -2, 3},
+     {0, 0}},
+    {"lower zero gamma[0]",
+     true,
+     {0, 2},
+     {1, 1},
+     1,
+     {0, 0.7071067811865475, 0.8164965809277261, 0.8660254037844387, 1, 0.7071067811865475,
+      -0.5773502691896258, -0.4999999999999999},
+     {-1.414213562373095, 2.0000000000000004},
+     {-1.414213562373095}},
+    {"lower zero gamma and delta, mu = 0",
+     true,
+     {0, 2},
+     {0, 1},
+     0,
+     {1, 1, 1, 0.8944271909999159, 0, 0, 0, -0.4472135954999579},
+     {0, 2.23606797749979},
+     {0}},
 };
 
 TEST(FactorKernels, WorkedExamples)
@@ -94,8 +141,10 @@ TEST(FactorKernels, UpperWithoutDampingLeavesB)
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> value(-3, 3);
     Vec gamma(50), delta(49);
-    for (double& v : gamma) v = value(random);
-    for (double& v : delta) v = value(random);
+    for (double& v : gamma)
+        v = value(random);
+    for (double& v : delta)
+        v = value(random);
     const Factored f = factor(false, gamma, delta, 0.0);
     Vec identityRows(2 * 99, 0.0);
     std::fill(identityRows.begin(), identityRows.begin() + 99, 1.0);
@@ -117,7 +166,8 @@ void expectNear(const Vec& actual, const Vec& expected, double tolerance)
 double norm(const Vec& v)
 {
     double sum = 0;
-    for (double e : v) sum += e * e;
+    for (double e : v)
+        sum += e * e;
     return std::sqrt(sum);
 }
 
@@ -211,16 +261,19 @@ TEST(ProductKernels, OrderOfApplication)
     for (const Reach& k : cases) {
         SCOPED_TRACE(k.what);
         Vec gamma(n), delta(k.lower ? n : n - 1);
-        for (double& v : gamma) v = value(random);
-        for (double& v : delta) v = value(random);
+        for (double& v : gamma)
+            v = value(random);
+        for (double& v : delta)
+            v = value(random);
         const Vec Q = factor(k.lower, gamma, delta, value(random)).Q;
         Vec x(k.lower ? 2 * n + 1 : 2 * n);
-        for (double& v : x) v = value(random);
+        for (double& v : x)
+            v = value(random);
         x[k.nanAt < 0 ? x.size() - 1 : std::size_t(k.nanAt)] = nan;
         const Vec y = rotate(k.lower, k.transposed, Q, x);
         for (std::size_t j = 0; j < y.size(); ++j) {
             const bool expected = k.reached.empty() ||
-                std::find(k.reached.begin(), k.reached.end(), int(j)) != k.reached.end();
+                                  std::find(k.reached.begin(), k.reached.end(), int(j)) != k.reached.end();
             EXPECT_EQ(std::isnan(y[j]), expected) << "entry " << j;
         }
     }
@@ -251,8 +304,7 @@ TEST(SubstKernels, WorkedExamples)
         SCOPED_TRACE(k.what);
         Vec y(k.gamma.size(), unwritten);
         (k.lower ? substLower : substUpper)(std::ptrdiff_t(k.gamma.size()), k.gamma.data(),
-                                            k.delta.empty() ? nullptr : k.delta.data(),
-                                            k.b.data(), y.data());
+                                            k.delta.empty() ? nullptr : k.delta.data(), k.b.data(), y.data());
         EXPECT_TRUE(sameDoubles(y, k.y));
     }
 }

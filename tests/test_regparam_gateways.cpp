@@ -59,7 +59,8 @@ const char* const bUpper = "b must be an n-by-1 matrix.";
 const char* const bLower = "b must be an (n+1)-by-1 matrix.";
 const char* const ruleMessage = "rule must be 'gcv', 'wgcv', 'lcurve', 'discrepancy', 'optimal' or 'fixed'.";
 const char* const optionsMessage = "options must be a 1-by-1 struct.";
-const char* const historyMessage = "history must be a real double r-by-13 matrix with r < j, a row per step done.";
+const char* const historyMessage =
+    "history must be a real double r-by-13 matrix with r < j, a row per step done.";
 
 std::vector<ErrorCase> errorCases()
 {
@@ -75,7 +76,10 @@ std::vector<ErrorCase> errorCases()
         {U, 0, upperArgs, "upperBandRegparam requires one or two output arguments."},
         {U, 3, upperArgs, "upperBandRegparam requires one or two output arguments."},
         {Lo, 3, lowerArgs, "lowerBandRegparam requires one or two output arguments."},
-        {Lo, 0, {"0x0", "0x0", "0x0", "0x0", "0x0"}, "lowerBandRegparam requires one or two output arguments."},
+        {Lo,
+         0,
+         {"0x0", "0x0", "0x0", "0x0", "0x0"},
+         "lowerBandRegparam requires one or two output arguments."},
         {Lo, 2, stepArgs, "lowerBandRegparam requires three output arguments with a history."},
         {Lo, 4, stepArgs, "lowerBandRegparam requires three output arguments with a history."},
 
@@ -125,10 +129,11 @@ std::vector<ErrorCase> errorCases()
         // Each field a known one, in the order of the fields.
         {U, 2, with(upperArgs, {{4, "{nosie=[1]}"}}), "options.nosie is not an option of this call."},
         {Lo, 2, with(lowerArgs, {{4, "{Target=[1]}"}}), "options.Target is not an option of this call."},
-        {Lo, 2, with(lowerArgs, {{4, "{points=[2],nosie=[1]}"}}), "options.points must be an integer from 3 to 1e6."},
-        {Lo, 2, with(lowerArgs, {{4, "{nosie=[1],points=[2]}"}}), "options.nosie is not an option of this call."},
-        {Lo, 2, with(lowerArgs, {{4, "{" + std::string(100, 'x') + "=[1]}"}}),
-         longName.c_str()},
+        {Lo, 2, with(lowerArgs, {{4, "{points=[2],nosie=[1]}"}}),
+         "options.points must be an integer from 3 to 1e6."},
+        {Lo, 2, with(lowerArgs, {{4, "{nosie=[1],points=[2]}"}}),
+         "options.nosie is not an option of this call."},
+        {Lo, 2, with(lowerArgs, {{4, "{" + std::string(100, 'x') + "=[1]}"}}), longName.c_str()},
         // The options of a step only, and those a step sets itself.
         {U, 2, with(upperArgs, {{4, "{stop='gcv'}"}}), "options.stop is not an option of this call."},
         {Lo, 2, with(lowerArgs, {{4, "{dataRows=[10]}"}}), "options.dataRows is not an option of this call."},
@@ -137,19 +142,24 @@ std::vector<ErrorCase> errorCases()
          "options.previous is not an option of this call."},
         {Lo, 3, with(stepArgs, {{4, "{search='full',dataRows=[10]}"}}),
          "options.search is not an option of this call."},
-        {Lo, 3, with(stepArgs, {{4, "{dataRows=[10],strict=[0]}"}}), "options.strict is not an option of this call."},
-        {Lo, 3, with(stepArgs, {{4, "{dataRows=[10],outside=[0]}"}}), "options.outside is not an option of this call."},
+        {Lo, 3, with(stepArgs, {{4, "{dataRows=[10],strict=[0]}"}}),
+         "options.strict is not an option of this call."},
+        {Lo, 3, with(stepArgs, {{4, "{dataRows=[10],outside=[0]}"}}),
+         "options.outside is not an option of this call."},
 
         // What the rule needs, after every field's check; then what a step
         // needs.
         {Lo, 2, with(lowerArgs, {{3, "'discrepancy'"}, {4, "{points=[2]}"}}),
          "options.points must be an integer from 3 to 1e6."},
-        {Lo, 2, with(lowerArgs, {{3, "'discrepancy'"}}), "options.target is needed by the rule 'discrepancy'."},
+        {Lo, 2, with(lowerArgs, {{3, "'discrepancy'"}}),
+         "options.target is needed by the rule 'discrepancy'."},
         {U, 2, with(upperArgs, {{3, "'optimal'"}, {4, "{outside=[1]}"}}),
          "options.xtrue is needed by the rule 'optimal'."},
-        {U, 1, with(upperArgs, {{3, "'fixed'"}, {4, "{target=[1]}"}}), "options.mu is needed by the rule 'fixed'."},
+        {U, 1, with(upperArgs, {{3, "'fixed'"}, {4, "{target=[1]}"}}),
+         "options.mu is needed by the rule 'fixed'."},
         {Lo, 3, with(stepArgs, {{4, "{}"}}), "options.dataRows is needed with a history."},
-        {Lo, 3, with(stepArgs, {{3, "'fixed'"}, {4, "{dataRows=[10]}"}}), "options.mu is needed by the rule 'fixed'."},
+        {Lo, 3, with(stepArgs, {{3, "'fixed'"}, {4, "{dataRows=[10]}"}}),
+         "options.mu is needed by the rule 'fixed'."},
         {Lo, 3, with(stepArgs, {{4, "{dataRows=[10],stop='discrepancy'}"}}),
          "options.target is needed by the stop 'discrepancy'."},
         {Lo, 3, with(stepArgs, {{4, "{dataRows=[10],xtrue=[1 2 3]}"}}),
@@ -174,7 +184,8 @@ std::vector<ErrorCase> errorCases()
         // The first failing argument wins.
         {Lo, 3, with(stepArgs, {{2, "5x1"}, {3, "'no'"}, {4, "1x1"}, {5, "1x1"}}), bLower},
         {Lo, 3, with(stepArgs, {{3, "'no'"}, {4, "1x1"}, {5, "1x1"}}), ruleMessage},
-        {Lo, 3, with(stepArgs, {{4, "{nosie=[1]}"}, {5, "1x1"}}), "options.nosie is not an option of this call."},
+        {Lo, 3, with(stepArgs, {{4, "{nosie=[1]}"}, {5, "1x1"}}),
+         "options.nosie is not an option of this call."},
     };
 
     // Each field's value: its class, size and range; every kind of fault of
@@ -185,8 +196,9 @@ std::vector<ErrorCase> errorCases()
         {"weight", {"[0]", "[1.5]", "[-0.5]", "logical:1x1"}},
         {"rows", {"[0]", "[2.5]", "[-3]", "[inf]"}},
         {"nullity", {"[-1]", "[0.5]", "[nan]"}},
-        {"range", {"[1 1]", "[0 1]", "[2 1]", "[1 inf]", "[-1 1]", "[1 2 3]", "[nan 1]", "single:1x2",
-                   "huge:1x4294967297"}},
+        {"range",
+         {"[1 1]", "[0 1]", "[2 1]", "[1 inf]", "[-1 1]", "[1 2 3]", "[nan 1]", "single:1x2",
+          "huge:1x4294967297"}},
         {"points", {"[2]", "[1000001]", "[3.5]", "[-100]", "[inf]"}},
         {"tolerance", {"[0]", "[-1e-10]", "[nan]"}},
         {"refine", {"[2]", "[0.5]", "[-1]", "logical:1x1"}},
@@ -217,12 +229,13 @@ std::vector<ErrorCase> errorCases()
             if (rule->scope != regparamModel::OptionScope::step) {
                 const std::string before = name == std::string("nullity") ? "rows=[4]," : "nullity=[0],";
                 cases.push_back({U, 2, with(upperArgs, {{4, "{" + field + "}"}}), messages.back().c_str()});
-                cases.push_back({Lo, 1, with(lowerArgs, {{4, "{" + before + field + "}"}}),
-                                 messages.back().c_str()});
+                cases.push_back(
+                    {Lo, 1, with(lowerArgs, {{4, "{" + before + field + "}"}}), messages.back().c_str()});
             }
             if (rule->scope != regparamModel::OptionScope::choice) {
                 const std::string after = name == std::string("dataRows") ? "" : ",dataRows=[10]";
-                cases.push_back({Lo, 3, with(stepArgs, {{4, "{" + field + after + "}"}}), messages.back().c_str()});
+                cases.push_back(
+                    {Lo, 3, with(stepArgs, {{4, "{" + field + after + "}"}}), messages.back().c_str()});
             }
         }
     }
@@ -249,13 +262,16 @@ Problem decaying(bool lower, std::size_t n, double decades)
 {
     Problem p{lower, Vec(n), Vec(lower ? n : n - 1), Vec(lower ? n + 1 : n)};
     for (std::size_t i = 0; i < n; ++i) {
-        p.gamma[i] = std::pow(10.0, -decades * double(i) / double(n)) * (1.0 + 0.25 * std::sin(1.7 * double(i)));
+        p.gamma[i] = std::pow(10.0, -decades * double(i) / double(n)) *
+                     (1.0 + 0.25 * std::sin(1.7 * double(i)));
     }
     for (std::size_t i = 0; i < p.delta.size(); ++i) {
-        p.delta[i] = 0.6 * std::pow(10.0, -decades * (double(i) + 0.5) / double(n)) * (1.0 + 0.2 * std::cos(double(i)));
+        p.delta[i] = 0.6 * std::pow(10.0, -decades * (double(i) + 0.5) / double(n)) *
+                     (1.0 + 0.2 * std::cos(double(i)));
     }
     for (std::size_t i = 0; i < p.b.size(); ++i) {
-        p.b[i] = std::pow(10.0, -0.4 * decades * double(i) / double(n)) + 1e-3 * std::sin(5.3 * double(i) + 1.0);
+        p.b[i] = std::pow(10.0, -0.4 * decades * double(i) / double(n)) +
+                 1e-3 * std::sin(5.3 * double(i) + 1.0);
     }
     return p;
 }
@@ -346,28 +362,50 @@ std::vector<Accepted> acceptedCases()
     const Problem wide{true,
                        {-0x1.cp+2, -0.0, 0x1.fffffffffffffp+1023, 0x1p+590, 0.0, -0x1.fffffffffffffp+1023,
                         0x1.e7e3p+1, -0x1.9354p-2, -0x1.fffffffffffffp+1023, -0x1.4p+2},
-                       {-0x1p+2, -0x1.3f688p+0, -0x1.fffffffffffffp+1023, -0x1.64d7p+0, -0x1.60c8p-2, 0x1.e03dp+1,
-                        -0x1.a166p-1, 0.0, -0x1p+1, 0x1.6201p+0},
-                       {0x1.ee94p-1, 0x0.0000000000001p-1022, -0.0, 0x1p-1022, 0x1.fffffffffffffp+1023, -0x1.cp+2,
-                        0x1.b498p-1, -0x1p+994, 0.0, -0x1.59f1cp+1, -0x1.777bp+0}};
+                       {-0x1p+2, -0x1.3f688p+0, -0x1.fffffffffffffp+1023, -0x1.64d7p+0, -0x1.60c8p-2,
+                        0x1.e03dp+1, -0x1.a166p-1, 0.0, -0x1p+1, 0x1.6201p+0},
+                       {0x1.ee94p-1, 0x0.0000000000001p-1022, -0.0, 0x1p-1022, 0x1.fffffffffffffp+1023,
+                        -0x1.cp+2, 0x1.b498p-1, -0x1p+994, 0.0, -0x1.59f1cp+1, -0x1.777bp+0}};
     return {
         {"gcv", upper, "gcv", {}, 2},
-        {"gcv, rows, nullity, weight", lower, "gcv", {{"rows", {80}}, {"nullity", {1}}, {"weight", {0.5}}}, 2},
+        {"gcv, rows, nullity, weight",
+         lower,
+         "gcv",
+         {{"rows", {80}}, {"nullity", {1}}, {"weight", {0.5}}},
+         2},
         {"wgcv, adaptive", lower, "wgcv", {}, 2},
         {"wgcv, weight given", upper, "wgcv", {{"weight", {0.3}}}, 2},
         {"lcurve, range as a column", lower, "lcurve", {{"points", {37}}, {"range", {1e-8, 10}}}, 2},
         {"discrepancy", lower, "discrepancy", {{"target", {0.3 * bNorm}}}, 2},
         {"discrepancy, upper", upper, "discrepancy", {{"target", {0.05}}, {"tolerance", {1e-6}}}, 2},
-        {"discrepancy unattained, not strict", lower, "discrepancy", {{"target", {1e-12}}, {"strict", {0}}}, 2},
+        {"discrepancy unattained, not strict",
+         lower,
+         "discrepancy",
+         {{"target", {1e-12}}, {"strict", {0}}},
+         2},
         {"optimal", lower, "optimal", {{"xtrue", xtrue}, {"outside", {0.25}}}, 2},
         {"fixed, mu alone", upper, "fixed", {{"mu", {0.01}}}, 1},
         {"fixed", lower, "fixed", {{"mu", {0}}}, 2},
         {"follow search", lower, "gcv", {OptionValue::word("search", "follow"), {"previous", {1e-3}}}, 2},
         {"unrefined, threads", lower, "gcv", {{"refine", {0}}, {"threads", {3}}, {"points", {3}}}, 2},
-        {"every option", lower, "lcurve",
-         {{"target", {1}}, {"weight", {1}}, {"rows", {31}}, {"nullity", {0}}, {"range", {1e-10, 2}},
-          {"points", {64}}, {"tolerance", {1e-8}}, {"refine", {1}}, {"strict", {1}}, {"xtrue", xtrue},
-          {"outside", {0}}, {"mu", {2}}, {"threads", {1e9}}, {"previous", {0}}, OptionValue::word("search", "full")},
+        {"every option",
+         lower,
+         "lcurve",
+         {{"target", {1}},
+          {"weight", {1}},
+          {"rows", {31}},
+          {"nullity", {0}},
+          {"range", {1e-10, 2}},
+          {"points", {64}},
+          {"tolerance", {1e-8}},
+          {"refine", {1}},
+          {"strict", {1}},
+          {"xtrue", xtrue},
+          {"outside", {0}},
+          {"mu", {2}},
+          {"threads", {1e9}},
+          {"previous", {0}},
+          OptionValue::word("search", "full")},
          2},
         {"n = 1", one, "gcv", {}, 2},
         {"n = 1, lower", decaying(true, 1, 1), "lcurve", {}, 2},
@@ -447,20 +485,35 @@ TEST(RegparamGateways, HybridStepsAreTheCoresWithTheirHistory)
         // flat against the step before at stoptol 0.7, never with window 1
         // alone.
         {"gcv", "gcv", {{"dataRows", {500}}, OptionValue::word("stop", "gcv"), {"stoptol", {0.7}}}, true},
-        {"gcv, window 1", "gcv",
-         {{"dataRows", {500}}, OptionValue::word("stop", "gcv"), {"window", {1}}, {"stoptol", {1e-12}}}, false},
-        {"wgcv adaptive", "wgcv", {{"dataRows", {500}}, OptionValue::word("stop", "gcv"), {"stoptol", {0.7}}}, true},
-        {"modgcv", "gcv",
-         {{"dataRows", {500}}, {"modgcv", {1}}, OptionValue::word("stop", "gcv"), {"window", {1e300}}}, false},
-        {"discrepancy", "discrepancy",
-         {{"dataRows", {60}}, {"target", {0.02}}, OptionValue::word("stop", "discrepancy")}, true},
-        {"fixed mu, stop discrepancy", "fixed", {{"dataRows", {60}}, {"mu", {1e-4}}, {"target", {0.02}},
-                                                  OptionValue::word("stop", "discrepancy")}, true},
-        {"lsqr, change", "fixed",
-         {{"dataRows", {60}}, {"mu", {0}}, OptionValue::word("stop", "change"), {"stoptol", {1e-3}}}, true},
+        {"gcv, window 1",
+         "gcv",
+         {{"dataRows", {500}}, OptionValue::word("stop", "gcv"), {"window", {1}}, {"stoptol", {1e-12}}},
+         false},
+        {"wgcv adaptive",
+         "wgcv",
+         {{"dataRows", {500}}, OptionValue::word("stop", "gcv"), {"stoptol", {0.7}}},
+         true},
+        {"modgcv",
+         "gcv",
+         {{"dataRows", {500}}, {"modgcv", {1}}, OptionValue::word("stop", "gcv"), {"window", {1e300}}},
+         false},
+        {"discrepancy",
+         "discrepancy",
+         {{"dataRows", {60}}, {"target", {0.02}}, OptionValue::word("stop", "discrepancy")},
+         true},
+        {"fixed mu, stop discrepancy",
+         "fixed",
+         {{"dataRows", {60}}, {"mu", {1e-4}}, {"target", {0.02}}, OptionValue::word("stop", "discrepancy")},
+         true},
+        {"lsqr, change",
+         "fixed",
+         {{"dataRows", {60}}, {"mu", {0}}, OptionValue::word("stop", "change"), {"stoptol", {1e-3}}},
+         true},
         {"optimal", "optimal", {{"dataRows", {60}}, {"xtrue", xtrue}, {"xtrueNorm", {2}}}, false},
-        {"lcurve with the error", "lcurve", {{"dataRows", {60}}, {"xtrue", xtrue}, {"xtrueNorm", {1.5}},
-                                             {"points", {50}}, {"threads", {2}}}, false},
+        {"lcurve with the error",
+         "lcurve",
+         {{"dataRows", {60}}, {"xtrue", xtrue}, {"xtrueNorm", {1.5}}, {"points", {50}}, {"threads", {2}}},
+         false},
     };
     for (const HybridRun& run : runs) {
         SCOPED_TRACE(run.what);
@@ -471,7 +524,8 @@ TEST(RegparamGateways, HybridStepsAreTheCoresWithTheirHistory)
         std::ptrdiff_t j = 1;
         for (; j <= J && !stopped; ++j) {
             SCOPED_TRACE(::testing::Message() << "step " << j);
-            const Vec gamma(p.gamma.begin(), p.gamma.begin() + j), delta(p.delta.begin(), p.delta.begin() + j);
+            const Vec gamma(p.gamma.begin(), p.gamma.begin() + j),
+                delta(p.delta.begin(), p.delta.begin() + j);
             Vec b(std::size_t(j + 1), 0.0);
             b[0] = beta1;
             Options options = run.options;
@@ -484,15 +538,16 @@ TEST(RegparamGateways, HybridStepsAreTheCoresWithTheirHistory)
             Vec row(historyColumns, -1.0), work(hybridStepWorkSize(j, h.choice.points, h.choice.threads));
             HybridDecision decision;
             ChoiceResult r;
-            ASSERT_EQ(0, hybridStep(j, gamma.data(), delta.data(), b.data(), h, j > 1 ? history.data() : nullptr,
-                                    row.data(), decision, r, work.data()));
+            ASSERT_EQ(0, hybridStep(j, gamma.data(), delta.data(), b.data(), h,
+                                    j > 1 ? history.data() : nullptr, row.data(), decision, r, work.data()));
             ASSERT_EQ(r.failure, ChoiceFailure::none);
 
             Call call;
             addProblem(call, Problem{true, gamma, delta, b}, j % 2 == 0);
             call.add(call.inputs.add(hostCreateString(run.rule)));
             call.add(call.inputs.add(optionsArray(options)));
-            call.add(call.inputs.add(hostCreateMatrix(std::size_t(j - 1), j > 1 ? historyColumns : 0, history)));
+            call.add(
+                call.inputs.add(hostCreateMatrix(std::size_t(j - 1), j > 1 ? historyColumns : 0, history)));
             HostCall result = hostCall(module(Lo), 3, call.args);
             ASSERT_FALSE(result.failed) << result.message;
             EXPECT_EQ(result.unclaimed, 0u);
@@ -532,7 +587,8 @@ TEST(RegparamGateways, HybridStepsAreTheCoresWithTheirHistory)
                     const bool settles = run.rule != "fixed";
                     for (std::ptrdiff_t i = 0; i + 1 < steps; ++i) {
                         const bool within = at(i, historyRho) <= target * (1 + 1e-12);
-                        EXPECT_TRUE(!within || (settles && !(at(i, historyChange) < 1e-4))) << "step " << i + 1;
+                        EXPECT_TRUE(!within || (settles && !(at(i, historyChange) < 1e-4)))
+                            << "step " << i + 1;
                     }
                     EXPECT_LE(at(steps - 1, historyRho), target * (1 + 1e-12));
                     EXPECT_TRUE(!settles || at(steps - 1, historyChange) < 1e-4);
@@ -542,7 +598,8 @@ TEST(RegparamGateways, HybridStepsAreTheCoresWithTheirHistory)
                         EXPECT_GE(at(i, historyG), at(decision.best, historyG)) << "step " << i + 1;
                     }
                 }
-                EXPECT_EQ(regparamModel::stopWord(decision.reason), regparamModel::textOption(options, "stop", ""));
+                EXPECT_EQ(regparamModel::stopWord(decision.reason),
+                          regparamModel::textOption(options, "stop", ""));
             }
         }
         EXPECT_EQ(stopped, run.stops) << "after " << j - 1 << " steps";
@@ -570,7 +627,8 @@ TEST(RegparamGateways, HybridStepsAreTheCoresWithTheirHistory)
             addProblem(call, Problem{true, p.gamma, p.delta, b}, false);
             call.add(call.inputs.add(hostCreateString(run.rule)));
             call.add(call.inputs.add(optionsArray(options)));
-            call.add(call.inputs.add(hostCreateMatrix(std::size_t(done), done > 0 ? historyColumns : 0, given)));
+            call.add(
+                call.inputs.add(hostCreateMatrix(std::size_t(done), done > 0 ? historyColumns : 0, given)));
             HostCall result = hostCall(module(Lo), 3, call.args);
             ASSERT_FALSE(result.failed) << result.message;
             EXPECT_EQ(result.unclaimed, 0u);
@@ -583,7 +641,8 @@ TEST(RegparamGateways, HybridStepsAreTheCoresWithTheirHistory)
             Vec expected(std::size_t((steps - done) * historyColumns));
             for (int col = 0; col < historyColumns; ++col) {
                 for (std::ptrdiff_t i = done; i < steps; ++i) {
-                    expected[std::size_t(i - done + col * (steps - done))] = history[std::size_t(i + col * steps)];
+                    expected[std::size_t(i - done + col * (steps - done))] =
+                        history[std::size_t(i + col * steps)];
                 }
             }
             EXPECT_TRUE(sameDoubles(hostValues(result.outputs[2]), expected));
@@ -634,18 +693,22 @@ TEST(RegparamGateways, NoMemoryForTheWorkRaisesAndLeavesNothing)
     const Problem p = decaying(true, 3000, 8);
     const Options plain = {{"points", {2000}}, {"threads", {1}}};
     const Options step = {{"points", {2000}}, {"threads", {1}}, {"dataRows", {5000}}};
-    const std::size_t plainBytes = (chooseWorkSize(true, 3000, 2000, 1, ChoiceRule::gcv) + 8 * 2000) * sizeof(double);
-    const std::size_t stepBytes =
-        (hybridStepWorkSize(3000, 2000, 1, ChoiceRule::gcv) + 2 * 3000 * historyColumns) * sizeof(double);
+    const std::size_t plainBytes = (chooseWorkSize(true, 3000, 2000, 1, ChoiceRule::gcv) + 8 * 2000) *
+                                   sizeof(double);
+    const std::size_t stepBytes = (hybridStepWorkSize(3000, 2000, 1, ChoiceRule::gcv) +
+                                   2 * 3000 * historyColumns) *
+                                  sizeof(double);
     for (bool isStep : {false, true}) {
         for (std::size_t limit : {isStep ? stepBytes : plainBytes, std::size_t(1)}) {
-            SCOPED_TRACE(::testing::Message() << (isStep ? "step" : "choice") << ", allocations from " << limit);
+            SCOPED_TRACE(::testing::Message()
+                         << (isStep ? "step" : "choice") << ", allocations from " << limit);
             Call call;
             addProblem(call, p, false);
             call.add(call.inputs.add(hostCreateString("gcv")));
             call.add(call.inputs.add(optionsArray(isStep ? step : plain)));
             if (isStep) {
-                call.add(call.inputs.add(hostCreateMatrix(2999, historyColumns, Vec(2999 * historyColumns, 0.5))));
+                call.add(
+                    call.inputs.add(hostCreateMatrix(2999, historyColumns, Vec(2999 * historyColumns, 0.5))));
             }
             hostFailAllocationsFrom(limit);
             HostCall result = hostCall(module(Lo), isStep ? 3 : 2, call.args);

@@ -15,9 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform.h"  // usableCores
 #include "reorthPaths.h"
 #include "reorthReference.h"
-#include "platform.h"  // usableCores
 #include "testing.h"
 
 namespace {
@@ -188,8 +188,8 @@ TEST(ReorthPaths, EveryPathAndThreadCountGivesThePlainLoopsBits)
                 for (int threads : threadCounts) {
                     SCOPED_TRACE("threads " + std::to_string(threads));
                     Vec v = w0, g(k, -1.0);
-                    bandqr::detail::projectOutOn(*path, threads, v.data(), c.n, Q.data(), c.ld, c.first.data(),
-                                                 c.last.data(), c.first.size(), g.data());
+                    bandqr::detail::projectOutOn(*path, threads, v.data(), c.n, Q.data(), c.ld,
+                                                 c.first.data(), c.last.data(), c.first.size(), g.data());
                     EXPECT_TRUE(sameDoubles(g, h));
                     EXPECT_TRUE(sameDoubles(v, w));
                     Vec vr = w0, gr(k, -1.0);
@@ -226,8 +226,8 @@ TEST(ReorthPaths, ExtremeValuesGiveThePlainLoopsBits)
         const double values[] = {-0.0, 0.0, 1e300, -1e-310, 1.0, -3.0, 0.5};
         Q[i] = values[i % 7];
     }
-    const double entries[][4] = {{-0.0, -0.0, -0.0, -0.0}, {1e300, -1e300, 2.0, 1e-320},
-                                 {inf, 1.0, -0.0, 2.0},     {nan, 1.0, 1.0, 1.0}};
+    const double entries[][4] = {
+        {-0.0, -0.0, -0.0, -0.0}, {1e300, -1e300, 2.0, 1e-320}, {inf, 1.0, -0.0, 2.0}, {nan, 1.0, 1.0, 1.0}};
     for (const auto& e : entries) {
         for (std::size_t i = 0; i < n; ++i) {
             w0[i] = e[i % 4];
@@ -238,8 +238,8 @@ TEST(ReorthPaths, ExtremeValuesGiveThePlainLoopsBits)
             for (int threads : {1, 3}) {
                 SCOPED_TRACE(std::string(path->name) + ", threads " + std::to_string(threads));
                 Vec v = w0, g(5);
-                bandqr::detail::projectOutOn(*path, threads, v.data(), n, Q.data(), ld, first.data(), last.data(),
-                                             2, g.data());
+                bandqr::detail::projectOutOn(*path, threads, v.data(), n, Q.data(), ld, first.data(),
+                                             last.data(), 2, g.data());
                 EXPECT_TRUE(sameDoubles(g, h));
                 EXPECT_TRUE(sameDoubles(v, w));
             }
@@ -257,7 +257,7 @@ TEST(ReorthPaths, NoColumnsNoRowsNoChange)
     double after = -1;
     for (const ReorthPath* path : reorthPaths()) {
         EXPECT_EQ(bandqr::detail::reorthogonaliseOn(*path, 3, w.data(), 2, Q.data(), 2, first.data(),
-                                                     last.data(), 2, 5.0, &after, h.data()),
+                                                    last.data(), 2, 5.0, &after, h.data()),
                   0);
         EXPECT_EQ(after, 5.0);
         EXPECT_TRUE(sameDoubles(w, Vec({3.0, -4.0})));
@@ -265,7 +265,8 @@ TEST(ReorthPaths, NoColumnsNoRowsNoChange)
         // Zero rows: the inner products are zero, w has nothing to change.
         const Index one = {0}, three = {3};
         Vec g(3, -1.0);
-        bandqr::detail::projectOutOn(*path, 2, w.data(), 0, Q.data(), 1, one.data(), three.data(), 1, g.data());
+        bandqr::detail::projectOutOn(*path, 2, w.data(), 0, Q.data(), 1, one.data(), three.data(), 1,
+                                     g.data());
         EXPECT_TRUE(sameDoubles(g, Vec(3, 0.0)));
         EXPECT_EQ(bandqr::detail::twoNormOn(*path, w.data(), 0), 0.0);
     }
@@ -419,8 +420,8 @@ TEST(Reorth, TheSecondPassRunsWhereOneLeavesOrthogonalityLostAndRestoresIt)
             double after = -1;
             const double before = bandqr::twoNorm(w.data(), n);
             EXPECT_EQ(bandqr::detail::reorthogonaliseOn(*path, threads, w.data(), n, Q.data(), ld,
-                                                         c.first.data(), c.last.data(), 3, before, &after,
-                                                         h.data()),
+                                                        c.first.data(), c.last.data(), 3, before, &after,
+                                                        h.data()),
                       2);
             EXPECT_LE(lostOrthogonality(Q, n, k, ld, w), roundingLevel);
             EXPECT_TRUE(sameDouble(after, bandqr::twoNorm(w.data(), n)));
@@ -429,8 +430,8 @@ TEST(Reorth, TheSecondPassRunsWhereOneLeavesOrthogonalityLostAndRestoresIt)
             Vec v = far;
             const double farBefore = bandqr::twoNorm(v.data(), n);
             EXPECT_EQ(bandqr::detail::reorthogonaliseOn(*path, threads, v.data(), n, Q.data(), ld,
-                                                         c.first.data(), c.last.data(), 3, farBefore, &after,
-                                                         h.data()),
+                                                        c.first.data(), c.last.data(), 3, farBefore, &after,
+                                                        h.data()),
                       1);
             EXPECT_LE(lostOrthogonality(Q, n, k, ld, v), roundingLevel);
         }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 //
 // makeRotation and applyRotation, exact to the bit.
-#include <cmath>
 #include <cfloat>
+#include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ const double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
 struct MakeCase {
-    double p, q;   // on entry
+    double p, q;  // on entry
     double c, s, r;
 };
 
@@ -35,11 +35,11 @@ const MakeCase makeCases[] = {
     {-1, -1, -0.7071067811865475, 0.7071067811865475, 1.414213562373095},
     {-0.0, 3, 0, 1, -3},
     {3, -0.0, 1, 0, 3},
-    {-0.0, -0.0, 1, 0, +0.0},       // r is 1*(-0) - 0*(-0) = +0, not p
+    {-0.0, -0.0, 1, 0, +0.0},  // r is 1*(-0) - 0*(-0) = +0, not p
     {2, nan, 1, 0, nan},
     {nan, 2, 0, 1, nan},
     {1, inf, -0.0, 1, -inf},
-    {inf, inf, nan, nan, nan},      // two infinities
+    {inf, inf, nan, nan, nan},  // two infinities
     {-inf, inf, nan, nan, nan},
     {inf, 1, 1, -0.0, inf},
     // r overflows only when sqrt(p^2 + q^2) leaves the double range.
@@ -79,10 +79,10 @@ struct ApplyCase {
 
 const ApplyCase applyCases[] = {
     {1, 2, 0.6, 0.8, -1, 2},
-    {1, 2, 0.6, -0.8, 2.2, 0.3999999999999999},   // the transpose
-    {1, 2, 0.8, -0.6000000000000001, 2, 1},       // the rotation of (4, 3)
-    {2, 1, 0.8, 0.6000000000000001, 1, 2},        // and its transpose
-    {3, 4, -0.6000000000000001, 0.8, -5, 0},      // the rotation of (3, 4)
+    {1, 2, 0.6, -0.8, 2.2, 0.3999999999999999},  // the transpose
+    {1, 2, 0.8, -0.6000000000000001, 2, 1},      // the rotation of (4, 3)
+    {2, 1, 0.8, 0.6000000000000001, 1, 2},       // and its transpose
+    {3, 4, -0.6000000000000001, 0.8, -5, 0},     // the rotation of (3, 4)
 };
 
 TEST(ApplyRotation, TableOfCases)
@@ -90,8 +90,8 @@ TEST(ApplyRotation, TableOfCases)
     for (const ApplyCase& k : applyCases) {
         double first = k.u, second = k.v;
         applyRotation(first, second, k.c, k.s);
-        SCOPED_TRACE(::testing::Message() << "(u, v) = (" << k.u << ", " << k.v << "), (c, s) = ("
-                                          << k.c << ", " << k.s << ")");
+        SCOPED_TRACE(::testing::Message()
+                     << "(u, v) = (" << k.u << ", " << k.v << "), (c, s) = (" << k.c << ", " << k.s << ")");
         EXPECT_TRUE(sameDouble(first, k.first)) << first;
         EXPECT_TRUE(sameDouble(second, k.second)) << second;
     }

@@ -64,10 +64,10 @@ Results sweep(const SweepPath* path, const Problem& p, const Vec& mu,
               const std::vector<std::ptrdiff_t>& which, int threads)
 {
     const std::ptrdiff_t n = sizeOf(p), k = std::ptrdiff_t(mu.size());
-    Results r{Vec(mu.size()), Vec(mu.size()), Vec(mu.size()), Vec(mu.size()), Vec(mu.size()),
-              Vec(std::size_t(n) * which.size())};
-    const SweepOutputs out{r.rho.data(), r.eta.data(), r.trace.data(), r.dEta2.data(),
-                           r.residualTrace.data(), r.Y.data()};
+    Results r{Vec(mu.size()), Vec(mu.size()), Vec(mu.size()),
+              Vec(mu.size()), Vec(mu.size()), Vec(std::size_t(n) * which.size())};
+    const SweepOutputs out{r.rho.data(),   r.eta.data(),           r.trace.data(),
+                           r.dEta2.data(), r.residualTrace.data(), r.Y.data()};
     const double* delta = p.delta.empty() ? nullptr : p.delta.data();
     if (path == nullptr) {
         solveManyReference(p.lower, n, p.gamma.data(), delta, p.b.data(), k, mu.data(),
@@ -196,8 +196,8 @@ std::vector<Case> cases()
         list.push_back({family + "random n=57", randomProblem(lower, 57, 3, 0.0), mixed});
         list.push_back({family + "random n=1000", randomProblem(lower, 1000, 4, 0.0), logSpaced(-6, 1, 21)});
         list.push_back({family + "golub-kahan n=300", golubKahanProblem(lower, 300), logSpaced(-12, 0, 40)});
-        list.push_back({family + "widely scaled n=200", randomProblem(lower, 200, 5, 100.0),
-                        logSpaced(-150, 150, 33)});
+        list.push_back(
+            {family + "widely scaled n=200", randomProblem(lower, 200, 5, 100.0), logSpaced(-150, 150, 33)});
         // Ties |p| = |q|, zeros, infinities, NaN and subnormals in every
         // input, and mu at the same magnitudes.
         Problem special = randomProblem(lower, 24, 6, 0.0);
@@ -213,11 +213,14 @@ std::vector<Case> cases()
         }
         list.push_back({family + "special values", special, {0.0, -0.0, 1.0, 2.0, tiny, 1e-310, 1e308, 0.5}});
         Problem ties = randomProblem(lower, 16, 7, 0.0);
-        for (double& x : ties.gamma) x = 1.0;
-        for (double& x : ties.delta) x = -1.0;
+        for (double& x : ties.gamma)
+            x = 1.0;
+        for (double& x : ties.delta)
+            x = -1.0;
         list.push_back({family + "ties", ties, {1.0, 0.0, 2.0, 0.5, std::sqrt(2.0)}});
         Problem zero = randomProblem(lower, 9, 8, 0.0);
-        for (double& x : zero.b) x = 0.0;
+        for (double& x : zero.b)
+            x = 0.0;
         list.push_back({family + "zero b", zero, {0.0, 0.5, 1.0}});
     }
     return list;
@@ -281,8 +284,9 @@ TEST(Sweep, NothingDependsOnTheOrderOfMuOrTheSolutionsChosen)
         // Column c of `twice` holds reversed[k-1-c/2] = mu[c/2].
         for (std::size_t copy = 0; copy < 2; ++copy) {
             const std::size_t c = 2 * j + copy;
-            EXPECT_TRUE(sameDoubles(Vec(backward.Y.begin() + long(c * n), backward.Y.begin() + long((c + 1) * n)),
-                                    Vec(forward.Y.begin() + long(j * n), forward.Y.begin() + long((j + 1) * n))));
+            EXPECT_TRUE(
+                sameDoubles(Vec(backward.Y.begin() + long(c * n), backward.Y.begin() + long((c + 1) * n)),
+                            Vec(forward.Y.begin() + long(j * n), forward.Y.begin() + long((j + 1) * n))));
         }
     }
     EXPECT_TRUE(none.Y.empty());
@@ -317,21 +321,25 @@ Exact normalEquations(const Problem& p, double mu)
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = 0; j < n; ++j) {
             LD sum = 0;
-            for (std::size_t r = 0; r < m; ++r) sum += B[r * n + i] * B[r * n + j];
+            for (std::size_t r = 0; r < m; ++r)
+                sum += B[r * n + i] * B[r * n + j];
             A[i * width + j] = sum + (i == j ? LD(mu) * LD(mu) : 0.0L);
         }
         LD rhs = 0;
-        for (std::size_t r = 0; r < m; ++r) rhs += B[r * n + i] * p.b[r];
+        for (std::size_t r = 0; r < m; ++r)
+            rhs += B[r * n + i] * p.b[r];
         A[i * width + n] = rhs;
         A[i * width + n + 1 + i] = 1.0L;
     }
     for (std::size_t c = 0; c < n; ++c) {
         const LD pivot = A[c * width + c];
-        for (std::size_t j = 0; j < width; ++j) A[c * width + j] /= pivot;
+        for (std::size_t j = 0; j < width; ++j)
+            A[c * width + j] /= pivot;
         for (std::size_t i = 0; i < n; ++i) {
             if (i != c) {
                 const LD f = A[i * width + c];
-                for (std::size_t j = 0; j < width; ++j) A[i * width + j] -= f * A[c * width + j];
+                for (std::size_t j = 0; j < width; ++j)
+                    A[i * width + j] -= f * A[c * width + j];
             }
         }
     }
@@ -351,7 +359,8 @@ TEST(Sweep, TraceAndDerivativeAgreeWithLongDoubleNormalEquations)
     for (bool lower : {false, true}) {
         // Diagonally dominant, so M is well conditioned for every mu.
         Problem p = randomProblem(lower, 40, 21, 0.0);
-        for (double& g : p.gamma) g = 2.0 + std::fabs(g);
+        for (double& g : p.gamma)
+            g = 2.0 + std::fabs(g);
         const Vec mu = {1e-9, 1e-4, 0.01, 0.3, 1.0, 7.0, 1e3};
         const Results r = sweep(paths().back(), p, mu, {}, 1);
         for (std::size_t j = 0; j < mu.size(); ++j) {
@@ -436,7 +445,8 @@ TEST(Sweep, NormsAreThoseOfTheReturnedSolutionAndDerivativeMatchesFiniteDifferen
             const double* y = r.Y.data() + j * n;
             Wide eta2, rho2;
             double scale2 = 0;
-            for (std::size_t i = 0; i < n; ++i) eta2 = eta2 + twoProduct(y[i], y[i]);
+            for (std::size_t i = 0; i < n; ++i)
+                eta2 = eta2 + twoProduct(y[i], y[i]);
             for (std::size_t i = 0; i < p.b.size(); ++i) {
                 // (B*y)_i - b_i to 106 bits, and the size of its terms.
                 Wide v{-p.b[i], 0.0};
@@ -445,9 +455,12 @@ TEST(Sweep, NormsAreThoseOfTheReturnedSolutionAndDerivativeMatchesFiniteDifferen
                     v = v + twoProduct(a, x);
                     size += std::fabs(a * x);
                 };
-                if (i < n) add(p.gamma[i], y[i]);
-                if (lower && i > 0) add(p.delta[i - 1], y[i - 1]);
-                if (!lower && i + 1 < n) add(p.delta[i], y[i + 1]);
+                if (i < n)
+                    add(p.gamma[i], y[i]);
+                if (lower && i > 0)
+                    add(p.delta[i - 1], y[i - 1]);
+                if (!lower && i + 1 < n)
+                    add(p.delta[i], y[i + 1]);
                 rho2 = rho2 + v * v;
                 scale2 += size * size;
             }
@@ -455,7 +468,8 @@ TEST(Sweep, NormsAreThoseOfTheReturnedSolutionAndDerivativeMatchesFiniteDifferen
             // eta: compensated sums, so within rounding of the square root.
             EXPECT_LE(std::fabs(r.eta[j] - squareRoot(eta2)), 2 * eps * r.eta[j]);
             // rho: up to the rounding of each residual entry.
-            EXPECT_LE(std::fabs(r.rho[j] - squareRoot(rho2)), 4 * eps * r.rho[j] + 2 * eps * std::sqrt(scale2));
+            EXPECT_LE(std::fabs(r.rho[j] - squareRoot(rho2)),
+                      4 * eps * r.rho[j] + 2 * eps * std::sqrt(scale2));
             // d(eta^2)/d(mu) against central differences of the sweep's eta.
             const double h = 1e-4 * mu[j];
             const Results side = sweep(paths().back(), p, {mu[j] - h, mu[j] + h}, {}, 1);
@@ -477,7 +491,8 @@ TEST(Sweep, NormsScaleExactlyWhereTheirSumsOfSquaresWouldOverflowOrUnderflow)
             const Results plain = sweep(path, base, mu, {}, 1);
             for (int exponent : {513, 560, -560, -1000}) {
                 Problem scaled = base;
-                for (double& v : scaled.b) v = std::ldexp(v, exponent);
+                for (double& v : scaled.b)
+                    v = std::ldexp(v, exponent);
                 const Results r = sweep(path, scaled, mu, {}, 1);
                 EXPECT_TRUE(sameResults(r, sweep(nullptr, scaled, mu, {}, 1)));
                 for (std::size_t j = 0; j < mu.size(); ++j) {
@@ -502,11 +517,14 @@ TEST(Sweep, RhoIsTheDampedMinimumsWhereTheSolutionHasLostItsDigits)
     // ||b||, and is the residual's norm where y is accurate (large mu).
     const std::ptrdiff_t n = 60;
     Problem p = randomProblem(false, n, 41, 0.0);
-    for (double& g : p.gamma) g = 1.0 + 0.1 * g;
-    for (double& d : p.delta) d = 2.2 + 0.1 * d;
+    for (double& g : p.gamma)
+        g = 1.0 + 0.1 * g;
+    for (double& d : p.delta)
+        d = 2.2 + 0.1 * d;
     const Vec mu = {0.0, 1e-30, 1e-12, 1e-6, 1.0, 10.0};
     double bNorm = 0.0;
-    for (double v : p.b) bNorm += v * v;
+    for (double v : p.b)
+        bNorm += v * v;
     bNorm = std::sqrt(bNorm);
     for (const SweepPath* path : paths()) {
         SCOPED_TRACE(path->name);
@@ -518,7 +536,8 @@ TEST(Sweep, RhoIsTheDampedMinimumsWhereTheSolutionHasLostItsDigits)
             const double* y = r.Y.data() + j * std::size_t(n);
             for (std::size_t i = 0; i < std::size_t(n); ++i) {
                 Wide v = twoProduct(p.gamma[i], y[i]) + Wide{-p.b[i], 0.0};
-                if (i + 1 < std::size_t(n)) v = v + twoProduct(p.delta[i], y[i + 1]);
+                if (i + 1 < std::size_t(n))
+                    v = v + twoProduct(p.delta[i], y[i + 1]);
                 residual2 = residual2 + v * v;
             }
             return squareRoot(residual2);
@@ -559,10 +578,12 @@ TEST(Sweep, DerivativeIsZeroAtMuZeroWhereverTheSolutionIsFinite)
     // mu would be 0*Inf); where y is not finite (a singular B) it stays NaN.
     for (bool lower : {false, true}) {
         Problem regular = randomProblem(lower, 30, 61, 0.0);
-        for (double& g : regular.gamma) g = 2.0 + std::fabs(g);
+        for (double& g : regular.gamma)
+            g = 2.0 + std::fabs(g);
         Problem tiny = regular;
         for (Vec* v : {&tiny.gamma, &tiny.delta}) {
-            for (double& x : *v) x = std::ldexp(x, -1000);
+            for (double& x : *v)
+                x = std::ldexp(x, -1000);
         }
         Problem singular = regular;
         singular.gamma[7] = 0.0;
@@ -575,8 +596,8 @@ TEST(Sweep, DerivativeIsZeroAtMuZeroWhereverTheSolutionIsFinite)
             }
             const bool finite = std::all_of(reference.Y.begin(), reference.Y.begin() + 30,
                                             [](double y) { return std::isfinite(y); });
-            SCOPED_TRACE(::testing::Message() << (lower ? "lower" : "upper") << " gamma(1) "
-                                              << p->gamma[0] << (finite ? "" : ", y not finite"));
+            SCOPED_TRACE(::testing::Message() << (lower ? "lower" : "upper") << " gamma(1) " << p->gamma[0]
+                                              << (finite ? "" : ", y not finite"));
             if (p == &singular) {
                 EXPECT_FALSE(finite);
                 EXPECT_TRUE(std::isnan(reference.dEta2[0]));
@@ -643,7 +664,8 @@ TEST(SweepThreads, AutomaticCountFollowsTheAffinityMask)
     // least what 256 MiB holds (41 MB a thread at n = 10^5 with 16 lanes,
     // 77 MB with 32), at most a core each.
     const int cores = CPU_COUNT(&saved);
-    const double perThread = double(solveManyWorkSize(100000, 4096, 2) - solveManyWorkSize(100000, 4096, 1)) * 8;
+    const double perThread = double(solveManyWorkSize(100000, 4096, 2) - solveManyWorkSize(100000, 4096, 1)) *
+                             8;
     const int automatic = solveManyThreads(100000, 4096, 0);
     EXPECT_LE(automatic, cores);
     const int leastFit = std::max(1, int((256.0 * 1024 * 1024 - 4096 * 8) / perThread));
@@ -706,12 +728,11 @@ TEST(SweepThreads, BudgetIsTheLargestOfTheLeastTheOutputsAndAShareOfTheMachine)
         std::size_t available;
         double budget;
     };
-    for (const Row& r : {Row{0, SIZE_MAX, least},                 // the machine does not say
-                         Row{0, std::size_t(0.5 * gib), least},   // a small machine: the least
-                         Row{0, std::size_t(12 * gib), 4 * gib},  // a third of what it can give
-                         Row{1.6e9, std::size_t(3 * gib), 1.6e9}, // the outputs, above a third
-                         Row{1.6e9, SIZE_MAX, 1.6e9},
-                         Row{1e6, std::size_t(0.5 * gib), least}}) {
+    for (const Row& r : {Row{0, SIZE_MAX, least},                  // the machine does not say
+                         Row{0, std::size_t(0.5 * gib), least},    // a small machine: the least
+                         Row{0, std::size_t(12 * gib), 4 * gib},   // a third of what it can give
+                         Row{1.6e9, std::size_t(3 * gib), 1.6e9},  // the outputs, above a third
+                         Row{1.6e9, SIZE_MAX, 1.6e9}, Row{1e6, std::size_t(0.5 * gib), least}}) {
         EXPECT_EQ(double(solveManyBudget(r.outputs, r.available)), r.budget)
             << r.outputs << " " << r.available;
     }
@@ -719,9 +740,11 @@ TEST(SweepThreads, BudgetIsTheLargestOfTheLeastTheOutputsAndAShareOfTheMachine)
     // columns need the room of the budget for each thread, and never more
     // threads than batches.
     const std::size_t one = solveManyWorkSize(200000, 2048, 1) * sizeof(double);
-    EXPECT_EQ(solveManyThreadsWithin(200000, 2048, 64, SIZE_MAX, solveManyBudget(5.0 * double(one), SIZE_MAX)),
-              std::min(5, usableCores()));
-    EXPECT_EQ(solveManyThreadsWithin(200000, 2, 64, SIZE_MAX, solveManyBudget(5.0 * double(one), SIZE_MAX)), 1);
+    EXPECT_EQ(
+        solveManyThreadsWithin(200000, 2048, 64, SIZE_MAX, solveManyBudget(5.0 * double(one), SIZE_MAX)),
+        std::min(5, usableCores()));
+    EXPECT_EQ(solveManyThreadsWithin(200000, 2, 64, SIZE_MAX, solveManyBudget(5.0 * double(one), SIZE_MAX)),
+              1);
 }
 
 TEST(SweepPath, IsTheOneTheEnvironmentAsksForIfThisProcessorRunsIt)
@@ -745,13 +768,14 @@ TEST(SweepPath, IsTheOneTheEnvironmentAsksForIfThisProcessorRunsIt)
     const Problem p = golubKahanProblem(false, 100);
     const Vec mu = logSpaced(-6, 0, 19);
     const std::vector<std::ptrdiff_t> which = all(mu.size());
-    Results r{Vec(mu.size()), Vec(mu.size()), Vec(mu.size()), Vec(mu.size()), Vec(mu.size()),
-              Vec(100 * mu.size())};
+    Results r{Vec(mu.size()), Vec(mu.size()), Vec(mu.size()),
+              Vec(mu.size()), Vec(mu.size()), Vec(100 * mu.size())};
     Vec work(solveManyWorkSize(100, 19, 2));
-    ASSERT_EQ(0, solveManyUpper(100, p.gamma.data(), p.delta.data(), p.b.data(), 19, mu.data(), 19,
-                                which.data(), {r.rho.data(), r.eta.data(), r.trace.data(), r.dEta2.data(),
-                                               r.residualTrace.data(), r.Y.data()},
-                                2, work.data()));
+    ASSERT_EQ(0,
+              solveManyUpper(100, p.gamma.data(), p.delta.data(), p.b.data(), 19, mu.data(), 19, which.data(),
+                             {r.rho.data(), r.eta.data(), r.trace.data(), r.dEta2.data(),
+                              r.residualTrace.data(), r.Y.data()},
+                             2, work.data()));
     EXPECT_TRUE(sameResults(r, sweep(nullptr, p, mu, which, 1)));
 }
 

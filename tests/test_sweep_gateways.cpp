@@ -36,11 +36,26 @@ const char* const threadsValue = "threads must be 0 (automatic) or a positive in
 const ErrorCase errorCases[] = {
     // Counts: six inputs, then five or six outputs.
     {U, 5, {"3x1", "2x1", "3x1", "1x4", "0x0"}, "upperBandTikhonov requires six input arguments."},
-    {Lo, 0, {"1x1", "1x1", "2x1", "1x1", "0x0", "1x1", "1x1"}, "lowerBandTikhonov requires six input arguments."},
-    {U, 4, {"3x1", "2x1", "3x1", "1x4", "0x0", "1x1"}, "upperBandTikhonov requires five or six output arguments."},
-    {U, 7, {"3x1", "2x1", "3x1", "1x4", "0x0", "1x1"}, "upperBandTikhonov requires five or six output arguments."},
-    {Lo, 1, {"0x0", "0x0", "0x0", "0x0", "0x0", "0x0"}, "lowerBandTikhonov requires five or six output arguments."},
-    {Lo, 0, {"3x1", "3x1", "4x1", "1x4", "0x0", "1x1"}, "lowerBandTikhonov requires five or six output arguments."},
+    {Lo,
+     0,
+     {"1x1", "1x1", "2x1", "1x1", "0x0", "1x1", "1x1"},
+     "lowerBandTikhonov requires six input arguments."},
+    {U,
+     4,
+     {"3x1", "2x1", "3x1", "1x4", "0x0", "1x1"},
+     "upperBandTikhonov requires five or six output arguments."},
+    {U,
+     7,
+     {"3x1", "2x1", "3x1", "1x4", "0x0", "1x1"},
+     "upperBandTikhonov requires five or six output arguments."},
+    {Lo,
+     1,
+     {"0x0", "0x0", "0x0", "0x0", "0x0", "0x0"},
+     "lowerBandTikhonov requires five or six output arguments."},
+    {Lo,
+     0,
+     {"3x1", "3x1", "4x1", "1x4", "0x0", "1x1"},
+     "lowerBandTikhonov requires five or six output arguments."},
 
     // gamma, delta as in the factor modules.
     {U, 5, {"0x0", "2x1", "3x1", "1x4", "0x0", "1x1"}, gammaMessage},
@@ -105,7 +120,9 @@ const ErrorCase errorCases[] = {
     {Lo, 5, {"3x1", "[1 nan 1]", "[inf inf inf inf]'", "1x4", "0x0", "[1.5]"}, threadsValue},
     {Lo, 5, {"3x1", "[1 nan 1]", "[inf inf inf inf]'", "1x4", "0x0", "1x1"}, finite},
     // Sizes beyond 32 bits are read whole.
-    {U, 5, {"huge:4294967297x1", "3x3", "3x1", "1x4", "0x0", "1x1"},
+    {U,
+     5,
+     {"huge:4294967297x1", "3x3", "3x1", "1x4", "0x0", "1x1"},
      "delta must be an (n-1)-by-1 or a 1-by-(n-1) matrix."},
     {Lo, 5, {"1x1", "1x1", "huge:4294967298x1", "1x4", "0x0", "1x1"}, bLower},
     {Lo, 5, {"huge:4294967297x1", "huge:1x4294967297", "2x1", "1x4", "0x0", "1x1"}, bLower},
@@ -148,15 +165,19 @@ Sweep randomSweep(bool lower, std::size_t n, std::size_t k, std::vector<std::ptr
 std::vector<Vec> kernelResults(const Sweep& s)
 {
     const std::ptrdiff_t n = std::ptrdiff_t(s.gamma.size()), k = std::ptrdiff_t(s.mu.size());
-    std::vector<Vec> r = {Vec(s.gamma.size() * s.which.size()), Vec(s.mu.size()), Vec(s.mu.size()),
-                          Vec(s.mu.size()), Vec(s.mu.size()), Vec(s.mu.size())};
+    std::vector<Vec> r = {Vec(s.gamma.size() * s.which.size()),
+                          Vec(s.mu.size()),
+                          Vec(s.mu.size()),
+                          Vec(s.mu.size()),
+                          Vec(s.mu.size()),
+                          Vec(s.mu.size())};
     const SweepOutputs out{r[1].data(), r[2].data(), r[3].data(), r[4].data(), r[5].data(), r[0].data()};
     const int threads = solveManyThreads(n, k, 1);
     Vec work(solveManyWorkSize(n, k, threads));
     const auto kernel = s.lower ? solveManyLower : solveManyUpper;
-    EXPECT_EQ(0, kernel(n, s.gamma.data(), s.delta.empty() ? nullptr : s.delta.data(), s.b.data(), k,
-                        s.mu.data(), std::ptrdiff_t(s.which.size()), s.which.data(), out, threads,
-                        work.data()));
+    EXPECT_EQ(0,
+              kernel(n, s.gamma.data(), s.delta.empty() ? nullptr : s.delta.data(), s.b.data(), k,
+                     s.mu.data(), std::ptrdiff_t(s.which.size()), s.which.data(), out, threads, work.data()));
     return r;
 }
 
@@ -255,7 +276,8 @@ TEST(SweepGateways, RequestBeyondTheMachineFailsBeforeAnythingIsMade)
             const std::size_t extra = name == Lo ? 1 : 0;
             Inputs inputs;
             HostCall call = hostCall(module(name), 5,
-                                     {inputs.add(hostCreateUnbacked(n, 1)), inputs.add(hostCreateUnbacked(n - 1 + extra, 1)),
+                                     {inputs.add(hostCreateUnbacked(n, 1)),
+                                      inputs.add(hostCreateUnbacked(n - 1 + extra, 1)),
                                       inputs.add(hostCreateUnbacked(n + extra, 1)), inputs.row({0.5, 1, 2}),
                                       inputs.row(solutions), inputs.column({0})});
             EXPECT_TRUE(call.failed);
@@ -271,8 +293,8 @@ TEST(SweepGateways, RequestBeyondTheMachineFailsBeforeAnythingIsMade)
 TEST(SweepGateways, KeepTheirWorkBufferForTheNextCallUntilUnloaded)
 {
     std::string message;
-    HostModule own = hostLoadModule(std::string(BANDQR_MODULE_DIR) + "/lowerBandTikhonov" +
-                                    BANDQR_MODULE_SUFFIX, &message);
+    HostModule own = hostLoadModule(
+        std::string(BANDQR_MODULE_DIR) + "/lowerBandTikhonov" + BANDQR_MODULE_SUFFIX, &message);
     ASSERT_NE(own.entry, nullptr) << message;
     const Sweep big = randomSweep(true, 3000, 40, {0, 39});
     const std::size_t before = hostPersistentBlocks();
@@ -280,9 +302,9 @@ TEST(SweepGateways, KeepTheirWorkBufferForTheNextCallUntilUnloaded)
     for (std::vector<Vec>* results : {&first, &second}) {
         Inputs inputs;
         Vec indices = {1, 40};
-        HostCall call = hostCall(own, 6, {inputs.column(big.gamma), inputs.column(big.delta),
-                                          inputs.column(big.b), inputs.column(big.mu), inputs.row(indices),
-                                          inputs.column({1})});
+        HostCall call = hostCall(own, 6,
+                                 {inputs.column(big.gamma), inputs.column(big.delta), inputs.column(big.b),
+                                  inputs.column(big.mu), inputs.row(indices), inputs.column({1})});
         ASSERT_FALSE(call.failed) << call.message;
         EXPECT_EQ(call.unfreed, 0u);
         // The first call makes its buffer and the index array; the second

@@ -11,8 +11,8 @@
 
 #include <cerrno>
 #include <cmath>
-#include <tuple>
 #include <dirent.h>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -41,8 +41,8 @@ int runningThreads()
 }
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int pthread_create(
-    pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* argument)
+extern "C" __attribute__((visibility("default"))) int
+pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* argument)
 {
     using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
     static const Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
@@ -84,8 +84,8 @@ TEST(ThreadFailure, KernelRunsTheirShareAndLeavesNoThreadRunning)
         const int before = runningThreads();
         refuseThreads = refuse;
         allowedThreads = allowed;
-        const int status = solveManyLower(p.n, p.gamma.data(), p.delta.data(), p.b.data(), p.k,
-                                          p.mu.data(), p.k, which.data(), out, threads, work.data());
+        const int status = solveManyLower(p.n, p.gamma.data(), p.delta.data(), p.b.data(), p.k, p.mu.data(),
+                                          p.k, which.data(), out, threads, work.data());
         refuseThreads = false;
         EXPECT_EQ(status, expectedStatus) << threads << " threads, " << allowed << " start";
         EXPECT_EQ(runningThreads(), before);
@@ -109,10 +109,12 @@ TEST(ThreadFailure, ModuleAskedForACountRaisesItsErrorAndLeavesNothing)
     for (const char* name : {"upperBandTikhonov", "lowerBandTikhonov"}) {
         const bool lower = name[0] == 'l';
         Inputs inputs;
-        const std::vector<const mxArray*> args = {
-            inputs.column(p.gamma), inputs.column(Vec(lower ? 500 : 499, 0.5)),
-            inputs.column(Vec(lower ? 501 : 500, 1.0)), inputs.column(p.mu),
-            inputs.row({1, 2, 3}), inputs.column({3})};
+        const std::vector<const mxArray*> args = {inputs.column(p.gamma),
+                                                  inputs.column(Vec(lower ? 500 : 499, 0.5)),
+                                                  inputs.column(Vec(lower ? 501 : 500, 1.0)),
+                                                  inputs.column(p.mu),
+                                                  inputs.row({1, 2, 3}),
+                                                  inputs.column({3})};
         const int before = runningThreads();
         refuseThreads = true;
         HostCall call = hostCall(module(name), 6, args);
@@ -140,8 +142,8 @@ TEST(ThreadFailure, ModuleLeftToChooseRunsOnTheThreadsThatStart)
     std::vector<std::vector<double>> results;
     for (int allowed : {-1, 0, 1}) {
         Inputs inputs;
-        const std::vector<const mxArray*> args = {inputs.column(gamma), inputs.column(delta),
-                                                  inputs.column(b), inputs.column(mu),
+        const std::vector<const mxArray*> args = {inputs.column(gamma),      inputs.column(delta),
+                                                  inputs.column(b),          inputs.column(mu),
                                                   inputs.row({1, 100, 256}), inputs.column({0})};
         const int before = runningThreads();
         refuseThreads = allowed >= 0;
@@ -169,7 +171,8 @@ TEST(ThreadFailure, ChoiceModuleTakesAnAutomaticCountsResultsAndRefusesACountAsk
     if (solveManyThreads(n, 102, 0) < 2) {
         GTEST_SKIP() << "one core: the automatic count starts no thread";
     }
-    Vec gamma(static_cast<std::size_t>(n)), delta(static_cast<std::size_t>(n)), b(static_cast<std::size_t>(n) + 1, 0.0);
+    Vec gamma(static_cast<std::size_t>(n)), delta(static_cast<std::size_t>(n)),
+        b(static_cast<std::size_t>(n) + 1, 0.0);
     for (std::size_t i = 0; i < gamma.size(); ++i) {
         gamma[i] = 1.0 / (1.0 + 0.01 * double(i));
         delta[i] = 0.3 * gamma[i];
@@ -179,8 +182,9 @@ TEST(ThreadFailure, ChoiceModuleTakesAnAutomaticCountsResultsAndRefusesACountAsk
     auto call = [&](double threads, bool refuse) {
         Inputs inputs;
         mxArray* options = hostCreateStruct({{"threads", hostCreateMatrix(1, 1, {threads})}});
-        const std::vector<const mxArray*> args = {inputs.column(gamma), inputs.column(delta), inputs.column(b),
-                                                  inputs.add(hostCreateString("gcv")), inputs.add(options)};
+        const std::vector<const mxArray*> args = {inputs.column(gamma), inputs.column(delta),
+                                                  inputs.column(b), inputs.add(hostCreateString("gcv")),
+                                                  inputs.add(options)};
         const int before = runningThreads();
         refuseThreads = refuse;
         allowedThreads = 0;

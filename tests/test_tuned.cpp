@@ -69,8 +69,8 @@ void plainApplyRotation(double& first, double& second, double c, double s)
     second = s * u + c * v;
 }
 
-void plainFactorUpper(std::ptrdiff_t n, const double* gamma, const double* delta, double mu,
-                      double* Q, double* g, double* d)
+void plainFactorUpper(std::ptrdiff_t n, const double* gamma, const double* delta, double mu, double* Q,
+                      double* g, double* d)
 {
     const std::ptrdiff_t K = 2 * n - 1;
     g[0] = gamma[0];
@@ -87,8 +87,8 @@ void plainFactorUpper(std::ptrdiff_t n, const double* gamma, const double* delta
     }
 }
 
-void plainFactorLower(std::ptrdiff_t n, const double* gamma, const double* delta, double mu,
-                      double* Q, double* g, double* d)
+void plainFactorLower(std::ptrdiff_t n, const double* gamma, const double* delta, double mu, double* Q,
+                      double* g, double* d)
 {
     const std::ptrdiff_t K = 2 * n;
     g[0] = gamma[0];
@@ -107,8 +107,7 @@ void plainFactorLower(std::ptrdiff_t n, const double* gamma, const double* delta
 
 // y = Q'*x (transposed) or Q*x for an upper or lower table, rotation k on
 // the pair of positions the layout gives it.
-void plainRotate(bool lower, bool transposed, std::ptrdiff_t n, const double* Q, const double* x,
-                 double* y)
+void plainRotate(bool lower, bool transposed, std::ptrdiff_t n, const double* Q, const double* x, double* y)
 {
     const std::ptrdiff_t K = lower ? 2 * n : 2 * n - 1;
     const std::ptrdiff_t length = lower ? 2 * n + 1 : 2 * n;
@@ -150,11 +149,39 @@ double fromBits(std::uint64_t b)
 
 // The values where the branches and the arithmetic have their edges.
 const Vec special = {
-    0.0, -0.0, 1.0, -1.0, 2.0, -2.0, 3.0, 4.0, -4.0, 0.5, 0.75, -0.75,
-    inf, -inf, nan, -nan, fromBits(0x7ff4000000000001),  // a signalling NaN
-    DBL_MIN, -DBL_MIN, DBL_MAX, -DBL_MAX, DBL_TRUE_MIN, -DBL_TRUE_MIN,
-    1e308, -1.5e308, 1e-308, std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0),
-    -std::nextafter(2.0, 3.0), 1e154, 1e-154, 0.1, -0.3,
+    0.0,
+    -0.0,
+    1.0,
+    -1.0,
+    2.0,
+    -2.0,
+    3.0,
+    4.0,
+    -4.0,
+    0.5,
+    0.75,
+    -0.75,
+    inf,
+    -inf,
+    nan,
+    -nan,
+    fromBits(0x7ff4000000000001),  // a signalling NaN
+    DBL_MIN,
+    -DBL_MIN,
+    DBL_MAX,
+    -DBL_MAX,
+    DBL_TRUE_MIN,
+    -DBL_TRUE_MIN,
+    1e308,
+    -1.5e308,
+    1e-308,
+    std::nextafter(1.0, 2.0),
+    std::nextafter(1.0, 0.0),
+    -std::nextafter(2.0, 3.0),
+    1e154,
+    1e-154,
+    0.1,
+    -0.3,
 };
 
 // A double of any sign and exponent, NaNs and infinities included, or with
@@ -163,12 +190,10 @@ double anyDouble(std::mt19937_64& random)
 {
     const std::uint64_t r = random();
     switch (r % 8) {
-    case 0:
-        return special[std::size_t(r >> 8) % special.size()];
+    case 0: return special[std::size_t(r >> 8) % special.size()];
     case 1:
     case 2:
-    case 3:
-        return fromBits(random());
+    case 3: return fromBits(random());
     default: {
         std::uniform_real_distribution<double> uniform(-2.0, 2.0);
         return uniform(random);
@@ -181,16 +206,11 @@ double anyDouble(std::mt19937_64& random)
 double partner(std::mt19937_64& random, double p)
 {
     switch (random() % 6) {
-    case 0:
-        return p;
-    case 1:
-        return -p;
-    case 2:
-        return std::nextafter(p, inf);
-    case 3:
-        return -std::nextafter(p, -inf);
-    default:
-        return anyDouble(random);
+    case 0: return p;
+    case 1: return -p;
+    case 2: return std::nextafter(p, inf);
+    case 3: return -std::nextafter(p, -inf);
+    default: return anyDouble(random);
     }
 }
 
@@ -200,9 +220,8 @@ double partner(std::mt19937_64& random, double p)
         const bool bothNaN = std::isnan(actual[k]) && std::isnan(expected[k]);
         if (!bothNaN && bitsOf(actual[k]) != bitsOf(expected[k])) {
             return ::testing::AssertionFailure()
-                   << "element " << k << ": " << actual[k] << " (bits " << std::hex
-                   << bitsOf(actual[k]) << "), plain " << expected[k] << " (bits "
-                   << bitsOf(expected[k]) << ")" << std::dec;
+                   << "element " << k << ": " << actual[k] << " (bits " << std::hex << bitsOf(actual[k])
+                   << "), plain " << expected[k] << " (bits " << bitsOf(expected[k]) << ")" << std::dec;
         }
     }
     return ::testing::AssertionSuccess();
@@ -272,8 +291,8 @@ void compareKernels(const Problem& problem, const char* what)
         const double fill = -12345.678;
         Vec Q(2 * K, fill), g(std::size_t(n), fill), d(std::size_t(n - 1), fill);
         Vec plainQ = Q, plainG = g, plainD = d;
-        (lower ? factorLower : factorUpper)(n, problem.gamma.data(), problem.delta.data(),
-                                            problem.mu, Q.data(), g.data(), d.data());
+        (lower ? factorLower : factorUpper)(n, problem.gamma.data(), problem.delta.data(), problem.mu,
+                                            Q.data(), g.data(), d.data());
         (lower ? plainFactorLower : plainFactorUpper)(n, problem.gamma.data(), problem.delta.data(),
                                                       problem.mu, plainQ.data(), plainG.data(),
                                                       plainD.data());

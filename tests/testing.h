@@ -36,14 +36,13 @@ inline ::testing::AssertionResult sameDoubles(const std::vector<double>& actual,
                                               const std::vector<double>& expected)
 {
     if (actual.size() != expected.size()) {
-        return ::testing::AssertionFailure()
-               << actual.size() << " values, expected " << expected.size();
+        return ::testing::AssertionFailure() << actual.size() << " values, expected " << expected.size();
     }
     for (std::size_t k = 0; k < actual.size(); ++k) {
         if (!sameDouble(actual[k], expected[k])) {
             return ::testing::AssertionFailure()
-                   << "element " << k << " is " << ::testing::PrintToString(actual[k])
-                   << ", expected " << ::testing::PrintToString(expected[k]);
+                   << "element " << k << " is " << ::testing::PrintToString(actual[k]) << ", expected "
+                   << ::testing::PrintToString(expected[k]);
         }
     }
     return ::testing::AssertionSuccess();
@@ -56,8 +55,8 @@ inline const HostModule& module(const std::string& name)
     auto it = loaded.find(name);
     if (it == loaded.end()) {
         std::string message;
-        HostModule m = hostLoadModule(std::string(BANDQR_MODULE_DIR) + "/" + name +
-                                      BANDQR_MODULE_SUFFIX, &message);
+        HostModule m = hostLoadModule(std::string(BANDQR_MODULE_DIR) + "/" + name + BANDQR_MODULE_SUFFIX,
+                                      &message);
         if (m.entry == nullptr) {
             ADD_FAILURE() << "cannot load " << name << ": " << message;
         }
@@ -124,7 +123,8 @@ inline mxArray* newInput(const std::string& text)
                              : word == "-inf" ? -std::numeric_limits<double>::infinity()
                                               : std::stod(word));
         }
-        return column ? hostCreateMatrix(values.size(), 1, values) : hostCreateMatrix(1, values.size(), values);
+        return column ? hostCreateMatrix(values.size(), 1, values)
+                      : hostCreateMatrix(1, values.size(), values);
     }
     if (!text.empty() && text[0] == '\'') {
         std::string chars;
@@ -169,16 +169,24 @@ inline mxArray* newInput(const std::string& text)
     const std::size_t x = size.find('x');
     const std::size_t m = std::stoull(size.substr(0, x));
     const std::size_t n = std::stoull(size.substr(x + 1));
-    if (kind.empty()) return hostCreateMatrix(m, n, std::vector<double>(m * n, 1.0));
-    if (kind == "huge") return hostCreateUnbacked(m, n);
-    if (kind == "complex") return hostCreateArray(HostClass::Double, m, n, true);
-    if (kind == "sparse") return hostCreateArray(HostClass::Double, m, n, false, true);
-    const struct { const char* name; HostClass cls; } classes[] = {
-        {"int8", HostClass::Int8}, {"single", HostClass::Single}, {"logical", HostClass::Logical},
-        {"char", HostClass::Char}, {"cell", HostClass::Cell}, {"struct", HostClass::Struct},
-        {"uint64", HostClass::UInt64}};
+    if (kind.empty())
+        return hostCreateMatrix(m, n, std::vector<double>(m * n, 1.0));
+    if (kind == "huge")
+        return hostCreateUnbacked(m, n);
+    if (kind == "complex")
+        return hostCreateArray(HostClass::Double, m, n, true);
+    if (kind == "sparse")
+        return hostCreateArray(HostClass::Double, m, n, false, true);
+    const struct {
+        const char* name;
+        HostClass cls;
+    } classes[] = {{"int8", HostClass::Int8},       {"single", HostClass::Single},
+                   {"logical", HostClass::Logical}, {"char", HostClass::Char},
+                   {"cell", HostClass::Cell},       {"struct", HostClass::Struct},
+                   {"uint64", HostClass::UInt64}};
     for (const auto& c : classes) {
-        if (kind == c.name) return hostCreateArray(c.cls, m, n);
+        if (kind == c.name)
+            return hostCreateArray(c.cls, m, n);
     }
     ADD_FAILURE() << "unknown input " << text;
     return hostCreateMatrix(m, n, std::vector<double>(m * n, 1.0));
@@ -201,8 +209,7 @@ struct ErrorCase {
 
 // The call fails with exactly its message, creates nothing, and reads no
 // array that is not a real double matrix or has no data.
-template <class MakeInput>
-void expectRefused(const ErrorCase& k, MakeInput make)
+template <class MakeInput> void expectRefused(const ErrorCase& k, MakeInput make)
 {
     Inputs inputs;
     std::vector<const mxArray*> args;
@@ -227,15 +234,14 @@ struct Factored {
     std::vector<double> Q, g, d;
 };
 
-inline Factored factor(bool lower, const std::vector<double>& gamma,
-                       const std::vector<double>& delta, double mu, double fill = -12345.678)
+inline Factored factor(bool lower, const std::vector<double>& gamma, const std::vector<double>& delta,
+                       double mu, double fill = -12345.678)
 {
     const std::ptrdiff_t n = std::ptrdiff_t(gamma.size());
     Factored f{std::vector<double>(std::size_t(2 * (2 * n - (lower ? 0 : 1))), fill),
-               std::vector<double>(std::size_t(n), fill),
-               std::vector<double>(std::size_t(n - 1), fill)};
-    (lower ? bandqr::factorLower : bandqr::factorUpper)(n, gamma.data(), delta.empty() ? nullptr : delta.data(),
-                                                        mu, f.Q.data(), f.g.data(), f.d.data());
+               std::vector<double>(std::size_t(n), fill), std::vector<double>(std::size_t(n - 1), fill)};
+    (lower ? bandqr::factorLower : bandqr::factorUpper)(
+        n, gamma.data(), delta.empty() ? nullptr : delta.data(), mu, f.Q.data(), f.g.data(), f.d.data());
     return f;
 }
 

@@ -37,9 +37,9 @@
 
 // Whether this compiler builds the AVX-512F path: gcc 5, clang 4, Visual
 // Studio 2017 15.3 and later, on x86-64; elsewhere the other paths serve.
-#if (defined(__x86_64__) || defined(_M_X64)) &&                                    \
-    ((defined(_MSC_VER) && !defined(__clang__) && _MSC_VER >= 1911) ||              \
-     (defined(__clang__) && __clang_major__ >= 4) ||                                \
+#if (defined(__x86_64__) || defined(_M_X64)) &&                                                              \
+    ((defined(_MSC_VER) && !defined(__clang__) && _MSC_VER >= 1911) ||                                       \
+     (defined(__clang__) && __clang_major__ >= 4) ||                                                         \
      (defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 5))
 #define BANDQR_HAS_AVX512 1
 #endif
@@ -50,7 +50,7 @@ namespace bandqr::detail {
 constexpr std::ptrdiff_t maxBatchLanes = 32;
 
 struct BatchTask {
-    bool lower;               // B lower (n+1)-by-n, else upper n-by-n
+    bool lower;  // B lower (n+1)-by-n, else upper n-by-n
     std::ptrdiff_t n;
     const double* gamma;      // n
     const double* delta;      // n-1 (upper) or n (lower)

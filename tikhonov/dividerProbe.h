@@ -13,8 +13,7 @@ namespace bandqr::detail {
 
 namespace {
 
-template <class L>
-BANDQR_LANES_TARGET double dividerProbe(int rounds)
+template <class L> BANDQR_LANES_TARGET double dividerProbe(int rounds)
 {
     constexpr int chains = 8;
     const typename L::V c = L::broadcast(1.5);

@@ -15,10 +15,7 @@ struct LaneView {
     const double* buffer;
     std::ptrdiff_t lanes;
     std::ptrdiff_t lane;
-    double at(std::ptrdiff_t i, int which) const
-    {
-        return buffer[i * 3 * lanes + which * lanes + lane];
-    }
+    double at(std::ptrdiff_t i, int which) const { return buffer[i * 3 * lanes + which * lanes + lane]; }
     double inverse(std::ptrdiff_t i) const { return at(i, 0); }
     double superdiagonal(std::ptrdiff_t i) const { return at(i, 1); }
     double y(std::ptrdiff_t i) const { return at(i, 2); }
@@ -100,8 +97,8 @@ BatchTask aloneInScratch(const BatchTask& task, std::ptrdiff_t lane, double* scr
 
 }  // namespace
 
-void finishSolution(const BatchTask& task, std::ptrdiff_t lanes, std::ptrdiff_t lane,
-                    std::ptrdiff_t j, const SweepOutputs& out, double* scratch)
+void finishSolution(const BatchTask& task, std::ptrdiff_t lanes, std::ptrdiff_t lane, std::ptrdiff_t j,
+                    const SweepOutputs& out, double* scratch)
 {
     const LaneView view{task.buffer, lanes, lane};
     const double residualNorm = norm(task.residual2[lane], Vector::residual, task, view);
@@ -134,8 +131,8 @@ std::size_t scratchSize(std::ptrdiff_t n)
     return static_cast<std::size_t>(oneLanePath.lanes * (3 * n + 6) + n + 1);
 }
 
-void finishDerivative(const BatchTask& task, std::ptrdiff_t lane, std::ptrdiff_t j,
-                      const SweepOutputs& out, double* scratch)
+void finishDerivative(const BatchTask& task, std::ptrdiff_t lane, std::ptrdiff_t j, const SweepOutputs& out,
+                      double* scratch)
 {
     const double mu = task.mu[lane];
     double sum = task.w2[lane];

@@ -9,8 +9,8 @@
 
 #if defined(BANDQR_X86_64)
 #define BANDQR_LANES_TARGET BANDQR_TARGET_AVX2
-#include "sweepBody.h"
 #include "dividerProbe.h"
+#include "sweepBody.h"
 
 namespace bandqr::detail {
 
@@ -30,7 +30,7 @@ BANDQR_TARGET_AVX2 double probeAvx2(int rounds)
 
 }  // namespace
 
-const SweepPath avx2Path = {"avx2", Avx2Lanes::width * groups, runAvx2, probeAvx2, nullptr};
+const SweepPath avx2Path = {"avx2", Avx2Lanes::width* groups, runAvx2, probeAvx2, nullptr};
 
 }  // namespace bandqr::detail
 #endif

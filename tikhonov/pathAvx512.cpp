@@ -21,8 +21,8 @@
 
 #if defined(BANDQR_HAS_AVX512)
 #define BANDQR_LANES_TARGET BANDQR_TARGET_AVX512
-#include "sweepBody.h"
 #include "dividerProbe.h"
+#include "sweepBody.h"
 
 namespace bandqr::detail {
 
@@ -46,12 +46,12 @@ BANDQR_TARGET_AVX512 double probeAvx512(int rounds)
     return dividerProbe<Avx512Lanes>(rounds);
 }
 
-const SweepPath avx512NarrowerPath = {"avx512", Avx512Lanes::width * narrowerGroups, runAvx512Narrower,
+const SweepPath avx512NarrowerPath = {"avx512", Avx512Lanes::width* narrowerGroups, runAvx512Narrower,
                                       probeAvx512, nullptr};
 
 }  // namespace
 
-const SweepPath avx512Path = {"avx512", Avx512Lanes::width * groups, runAvx512, probeAvx512,
+const SweepPath avx512Path = {"avx512", Avx512Lanes::width* groups, runAvx512, probeAvx512,
                               &avx512NarrowerPath};
 
 }  // namespace bandqr::detail

@@ -24,7 +24,7 @@ void runOneLane(const BatchTask* w, const BatchTask* f, const BatchTask* b)
 
 }  // namespace
 
-const SweepPath scalarPath = {"scalar", ScalarLanes::width * groups, runScalar, nullptr, nullptr};
+const SweepPath scalarPath = {"scalar", ScalarLanes::width* groups, runScalar, nullptr, nullptr};
 const SweepPath oneLanePath = {"scalar", 1, runOneLane, nullptr, nullptr};
 
 }  // namespace bandqr::detail

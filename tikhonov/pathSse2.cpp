@@ -20,7 +20,7 @@ void runSse2(const BatchTask* w, const BatchTask* f, const BatchTask* b)
 
 }  // namespace
 
-const SweepPath sse2Path = {"sse2", Sse2Lanes::width * groups, runSse2, nullptr, nullptr};
+const SweepPath sse2Path = {"sse2", Sse2Lanes::width* groups, runSse2, nullptr, nullptr};
 
 }  // namespace bandqr::detail
 #endif

@@ -43,8 +43,7 @@ inline void accumulateCompensated(double& sum, double& compensation, double x)
 
 // sqrt(sum) where sum is trusted; else the norm of the entries that
 // forEach(visit) hands to visit, in the order they were summed.
-template <class ForEach>
-double normFromSum(double sum, ForEach forEach)
+template <class ForEach> double normFromSum(double sum, ForEach forEach)
 {
     if (trustedSumOfSquares(sum)) {
         return std::sqrt(sum);

@@ -59,7 +59,7 @@ constexpr double workPerThread = 262144.0;
 // whatever its buffer takes, within that room.  The gateways keep their
 // buffer for the next call up to the same budget.
 constexpr double leastBudget = 268435456.0;  // bytes, all threads
-constexpr double freeShareDivisor = 3.0;  // a third
+constexpr double freeShareDivisor = 3.0;     // a third
 // libstdc++ built for MinGW-w64's win32 thread model has no std::thread (no
 // gthreads); there every sweep runs on the calling thread alone.
 #if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
@@ -126,7 +126,8 @@ std::ptrdiff_t lanesInFlight(std::ptrdiff_t k, int threads)
 double workDoubles(std::ptrdiff_t n, std::ptrdiff_t k, int threads)
 {
     const double fixed = static_cast<double>(threadPart(n, 0));
-    return static_cast<double>(k) + 3.0 * static_cast<double>(n) * static_cast<double>(lanesInFlight(k, threads)) +
+    return static_cast<double>(k) +
+           3.0 * static_cast<double>(n) * static_cast<double>(lanesInFlight(k, threads)) +
            static_cast<double>(threads) * fixed;
 }
 
@@ -189,9 +190,10 @@ void runBatches(const Sweep& sweep, std::ptrdiff_t first, std::ptrdiff_t last, d
     for (int t = 0; t < 2; ++t) {
         laneMu[t] = values + t * 6 * maxBatchLanes;
         double* sums = laneMu[t] + lanes;
-        tasks[t] = BatchTask{sweep.lower, sweep.n, sweep.gamma, sweep.delta, sweep.b, laneMu[t],
-                             solution[t], part, sums, sums + lanes, sums + 2 * lanes,
-                             sums + 3 * lanes, sums + 4 * lanes};
+        tasks[t] = BatchTask{
+            sweep.lower,     sweep.n, sweep.gamma, sweep.delta,  sweep.b,          laneMu[t],
+            solution[t],     part,    sums,        sums + lanes, sums + 2 * lanes, sums + 3 * lanes,
+            sums + 4 * lanes};
     }
     // The last batch of all runs on the path's narrower form where its mu
     // fit in it (fewer lanes repeating the last mu).
@@ -286,7 +288,8 @@ int solveManyThreadsWithin(std::ptrdiff_t n, std::ptrdiff_t k, int requested, st
     double wanted = requested;
     if (requested <= 0) {
         const double work = static_cast<double>(n) * static_cast<double>(k);
-        wanted = std::min(static_cast<double>(usableCores()), std::max(1.0, std::floor(work / workPerThread)));
+        wanted = std::min(static_cast<double>(usableCores()),
+                          std::max(1.0, std::floor(work / workPerThread)));
     }
     wanted = std::min(wanted, static_cast<double>(maxThreads));
     // As many threads as there are batches, or as the narrower batches
@@ -329,9 +332,9 @@ std::size_t solveManyWorkSize(std::ptrdiff_t n, std::ptrdiff_t k, int threads)
 }
 
 int detail::sweepOnPath(const SweepPath& path, bool lower, std::ptrdiff_t n, const double* gamma,
-                const double* delta, const double* b, std::ptrdiff_t k, const double* mu,
-                std::ptrdiff_t solutions, const std::ptrdiff_t* which, const SweepOutputs& out,
-                int threads, double* work)
+                        const double* delta, const double* b, std::ptrdiff_t k, const double* mu,
+                        std::ptrdiff_t solutions, const std::ptrdiff_t* which, const SweepOutputs& out,
+                        int threads, double* work)
 {
     double* firstColumn = work;
     for (std::ptrdiff_t j = 0; j < k; ++j) {

@@ -63,13 +63,13 @@ namespace bandqr {
 
 // What a sweep writes: k values per mu, and the solutions asked for.
 struct SweepOutputs {
-    double* rho;             // k: ||B*y - b||
-    double* eta;             // k: ||y||
-    double* trace;           // k: t(mu)
-    double* dEta2;           // k: d(eta^2)/d(mu)
-    double* residualTrace;   // k: m - t(mu); may be null
-    double* Y;               // n-by-solutions, column-major; y of mu_{which[c]}
-                             // in column c
+    double* rho;            // k: ||B*y - b||
+    double* eta;            // k: ||y||
+    double* trace;          // k: t(mu)
+    double* dEta2;          // k: d(eta^2)/d(mu)
+    double* residualTrace;  // k: m - t(mu); may be null
+    double* Y;              // n-by-solutions, column-major; y of mu_{which[c]}
+                            // in column c
 };
 
 // The threads a sweep of k values of mu at size n runs on: requested > 0
@@ -124,17 +124,12 @@ int solveManyUpper(std::ptrdiff_t n,             // size of B, n >= 1
                    double* work);                // scratch: solveManyWorkSize
 
 // Lower bidiagonal B, (n+1)-by-n: B(i,i) = gamma[i], B(i+1,i) = delta[i].
-int solveManyLower(std::ptrdiff_t n,             // columns of B, n >= 1
-                   const double* gamma,          // in:  n
-                   const double* delta,          // in:  n
-                   const double* b,              // in:  n+1
-                   std::ptrdiff_t k,
-                   const double* mu,
-                   std::ptrdiff_t solutions,
-                   const std::ptrdiff_t* which,
-                   const SweepOutputs& out,
-                   int threads,
-                   double* work);
+int solveManyLower(std::ptrdiff_t n,     // columns of B, n >= 1
+                   const double* gamma,  // in:  n
+                   const double* delta,  // in:  n
+                   const double* b,      // in:  n+1
+                   std::ptrdiff_t k, const double* mu, std::ptrdiff_t solutions, const std::ptrdiff_t* which,
+                   const SweepOutputs& out, int threads, double* work);
 
 }  // namespace bandqr
 

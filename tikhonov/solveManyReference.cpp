@@ -49,8 +49,8 @@ struct MinimumSum {
     void add(double x) { accumulateCompensated(sum, compensation, x * x); }
 };
 
-double forwardUpper(std::ptrdiff_t n, const double* gamma, const double* delta, const double* b,
-                    double mu, double* g, double* d, double* z)
+double forwardUpper(std::ptrdiff_t n, const double* gamma, const double* delta, const double* b, double mu,
+                    double* g, double* d, double* z)
 {
     MinimumSum minimum;
     double c, s;
@@ -84,8 +84,8 @@ double forwardUpper(std::ptrdiff_t n, const double* gamma, const double* delta, 
     return minimum.sum;
 }
 
-double forwardLower(std::ptrdiff_t n, const double* gamma, const double* delta, const double* b,
-                    double mu, double* g, double* d, double* z)
+double forwardLower(std::ptrdiff_t n, const double* gamma, const double* delta, const double* b, double mu,
+                    double* g, double* d, double* z)
 {
     MinimumSum minimum;
     double c, s;
@@ -118,9 +118,8 @@ double forwardLower(std::ptrdiff_t n, const double* gamma, const double* delta, 
 }  // namespace
 
 void solveManyReference(bool lower, std::ptrdiff_t n, const double* gamma, const double* delta,
-                        const double* b, std::ptrdiff_t k, const double* mu,
-                        std::ptrdiff_t solutions, const std::ptrdiff_t* which,
-                        const SweepOutputs& out)
+                        const double* b, std::ptrdiff_t k, const double* mu, std::ptrdiff_t solutions,
+                        const std::ptrdiff_t* which, const SweepOutputs& out)
 {
     const std::size_t size = static_cast<std::size_t>(n);
     Vec gv(size), dv(size), zv(size), yv(size), inversev(size), wv(size), residual;

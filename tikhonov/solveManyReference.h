@@ -13,15 +13,15 @@
 
 namespace bandqr::detail {
 
-void solveManyReference(bool lower,                  // B lower (n+1)-by-n, else upper
+void solveManyReference(bool lower,  // B lower (n+1)-by-n, else upper
                         std::ptrdiff_t n,
-                        const double* gamma,         // in: n
-                        const double* delta,         // in: n-1 (upper) or n (lower)
-                        const double* b,             // in: n or n+1
+                        const double* gamma,  // in: n
+                        const double* delta,  // in: n-1 (upper) or n (lower)
+                        const double* b,      // in: n or n+1
                         std::ptrdiff_t k,
-                        const double* mu,            // in: k
+                        const double* mu,  // in: k
                         std::ptrdiff_t solutions,
-                        const std::ptrdiff_t* which, // in: solutions indices into mu
+                        const std::ptrdiff_t* which,  // in: solutions indices into mu
                         const SweepOutputs& out);
 
 }  // namespace bandqr::detail

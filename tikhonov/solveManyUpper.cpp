@@ -8,11 +8,10 @@ namespace bandqr {
 using namespace detail;
 
 int solveManyUpper(std::ptrdiff_t n, const double* gamma, const double* delta, const double* b,
-                   std::ptrdiff_t k, const double* mu, std::ptrdiff_t solutions,
-                   const std::ptrdiff_t* which, const SweepOutputs& out, int threads, double* work)
+                   std::ptrdiff_t k, const double* mu, std::ptrdiff_t solutions, const std::ptrdiff_t* which,
+                   const SweepOutputs& out, int threads, double* work)
 {
-    return sweepOnPath(sweepPath(), false, n, gamma, delta, b, k, mu, solutions, which, out,
-                       threads, work);
+    return sweepOnPath(sweepPath(), false, n, gamma, delta, b, k, mu, solutions, which, out, threads, work);
 }
 
 }  // namespace bandqr

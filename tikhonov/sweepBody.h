@@ -41,8 +41,7 @@
 namespace bandqr::detail {
 namespace {
 
-template <class L, int G>
-struct Batch {
+template <class L, int G> struct Batch {
     using V = typename L::V;
     using Mask = typename L::Mask;
     static constexpr std::ptrdiff_t W = L::width;
@@ -57,17 +56,21 @@ struct Batch {
         const V one = L::broadcast(1.0);
         const V zero = L::broadcast(0.0);
         V ap[G], aq[G], t[G], reciprocal[G];
-        BANDQR_EACH_GROUP {
+        BANDQR_EACH_GROUP
+        {
             ap[g] = L::abs(p[g]);
             aq[g] = L::abs(q[g]);
         }
-        BANDQR_EACH_GROUP {
+        BANDQR_EACH_GROUP
+        {
             t[g] = L::negatedRatio(p[g], q[g], ap[g], aq[g]);
         }
-        BANDQR_EACH_GROUP {
+        BANDQR_EACH_GROUP
+        {
             reciprocal[g] = L::div(one, L::sqrt(L::add(L::mul(t[g], t[g]), one)));
         }
-        BANDQR_EACH_GROUP {
+        BANDQR_EACH_GROUP
+        {
             const Mask qLarger = L::greaterOrEqual(aq[g], ap[g]);
             const Mask qZeroOrNaN = L::zeroOrNaN(aq[g]);
             const Mask pZeroOrNaN = L::zeroOrNaN(ap[g]);
@@ -90,7 +93,8 @@ struct Batch {
 
     BANDQR_LANES_TARGET BANDQR_STEP static void storeRow(double* column, std::ptrdiff_t offset, const V v[G])
     {
-        BANDQR_EACH_GROUP {
+        BANDQR_EACH_GROUP
+        {
             L::store(column + offset + g * W, v[g]);
         }
     }
@@ -115,7 +119,8 @@ struct Batch {
     BANDQR_LANES_TARGET BANDQR_STEP static void forwardStart(Forward& f)
     {
         const V zero = L::broadcast(0.0);
-        BANDQR_EACH_GROUP {
+        BANDQR_EACH_GROUP
+        {
             f.minimumSum[g] = zero;
             f.minimumCompensation[g] = zero;
         }
@@ -124,7 +129,8 @@ struct Batch {
     // The last entry of z2, and the lanes' sums.
     BANDQR_LANES_TARGET BANDQR_STEP static void forwardFinish(Forward& f, const BatchTask& task)
     {
-        BANDQR_EACH_GROUP {
+        BANDQR_EACH_GROUP
+        {
             accumulate(f.minimumSum[g], f.minimumCompensation[g], L::mul(f.carried[g], f.carried[g]));
             L::store(task.minimum2 + g * W, f.minimumSum[g]);
         }
@@ -137,13 +143,15 @@ struct Batch {
         const V gamma = L::broadcast(task.gamma[0]);
         const V b = L::broadcast(task.b[0]);
         V t[G], head[G];
-        BANDQR_EACH_GROUP {
+        BANDQR_EACH_GROUP
+        {
             f.mu[g] = L::load(task.mu + g * W);
             f.r[g] = gamma;
             t[g] = f.mu[g];
         }
         rotate(f.r, t, f.c, f.s);
-        BANDQR_EACH_GROUP {
+        BANDQR_EACH_GROUP
+        {
             head[g] = L::sub(L::mul(f.c[g], b), L::mul(f.s[g], zero));
             f.carried[g] = L::add(L::mul(f.s[g], b), L::mul(f.c[g], zero));
         }
@@ -162,7 +170,8 @@ struct Batch {
         const V b = L::broadcast(task.b[i]);
         double* column = task.buffer + i * block;
         V superdiagonal[G], fill[G], t[G], head[G];
-        BANDQR_EACH_GROUP {
+        BANDQR_EACH_GROUP
+        {
             // R(i-1,i) and the fill-in of damping row i-1.
             superdiagonal[g] = L::sub(L::mul(f.c[g], delta), L::mul(f.s[g], zero));
             fill[g] = L::add(L::mul(f.s[g], delta), L::mul(f.c[g], zero));
@@ -170,7 +179,8 @@ struct Batch {
         }
         storeRow(column - block, lanes, superdiagonal);
         rotate(t, fill, f.c, f.s);
-        BANDQR_EACH_GROUP {
+        BANDQR_EACH_GROUP
+        {
             // Row 2i-1 on (z_{n+i}, z_{n+i-1}) = (0, carried); its second
             // result is z_{n+i-1}, final.
             const V last = L::add(L::mul(f.s[g], zero), L::mul(f.c[g], f.carried[g]));
@@ -179,7 +189,8 @@ struct Batch {
             f.r[g] = gamma;
         }
         rotate(f.r, t, f.c, f.s);
-        BANDQR_EACH_GROUP {
+        BANDQR_EACH_GROUP
+        {
             head[g] = L::sub(L::mul(f.c[g], b), L::mul(f.s[g], f.carried[g]));
             f.carried[g] = L::add(L::mul(f.s[g], b), L::mul(f.c[g], f.carried[g]));
         }
@@ -191,7 +202,8 @@ struct Batch {
     {
         const V gamma0 = L::broadcast(task.gamma[0]);
         const V b0 = L::broadcast(task.b[0]);
-        BANDQR_EACH_GROUP {
+        BANDQR_EACH_GROUP
+        {
             f.mu[g] = L::load(task.mu + g * W);
             f.r[g] = gamma0;
             f.carried[g] = b0;
@@ -206,13 +218,15 @@ struct Batch {
         const V zero = L::broadcast(0.0);
         double* column = task.buffer + i * block;
         V t[G], head[G];
-        BANDQR_EACH_GROUP {
+        BANDQR_EACH_GROUP
+        {
             t[g] = f.mu[g];
         }
         rotate(f.r, t, f.c, f.s);
         const V delta = L::broadcast(task.delta[i]);
         const V bNext = L::broadcast(task.b[i + 1]);
-        BANDQR_EACH_GROUP {
+        BANDQR_EACH_GROUP
+        {
             // Row 2i on (z_i, z_{n+1+i}) = (carried, 0); its second result is
             // z_{n+1+i}, final.
             const V last = L::add(L::mul(f.s[g], f.carried[g]), L::mul(f.c[g], zero));
@@ -221,7 +235,8 @@ struct Batch {
             t[g] = delta;
         }
         rotate(f.r, t, f.c, f.s);
-        BANDQR_EACH_GROUP {
+        BANDQR_EACH_GROUP
+        {
             head[g] = L::sub(L::mul(f.c[g], f.carried[g]), L::mul(f.s[g], bNext));
             f.carried[g] = L::add(L::mul(f.s[g], f.carried[g]), L::mul(f.c[g], bNext));
         }
@@ -230,7 +245,8 @@ struct Batch {
         if (i < task.n - 1) {
             const V gammaNext = L::broadcast(task.gamma[i + 1]);
             V superdiagonal[G];
-            BANDQR_EACH_GROUP {
+            BANDQR_EACH_GROUP
+            {
                 superdiagonal[g] = L::sub(L::mul(f.c[g], zero), L::mul(f.s[g], gammaNext));
                 f.r[g] = L::add(L::mul(f.s[g], zero), L::mul(f.c[g], gammaNext));
             }
@@ -273,7 +289,8 @@ struct Batch {
         double* column = task.buffer + (n - 1) * block;
         const V a = L::broadcast(task.lower ? task.delta[n - 1] : task.gamma[n - 1]);
         const V b = L::broadcast(task.b[task.lower ? n : n - 1]);
-        BANDQR_EACH_GROUP {
+        BANDQR_EACH_GROUP
+        {
             p.anySolution[g] = false;
             for (std::ptrdiff_t l = 0; l < W; ++l) {
                 p.anySolution[g] = p.anySolution[g] || task.solution[g * W + l] != nullptr;
@@ -309,7 +326,8 @@ struct Batch {
         const V first = L::broadcast(lower ? task.delta[i] : task.gamma[i]);
         const V second = L::broadcast(lower ? task.gamma[i + 1] : task.delta[i]);
         const V b = L::broadcast(task.b[lower ? i + 1 : i]);
-        BANDQR_EACH_GROUP {
+        BANDQR_EACH_GROUP
+        {
             const V diagonal = L::load(column + g * W);
             const V superdiagonal = L::load(column + lanes + g * W);
             const V z = L::load(column + 2 * lanes + g * W);
@@ -336,12 +354,14 @@ struct Batch {
         if (task.lower) {
             const V gamma0 = L::broadcast(task.gamma[0]);
             const V b0 = L::broadcast(task.b[0]);
-            BANDQR_EACH_GROUP {
+            BANDQR_EACH_GROUP
+            {
                 const V residual = L::sub(L::mul(gamma0, p.y[g]), b0);
                 accumulate(p.residualSum[g], p.residualCompensation[g], L::mul(residual, residual));
             }
         }
-        BANDQR_EACH_GROUP {
+        BANDQR_EACH_GROUP
+        {
             L::store(task.residual2 + g * W, p.residualSum[g]);
             L::store(task.solution2 + g * W, p.solutionSum[g]);
             L::store(task.dampedTrace + g * W, p.traceSum[g]);
@@ -361,7 +381,8 @@ struct Batch {
     {
         const V zero = L::broadcast(0.0);
         const double* column = task.buffer;
-        BANDQR_EACH_GROUP {
+        BANDQR_EACH_GROUP
+        {
             p.w[g] = L::mul(L::load(column + 2 * lanes + g * W), L::load(column + g * W));
             p.sum[g] = zero;
             p.compensation[g] = zero;
@@ -372,7 +393,8 @@ struct Batch {
     BANDQR_LANES_TARGET BANDQR_STEP static void wColumn(WPass& p, const BatchTask& task, std::ptrdiff_t i)
     {
         const double* column = task.buffer + i * block;
-        BANDQR_EACH_GROUP {
+        BANDQR_EACH_GROUP
+        {
             const V superdiagonal = L::load(column - block + lanes + g * W);
             const V yi = L::load(column + 2 * lanes + g * W);
             p.w[g] = L::mul(L::sub(yi, L::mul(superdiagonal, p.w[g])), L::load(column + g * W));
@@ -382,7 +404,8 @@ struct Batch {
 
     BANDQR_LANES_TARGET BANDQR_STEP static void wFinish(const WPass& p, const BatchTask& task)
     {
-        BANDQR_EACH_GROUP {
+        BANDQR_EACH_GROUP
+        {
             L::store(task.w2 + g * W, p.sum[g]);
         }
     }

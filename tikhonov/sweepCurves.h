@@ -34,17 +34,17 @@
 
 namespace bandqr {
 
-void sweepGcv(std::ptrdiff_t k,              // number of mu, k >= 0
-              const double* rho,             // in:  k, ||B*y - b||
-              const double* residualTrace,   // in:  k, m - t(mu)
-              double* gcv);                  // out: k
+void sweepGcv(std::ptrdiff_t k,             // number of mu, k >= 0
+              const double* rho,            // in:  k, ||B*y - b||
+              const double* residualTrace,  // in:  k, m - t(mu)
+              double* gcv);                 // out: k
 
-void sweepCurvature(std::ptrdiff_t k,        // number of mu, k >= 0
-                    const double* mu,        // in:  k
-                    const double* rho,       // in:  k, ||B*y - b||
-                    const double* eta,       // in:  k, ||y||
-                    const double* dEta2,     // in:  k, d(eta^2)/d(mu)
-                    double* curvature);      // out: k
+void sweepCurvature(std::ptrdiff_t k,     // number of mu, k >= 0
+                    const double* mu,     // in:  k
+                    const double* rho,    // in:  k, ||B*y - b||
+                    const double* eta,    // in:  k, ||y||
+                    const double* dEta2,  // in:  k, d(eta^2)/d(mu)
+                    double* curvature);   // out: k
 
 }  // namespace bandqr
 

@@ -46,8 +46,8 @@ mxArray* createUnfilledMatrix(std::ptrdiff_t m, std::ptrdiff_t n)
 
 }  // namespace
 
-void tikhonovGateway(const char* module, const Family& family, SolveManyKernel kernel,
-                     int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+void tikhonovGateway(const char* module, const Family& family, SolveManyKernel kernel, int nlhs,
+                     mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
     if (!inputCountOk(module, nrhs, 6)) {
         return;
@@ -111,7 +111,8 @@ void tikhonovGateway(const char* module, const Family& family, SolveManyKernel k
 
     const int asked = requested > 1e6 ? 1000000 : static_cast<int>(requested);
     const double outputs = (static_cast<double>(n) * static_cast<double>(solutions) +
-                            static_cast<double>(k) * (nlhs - 1)) * sizeof(double);
+                            static_cast<double>(k) * (nlhs - 1)) *
+                           sizeof(double);
     int threads = solveManyThreads(n, k, asked);
     std::size_t workSize = solveManyWorkSize(n, k, threads);
     if (workSize > static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(double)) {
@@ -130,7 +131,8 @@ void tikhonovGateway(const char* module, const Family& family, SolveManyKernel k
             raiseError("Out of memory.");
             return;
         }
-        const std::size_t room = available == SIZE_MAX ? SIZE_MAX : available - static_cast<std::size_t>(outputs);
+        const std::size_t room = available == SIZE_MAX ? SIZE_MAX
+                                                       : available - static_cast<std::size_t>(outputs);
         threads = solveManyThreadsWithin(n, k, asked, room, keepLimit);
         if (threads == 0) {
             raiseError("Out of memory.");
@@ -162,11 +164,15 @@ void tikhonovGateway(const char* module, const Family& family, SolveManyKernel k
     for (std::ptrdiff_t c = 0; c < solutions; ++c) {
         which[c] = static_cast<std::ptrdiff_t>(indices[c]) - 1;
     }
-    const SweepOutputs out{dataOf(plhs[1]), dataOf(plhs[2]), dataOf(plhs[3]), dataOf(plhs[4]),
-                           nlhs == 6 ? dataOf(plhs[5]) : nullptr, dataOf(plhs[0])};
+    const SweepOutputs out{dataOf(plhs[1]),
+                           dataOf(plhs[2]),
+                           dataOf(plhs[3]),
+                           dataOf(plhs[4]),
+                           nlhs == 6 ? dataOf(plhs[5]) : nullptr,
+                           dataOf(plhs[0])};
     const double* delta = n - 1 + family.extraRow >= 1 ? dataOf(prhs[1]) : nullptr;
-    const int status = kernel(n, dataOf(prhs[0]), delta, dataOf(b), k, dataOf(mu), solutions, which,
-                              out, threads, work);
+    const int status = kernel(n, dataOf(prhs[0]), delta, dataOf(b), k, dataOf(mu), solutions, which, out,
+                              threads, work);
     mxFree(which);
     // Threads that could not start: the kernel ran their share itself.  An
     // automatic count takes that; a count asked for is refused.

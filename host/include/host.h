@@ -22,22 +22,32 @@
 #include "mex.h"
 
 enum class HostClass {
-    Double, Single, Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64, UInt64,
-    Logical, Char, Cell, Struct
+    Double,
+    Single,
+    Int8,
+    UInt8,
+    Int16,
+    UInt16,
+    Int32,
+    UInt32,
+    Int64,
+    UInt64,
+    Logical,
+    Char,
+    Cell,
+    Struct
 };
 
 // An m-by-n array of the class, its elements zero.  Complex and sparse are
 // flags that the class queries report; such arrays hold no dense real data
 // that a module could rely on.
-mxArray* hostCreateArray(HostClass cls, std::size_t m, std::size_t n,
-                         bool complex = false, bool sparse = false);
+mxArray* hostCreateArray(HostClass cls, std::size_t m, std::size_t n, bool complex = false,
+                         bool sparse = false);
 
 // A real double m-by-n matrix with the given column-major values (their
 // count must be m*n).
-mxArray* hostCreateMatrix(std::size_t m, std::size_t n,
-                          std::initializer_list<double> values);
-mxArray* hostCreateMatrix(std::size_t m, std::size_t n,
-                          const std::vector<double>& values);
+mxArray* hostCreateMatrix(std::size_t m, std::size_t n, std::initializer_list<double> values);
+mxArray* hostCreateMatrix(std::size_t m, std::size_t n, const std::vector<double>& values);
 
 // A real double array that reports m-by-n but has no data: reading it is a
 // fault that the host records.  For sizes no real array could have.
@@ -72,23 +82,22 @@ HostModule hostLoadModule(const std::string& path, std::string* message = nullpt
 void hostUnloadModule(HostModule& module);
 
 struct HostCall {
-    bool failed = false;              // the call raised an error
-    std::string message;              // its text
-    std::string identifier;           // its identifier (mexErrMsgIdAndTxt), or empty
-    std::vector<mxArray*> outputs;    // the output slots, owned by the caller
-    std::size_t created = 0;          // arrays the call made
-    std::size_t unclaimed = 0;        // made but left in no output slot
-    std::size_t blocks = 0;           // mxMalloc blocks the call made
-    std::size_t unfreed = 0;          // of those, left for the host to free
-    bool readMisclassed = false;      // mxGetPr on an array that is not real double
-    bool readUnbacked = false;        // mxGetPr on an array without data
+    bool failed = false;            // the call raised an error
+    std::string message;            // its text
+    std::string identifier;         // its identifier (mexErrMsgIdAndTxt), or empty
+    std::vector<mxArray*> outputs;  // the output slots, owned by the caller
+    std::size_t created = 0;        // arrays the call made
+    std::size_t unclaimed = 0;      // made but left in no output slot
+    std::size_t blocks = 0;         // mxMalloc blocks the call made
+    std::size_t unfreed = 0;        // of those, left for the host to free
+    bool readMisclassed = false;    // mxGetPr on an array that is not real double
+    bool readUnbacked = false;      // mxGetPr on an array without data
 };
 
 // Calls the module with nlhs outputs requested and the given inputs.  The
 // outputs of a successful call belong to the caller (hostDestroyArray);
 // those of a failed call are already freed.
-HostCall hostCall(const HostModule& module, int nlhs,
-                  const std::vector<const mxArray*>& inputs);
+HostCall hostCall(const HostModule& module, int nlhs, const std::vector<const mxArray*>& inputs);
 
 void hostDestroyOutputs(HostCall& call);
 

@@ -80,7 +80,6 @@ void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...);
 
 // The entry point every module exports.
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
-
 }
 
 #endif

@@ -56,8 +56,8 @@ int main(int argc, char** argv)
         v = 2.0 * unit(random) - 1.0;
     }
     for (std::ptrdiff_t j = 0; j < k; ++j) {
-        mu[static_cast<std::size_t>(j)] =
-            std::pow(10.0, -4.0 + 5.0 * static_cast<double>(j) / static_cast<double>(k > 1 ? k - 1 : 1));
+        mu[static_cast<std::size_t>(j)] = std::pow(10.0, -4.0 + 5.0 * static_cast<double>(j) /
+                                                                    static_cast<double>(k > 1 ? k - 1 : 1));
     }
     const std::ptrdiff_t solutions = all ? k : 0;
     std::vector<std::ptrdiff_t> which(static_cast<std::size_t>(solutions));
@@ -85,7 +85,8 @@ int main(int argc, char** argv)
         }
         sweepGcv(k, out.rho, out.residualTrace, v + 5 * k);
         sweepCurvature(k, mu.data(), out.rho, out.eta, out.dEta2, v + 6 * k);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (r > 0) {
             std::printf("%.9g\n", seconds);
         }

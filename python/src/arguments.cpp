@@ -11,8 +11,7 @@ std::string typeName(py::handle object)
     return Py_TYPE(object.ptr())->tp_name;
 }
 
-template <int Order>
-py::array asFloat64(const py::array& a)
+template <int Order> py::array asFloat64(const py::array& a)
 {
     auto converted = py::array_t<double, Order | py::array::forcecast>::ensure(a);
     if (!converted) {
@@ -51,8 +50,8 @@ py::array realArray(py::handle object, const char* name)
     }
     const char kind = a.dtype().kind();
     if (kind != 'f' && kind != 'i' && kind != 'u') {
-        raiseType(std::string(name) + " must hold real numbers, not " +
-                  std::string(py::str(a.dtype())) + (kind == 'b' ? " (bool)" : ""));
+        raiseType(std::string(name) + " must hold real numbers, not " + std::string(py::str(a.dtype())) +
+                  (kind == 'b' ? " (bool)" : ""));
     }
     return a;
 }
@@ -114,7 +113,8 @@ std::ptrdiff_t countArgument(py::handle object, const char* name)
         raiseValue(what + ", not " + std::string(py::str(object)));
     }
     // Counts beyond what any machine has are as good as the largest.
-    return overflow > 0 || static_cast<unsigned long long>(value) > static_cast<unsigned long long>(PTRDIFF_MAX)
+    return overflow > 0 ||
+                   static_cast<unsigned long long>(value) > static_cast<unsigned long long>(PTRDIFF_MAX)
                ? PTRDIFF_MAX
                : static_cast<std::ptrdiff_t>(value);
 }
@@ -160,8 +160,8 @@ Vector rhsArgument(py::handle b, std::ptrdiff_t n, std::ptrdiff_t extraRow)
     if (rhs.length != n + extraRow) {
         raiseValue(std::string("b must have ") + (extraRow == 0 ? "n = " : "n+1 = ") +
                    std::to_string(n + extraRow) + " entries for " +
-                   (extraRow == 0 ? "an upper n-by-n B" : "a lower (n+1)-by-n B") + " of n = " +
-                   std::to_string(n) + ", not " + std::to_string(rhs.length));
+                   (extraRow == 0 ? "an upper n-by-n B" : "a lower (n+1)-by-n B") +
+                   " of n = " + std::to_string(n) + ", not " + std::to_string(rhs.length));
     }
     return rhs;
 }

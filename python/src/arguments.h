@@ -22,14 +22,14 @@ namespace py = pybind11;
 
 // A vector: 0-d (one entry), 1-D, or 2-D with one row or one column.
 struct Vector {
-    py::array array;        // C-contiguous float64, holds the data
+    py::array array;  // C-contiguous float64, holds the data
     const double* data;
     std::ptrdiff_t length;
 };
 
 // A K-by-2 rotation table, column-major (c in column 0, s in column 1).
 struct Table {
-    py::array array;        // Fortran-ordered float64, holds the data
+    py::array array;  // Fortran-ordered float64, holds the data
     const double* data;
     std::ptrdiff_t rows;
 };

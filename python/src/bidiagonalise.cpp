@@ -32,8 +32,8 @@ double* inPlace(py::handle object, const char* name, std::size_t rows, std::size
                     (vector ? columns <= 1 : static_cast<std::size_t>(a.shape(1)) >= columns);
     if (!ok) {
         throw py::value_error(std::string(name) + " must be a" + (writable ? " writable" : "") +
-                              " Fortran-ordered float64 array of " + std::to_string(rows) + " rows and at least " +
-                              std::to_string(columns) + " columns");
+                              " Fortran-ordered float64 array of " + std::to_string(rows) +
+                              " rows and at least " + std::to_string(columns) + " columns");
     }
     return static_cast<double*>(writable ? a.mutable_data() : const_cast<void*>(a.data()));
 }
@@ -46,7 +46,8 @@ double* stateOf(py::handle object)
     py::array a = py::reinterpret_borrow<py::array>(object);
     if (!a.dtype().is(py::dtype::of<double>()) || a.ndim() != 1 || !a.writeable() ||
         (a.flags() & py::array::c_style) == 0 ||
-        !bandqr::bidiagonaliseStateOk(static_cast<const double*>(a.data()), static_cast<std::size_t>(a.size()))) {
+        !bandqr::bidiagonaliseStateOk(static_cast<const double*>(a.data()),
+                                      static_cast<std::size_t>(a.size()))) {
         throw py::value_error("state must be a state that gkb_start returned");
     }
     return static_cast<double*>(a.mutable_data());

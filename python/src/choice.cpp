@@ -33,8 +33,8 @@ namespace {
 using Column = py::array_t<double>;
 using ColumnMajor = py::array_t<double, py::array::f_style | py::array::forcecast>;
 
-constexpr const char* choiceKeys[] = {"target", "weight", "rows", "nullity", "range", "points", "strict",
-                                      "xtrue",  "outside", "mu",  "threads", "tolerance"};
+constexpr const char* choiceKeys[] = {"target", "weight", "rows",    "nullity", "range",   "points",
+                                      "strict", "xtrue",  "outside", "mu",      "threads", "tolerance"};
 constexpr const char* stepKeys[] = {"stop", "stoptol", "window", "dataRows", "modgcv", "xtrueNorm", "grid"};
 
 ChoiceRule ruleOf(const std::string& name)
@@ -44,7 +44,8 @@ ChoiceRule ruleOf(const std::string& name)
             return r.rule;
         }
     }
-    raiseValue("rule must be 'gcv', 'wgcv', 'lcurve', 'discrepancy', 'optimal' or 'fixed', not '" + name + "'");
+    raiseValue("rule must be 'gcv', 'wgcv', 'lcurve', 'discrepancy', 'optimal' or 'fixed', not '" + name +
+               "'");
 }
 
 void checkKeys(const py::dict& settings, bool step)
@@ -153,13 +154,14 @@ struct GridColumns {
         : mu(P), rho(P), eta(P), trace(P), residualTrace(P), gcv(P), curvature(P), value(P)
     {
         for (Column* c : {&mu, &rho, &eta, &trace, &residualTrace, &gcv, &curvature, &value}) {
-            std::fill(c->mutable_data(), c->mutable_data() + c->size(), std::numeric_limits<double>::quiet_NaN());
+            std::fill(c->mutable_data(), c->mutable_data() + c->size(),
+                      std::numeric_limits<double>::quiet_NaN());
         }
     }
 
     ChoiceGrid grid()
     {
-        return ChoiceGrid{mu.mutable_data(),        rho.mutable_data(),       eta.mutable_data(),
+        return ChoiceGrid{mu.mutable_data(),        rho.mutable_data(),           eta.mutable_data(),
                           trace.mutable_data(),     residualTrace.mutable_data(), gcv.mutable_data(),
                           curvature.mutable_data(), value.mutable_data()};
     }
@@ -254,7 +256,8 @@ py::tuple hybridStepOf(py::handle gamma, py::handle delta, py::handle b, const s
     }
     const auto past = ColumnMajor::ensure(history);
     if (!past || past.ndim() != 2 || past.shape(0) != j - 1 || past.shape(1) != historyColumns) {
-        raiseValue("history must be a (j-1)-by-" + std::to_string(historyColumns) + " array, a row per step done");
+        raiseValue("history must be a (j-1)-by-" + std::to_string(historyColumns) +
+                   " array, a row per step done");
     }
     const WorkLease work(hybridStepWorkSize(j, h.choice.points, h.choice.threads, h.choice.rule),
                          solveManyBudget(0.0, SIZE_MAX));
@@ -265,8 +268,8 @@ py::tuple hybridStepOf(py::handle gamma, py::handle delta, py::handle b, const s
     int status;
     {
         py::gil_scoped_release unlocked;
-        status = hybridStep(j, B.gamma.data, B.delta.data, rhs.data, h, j > 1 ? past.data() : nullptr, rowData,
-                            decision, r, work.data());
+        status = hybridStep(j, B.gamma.data, B.delta.data, rhs.data, h, j > 1 ? past.data() : nullptr,
+                            rowData, decision, r, work.data());
     }
     if (status != 0) {
         throw std::runtime_error("the choice of mu could not start its threads");
@@ -277,7 +280,8 @@ py::tuple hybridStepOf(py::handle gamma, py::handle delta, py::handle b, const s
         }
     }
     if (numberOf(settings, "grid", 0.0) == 0.0) {
-        return py::make_tuple(row, decision.stop, hybridStopText(decision.reason), decision.best, resultFields(r));
+        return py::make_tuple(row, decision.stop, hybridStopText(decision.reason), decision.best,
+                              resultFields(r));
     }
     // The step's own choice with the rule's values on the whole grid.
     const std::ptrdiff_t P = h.choice.points;
@@ -286,8 +290,8 @@ py::tuple hybridStepOf(py::handle gamma, py::handle delta, py::handle b, const s
     ChoiceResult own;
     {
         py::gil_scoped_release unlocked;
-        status = hybridStepChoice(j, B.gamma.data, B.delta.data, rhs.data, h, j > 1 ? past.data() : nullptr, grid,
-                                  own, work.data());
+        status = hybridStepChoice(j, B.gamma.data, B.delta.data, rhs.data, h, j > 1 ? past.data() : nullptr,
+                                  grid, own, work.data());
     }
     if (status != 0) {
         throw std::runtime_error("the choice of mu could not start its threads");
@@ -307,25 +311,33 @@ py::tuple problem(py::handle gamma, py::handle delta, py::handle b, py::handle s
     requireFinite(B.delta, "delta");
     Vector rhs = rhsArgument(b, B.n, extraRow);
     requireFinite(rhs, "b");
-    return py::make_tuple(extraRow == 1, B.gamma.array.reshape({B.n}), B.delta.array.reshape({B.delta.length}),
-                          rhs.array.reshape({rhs.length}));
+    return py::make_tuple(extraRow == 1, B.gamma.array.reshape({B.n}),
+                          B.delta.array.reshape({B.delta.length}), rhs.array.reshape({rhs.length}));
 }
 
 }  // namespace
 
 void bindChoice(py::module_& m)
 {
-    m.def("choose", choose, py::arg("gamma"), py::arg("delta"), py::arg("b"), py::arg("lower"), py::arg("rule"),
-          py::arg("settings"));
+    m.def("choose", choose, py::arg("gamma"), py::arg("delta"), py::arg("b"), py::arg("lower"),
+          py::arg("rule"), py::arg("settings"));
     m.def("hybrid_step", hybridStepOf, py::arg("gamma"), py::arg("delta"), py::arg("b"), py::arg("rule"),
           py::arg("settings"), py::arg("history"));
     m.def("problem", problem, py::arg("gamma"), py::arg("delta"), py::arg("b"), py::arg("shape"));
     // The history's columns by name.
-    const std::pair<const char*, int> columns[] = {
-        {"mu", historyMu},       {"rho", historyRho},     {"eta", historyEta},     {"G", historyG},
-        {"weight", historyWeight}, {"omega", historyOmega}, {"error", historyError}, {"change", historyChange},
-        {"edge", historyEdge},   {"flat", historyFlat},   {"unattained", historyUnattained},
-        {"residualTrace", historyResidualTrace}, {"collapsed", historyCollapsed}};
+    const std::pair<const char*, int> columns[] = {{"mu", historyMu},
+                                                   {"rho", historyRho},
+                                                   {"eta", historyEta},
+                                                   {"G", historyG},
+                                                   {"weight", historyWeight},
+                                                   {"omega", historyOmega},
+                                                   {"error", historyError},
+                                                   {"change", historyChange},
+                                                   {"edge", historyEdge},
+                                                   {"flat", historyFlat},
+                                                   {"unattained", historyUnattained},
+                                                   {"residualTrace", historyResidualTrace},
+                                                   {"collapsed", historyCollapsed}};
     py::dict named;
     for (const auto& c : columns) {
         named[c.first] = c.second;

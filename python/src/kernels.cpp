@@ -95,24 +95,36 @@ Column subst(SubstKernel kernel, py::handle gamma, py::handle delta, py::handle 
 
 void bindKernels(py::module_& m)
 {
-    m.def("factor_upper", [](py::handle gamma, py::handle delta, py::handle mu) {
-        return factor(0, factorUpper, gamma, delta, mu);
-    }, py::arg("gamma"), py::arg("delta"), py::arg("mu"));
-    m.def("factor_lower", [](py::handle gamma, py::handle delta, py::handle mu) {
-        return factor(1, factorLower, gamma, delta, mu);
-    }, py::arg("gamma"), py::arg("delta"), py::arg("mu"));
-    m.def("rotate_upper", [](py::handle Q, py::handle x) { return product(0, rotateUpper, Q, x); },
-          py::arg("Q"), py::arg("x"));
-    m.def("rotate_upper_t", [](py::handle Q, py::handle x) { return product(0, rotateUpperT, Q, x); },
-          py::arg("Q"), py::arg("x"));
-    m.def("rotate_lower", [](py::handle Q, py::handle x) { return product(1, rotateLower, Q, x); },
-          py::arg("Q"), py::arg("x"));
-    m.def("rotate_lower_t", [](py::handle Q, py::handle x) { return product(1, rotateLowerT, Q, x); },
-          py::arg("Q"), py::arg("x"));
-    m.def("subst_upper", [](py::handle gamma, py::handle delta, py::handle b) {
-        return subst(substUpper, gamma, delta, b);
-    }, py::arg("gamma"), py::arg("delta"), py::arg("b"));
-    m.def("subst_lower", [](py::handle gamma, py::handle delta, py::handle b) {
-        return subst(substLower, gamma, delta, b);
-    }, py::arg("gamma"), py::arg("delta"), py::arg("b"));
+    m.def(
+        "factor_upper",
+        [](py::handle gamma, py::handle delta, py::handle mu) {
+            return factor(0, factorUpper, gamma, delta, mu);
+        },
+        py::arg("gamma"), py::arg("delta"), py::arg("mu"));
+    m.def(
+        "factor_lower",
+        [](py::handle gamma, py::handle delta, py::handle mu) {
+            return factor(1, factorLower, gamma, delta, mu);
+        },
+        py::arg("gamma"), py::arg("delta"), py::arg("mu"));
+    m.def(
+        "rotate_upper", [](py::handle Q, py::handle x) { return product(0, rotateUpper, Q, x); },
+        py::arg("Q"), py::arg("x"));
+    m.def(
+        "rotate_upper_t", [](py::handle Q, py::handle x) { return product(0, rotateUpperT, Q, x); },
+        py::arg("Q"), py::arg("x"));
+    m.def(
+        "rotate_lower", [](py::handle Q, py::handle x) { return product(1, rotateLower, Q, x); },
+        py::arg("Q"), py::arg("x"));
+    m.def(
+        "rotate_lower_t", [](py::handle Q, py::handle x) { return product(1, rotateLowerT, Q, x); },
+        py::arg("Q"), py::arg("x"));
+    m.def(
+        "subst_upper",
+        [](py::handle gamma, py::handle delta, py::handle b) { return subst(substUpper, gamma, delta, b); },
+        py::arg("gamma"), py::arg("delta"), py::arg("b"));
+    m.def(
+        "subst_lower",
+        [](py::handle gamma, py::handle delta, py::handle b) { return subst(substLower, gamma, delta, b); },
+        py::arg("gamma"), py::arg("delta"), py::arg("b"));
 }

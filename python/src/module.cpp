@@ -17,10 +17,13 @@ PYBIND11_MODULE(_core, m)
     m.doc() = "bandqr's compiled kernels; use the package bandqr.";
     m.attr("__version__") = BANDQR_VERSION;
     // The package's own argument rule for vectors, for its Python functions.
-    m.def("as_vector", [](py::handle object, const char* name) {
-        Vector v = vectorArgument(object, name);
-        return v.array.reshape({v.length});
-    }, py::arg("object"), py::arg("name"));
+    m.def(
+        "as_vector",
+        [](py::handle object, const char* name) {
+            Vector v = vectorArgument(object, name);
+            return v.array.reshape({v.length});
+        },
+        py::arg("object"), py::arg("name"));
     bindKernels(m);
     bindSweep(m);
     bindChoice(m);

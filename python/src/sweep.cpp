@@ -59,7 +59,8 @@ std::vector<std::ptrdiff_t> solutionIndices(py::handle solutions, std::ptrdiff_t
         raiseValue(std::string(solutionsWhat) + ", a vector, not an array of shape " + shapeText(a));
     }
     auto outOfRange = [k](const std::string& shown) {
-        raiseValue("solutions must hold indices from 0 to len(mu)-1 = " + std::to_string(k - 1) + ", not " + shown);
+        raiseValue("solutions must hold indices from 0 to len(mu)-1 = " + std::to_string(k - 1) + ", not " +
+                   shown);
     };
     if (kind == 'u') {
         // Unsigned: read as such, so that 2**64-1 is not shown as -1.
@@ -106,7 +107,8 @@ ColumnMajor outArgument(py::handle out, std::ptrdiff_t n, std::ptrdiff_t count,
                         std::initializer_list<const Vector*> inputs)
 {
     const std::string wanted = "out must be a writeable float64 array in Fortran order of shape "
-                               "(n, number of solutions) = (" + std::to_string(n) + ", " + std::to_string(count) + ")";
+                               "(n, number of solutions) = (" +
+                               std::to_string(n) + ", " + std::to_string(count) + ")";
     if (!py::isinstance<py::array>(out)) {
         raiseType(wanted + ", not " + Py_TYPE(out.ptr())->tp_name);
     }
@@ -152,8 +154,8 @@ py::tuple tikhonov(py::handle gamma, py::handle delta, py::handle b, py::handle 
     }
     for (std::ptrdiff_t j = 0; j < k; ++j) {
         if (!(values.data[j] >= 0.0) || std::isinf(values.data[j])) {
-            raiseValue("mu must hold finite values >= 0, not " + std::string(py::str(py::float_(values.data[j]))) +
-                       " (mu[" + std::to_string(j) + "])");
+            raiseValue("mu must hold finite values >= 0, not " +
+                       std::string(py::str(py::float_(values.data[j]))) + " (mu[" + std::to_string(j) + "])");
         }
     }
     const std::vector<std::ptrdiff_t> which = solutionIndices(solutions, k);
@@ -170,18 +172,21 @@ py::tuple tikhonov(py::handle gamma, py::handle delta, py::handle b, py::handle 
     // machine can give (the pool's buffers counted as the process's own), as
     // in the MEX gateway; a call beyond it raises MemoryError before
     // anything is made.
-    const double outputBytes = (static_cast<double>(n) * static_cast<double>(count) + 7.0 * static_cast<double>(k)) *
+    const double outputBytes = (static_cast<double>(n) * static_cast<double>(count) +
+                                7.0 * static_cast<double>(k)) *
                                sizeof(double);
     std::size_t keepBytes = solveManyBudget(0.0, SIZE_MAX);
     if (outputBytes + static_cast<double>(workSize) * sizeof(double) >= 67108864.0) {
         const std::size_t free = availableMemory();
         const std::size_t available = free == SIZE_MAX ? SIZE_MAX : free + pooledWorkBytes();
-        const double outputsHere = outputX.is_none() ? outputBytes : 7.0 * static_cast<double>(k) * sizeof(double);
+        const double outputsHere = outputX.is_none() ? outputBytes
+                                                     : 7.0 * static_cast<double>(k) * sizeof(double);
         if (outputsHere >= static_cast<double>(available)) {
             throw std::bad_alloc();
         }
         keepBytes = solveManyBudget(outputBytes, available);
-        const std::size_t room = available == SIZE_MAX ? SIZE_MAX : available - static_cast<std::size_t>(outputsHere);
+        const std::size_t room = available == SIZE_MAX ? SIZE_MAX
+                                                       : available - static_cast<std::size_t>(outputsHere);
         threadCount = solveManyThreadsWithin(n, k, asked, room, keepBytes);
         if (threadCount == 0) {
             throw std::bad_alloc();
@@ -192,7 +197,7 @@ py::tuple tikhonov(py::handle gamma, py::handle delta, py::handle b, py::handle 
     ColumnMajor X = outputX.is_none() ? ColumnMajor({n, count})
                                       : outArgument(outputX, n, count, {&B.gamma, &B.delta, &rhs, &values});
     Column rho(k), eta(k), trace(k), dEta2(k), residualTrace(k), gcv(k), curvature(k);
-    const SweepOutputs out{rho.mutable_data(), eta.mutable_data(), trace.mutable_data(),
+    const SweepOutputs out{rho.mutable_data(),   eta.mutable_data(),           trace.mutable_data(),
                            dEta2.mutable_data(), residualTrace.mutable_data(), X.mutable_data()};
     double* gcvData = gcv.mutable_data();
     double* curvatureData = curvature.mutable_data();

@@ -44,10 +44,18 @@ double uniform(double low, double high)
     return low + (high - low) * (static_cast<double>(next() >> 11) * 0x1p-53);
 }
 
-const double specials[] = {0.0, -0.0, std::numeric_limits<double>::quiet_NaN(),
+const double specials[] = {0.0,
+                           -0.0,
+                           std::numeric_limits<double>::quiet_NaN(),
                            std::numeric_limits<double>::infinity(),
-                           -std::numeric_limits<double>::infinity(), 4.9e-324, -2.2e-310, 1e300,
-                           -1e300, 1e-300, 1.0, -1.0};
+                           -std::numeric_limits<double>::infinity(),
+                           4.9e-324,
+                           -2.2e-310,
+                           1e300,
+                           -1e300,
+                           1e-300,
+                           1.0,
+                           -1.0};
 
 // Random entries in [-2, 2]; with special, every third one a special value.
 Vec values(std::ptrdiff_t count, bool special)
@@ -116,8 +124,13 @@ void factorAndProducts(bool lower, std::ptrdiff_t n, bool special, double mu)
         d(static_cast<std::size_t>(n - 1));
     (lower ? factorLower : factorUpper)(n, gamma.data(), delta.data(), mu, Q.data(), g.data(), d.data());
     cases.push_back(Case(lower ? "factor_lower" : "factor_upper", lower ? "lower" : "upper", n)
-                        .in("gamma", gamma).in("delta", delta).in("mu", {mu})
-                        .out("Q", Q).out("g", g).out("d", d).json());
+                        .in("gamma", gamma)
+                        .in("delta", delta)
+                        .in("mu", {mu})
+                        .out("Q", Q)
+                        .out("g", g)
+                        .out("d", d)
+                        .json());
     const Vec tables[] = {Q, values(static_cast<std::ptrdiff_t>(Q.size()), special)};
     for (const Vec& table : tables) {
         const Vec x = values(2 * n + extra, special);
@@ -125,7 +138,11 @@ void factorAndProducts(bool lower, std::ptrdiff_t n, bool special, double mu)
         (lower ? rotateLower : rotateUpper)(n, table.data(), x.data(), y.data());
         (lower ? rotateLowerT : rotateUpperT)(n, table.data(), x.data(), yt.data());
         cases.push_back(Case("rotate", lower ? "lower" : "upper", n)
-                            .in("Q", table).in("x", x).out("y", y).out("yt", yt).json());
+                            .in("Q", table)
+                            .in("x", x)
+                            .out("y", y)
+                            .out("yt", yt)
+                            .json());
     }
 }
 
@@ -136,8 +153,12 @@ void substitutions(std::ptrdiff_t n, bool special)
     substLower(n, gamma.data(), delta.data(), b.data(), lower.data());
     substUpper(n, gamma.data(), delta.data(), b.data(), upper.data());
     cases.push_back(Case("subst", "square", n)
-                        .in("gamma", gamma).in("delta", delta).in("b", b)
-                        .out("lower", lower).out("upper", upper).json());
+                        .in("gamma", gamma)
+                        .in("delta", delta)
+                        .in("b", b)
+                        .out("lower", lower)
+                        .out("upper", upper)
+                        .json());
 }
 
 void sweep(bool lower, std::ptrdiff_t n, const Vec& mu, const std::vector<std::ptrdiff_t>& which,
@@ -155,14 +176,23 @@ void sweep(bool lower, std::ptrdiff_t n, const Vec& mu, const std::vector<std::p
     const auto s = static_cast<std::ptrdiff_t>(which.size());
     Vec rho(mu.size()), eta(mu.size()), trace(mu.size()), dEta2(mu.size()), residualTrace(mu.size());
     Vec Y(static_cast<std::size_t>(n * s));
-    const SweepOutputs out{rho.data(), eta.data(), trace.data(), dEta2.data(), residualTrace.data(),
-                           Y.data()};
+    const SweepOutputs out{rho.data(),   eta.data(),           trace.data(),
+                           dEta2.data(), residualTrace.data(), Y.data()};
     solveManyReference(lower, n, gamma.data(), n - 1 + extra > 0 ? delta.data() : nullptr, b.data(), k,
                        mu.data(), s, which.data(), out);
     cases.push_back(Case("tikhonov", lower ? "lower" : "upper", n)
-                        .in("gamma", gamma).in("delta", delta).in("b", b).in("mu", mu).indices(which)
-                        .out("X", Y).out("rho", rho).out("eta", eta).out("trace", trace)
-                        .out("dEta2", dEta2).out("residualTrace", residualTrace).json());
+                        .in("gamma", gamma)
+                        .in("delta", delta)
+                        .in("b", b)
+                        .in("mu", mu)
+                        .indices(which)
+                        .out("X", Y)
+                        .out("rho", rho)
+                        .out("eta", eta)
+                        .out("trace", trace)
+                        .out("dEta2", dEta2)
+                        .out("residualTrace", residualTrace)
+                        .json());
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 
 #include "mex.h"
 
-mxArray* mexCallMATLABWithTrap(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* functionName);
+mxArray* mexCallMATLABWithTrap(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[],
+                               const char* functionName);
 double mxGetScalar(const mxArray* pm);
 void mxDestroyArray(mxArray* pm);
 

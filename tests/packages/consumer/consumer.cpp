@@ -46,8 +46,8 @@ int main()
         std::copy(b, b + n, z.begin());
         bandqr::rotateUpperT(n, Q.data(), z.data(), z.data());
         bandqr::substUpper(n, g.data(), d.data(), z.data(), y.data());
-        const std::vector<double> table = {-0.7071067811865475, 0.8164965809277261, 0.8528028654224417,
-                                           0.7071067811865475, -0.5773502691896258, -0.5222329678670935};
+        const std::vector<double> table = {-0.7071067811865475, 0.8164965809277261,  0.8528028654224417,
+                                           0.7071067811865475,  -0.5773502691896258, -0.5222329678670935};
         expect(Q == table, "factorUpper's table, bit for bit");
         expect(g == std::vector<double>{-1.414213562373095, 2.3452078799117144} &&
                    d == std::vector<double>{-0.7071067811865475},
@@ -70,7 +70,8 @@ int main()
                "factorLower's R, bit for bit");
         expect(near(y, {2.0 / 7, 15.0 / 14}), "lower chain: y = [2/7; 15/14]");
         bandqr::rotateLower(n, Q.data(), z.data(), back.data());
-        expect(std::fabs(back[2] - 3) < 1e-15 && std::fabs(back[4]) < 1e-15, "rotateLower undoes rotateLowerT");
+        expect(std::fabs(back[2] - 3) < 1e-15 && std::fabs(back[4]) < 1e-15,
+               "rotateLower undoes rotateLowerT");
     }
     // Forward substitution, exact: [2 0 0; 1 4 0; 0 2 5] y = [2; 5; 12].
     {
@@ -119,7 +120,8 @@ int main()
         const bandqr::ChoiceGrid none{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
         bandqr::ChoiceResult result;
         const int status = bandqr::chooseMu(false, 1, gamma, nullptr, b, settings, none, result, work.data());
-        expect(status == 0 && std::fabs(result.chosen.mu - 1.0) <= 1e-14, "chooseMu, the discrepancy principle");
+        expect(status == 0 && std::fabs(result.chosen.mu - 1.0) <= 1e-14,
+               "chooseMu, the discrepancy principle");
     }
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;

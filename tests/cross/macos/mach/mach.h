@@ -41,7 +41,7 @@ typedef struct vm_statistics64 vm_statistics64_data_t;
 
 #define KERN_SUCCESS 0
 #define HOST_VM_INFO64 4
-#define HOST_VM_INFO64_COUNT \
+#define HOST_VM_INFO64_COUNT                                                                                 \
     (static_cast<mach_msg_type_number_t>(sizeof(vm_statistics64_data_t) / sizeof(int)))
 
 mach_port_t mach_host_self(void);

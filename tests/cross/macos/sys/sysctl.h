@@ -17,6 +17,7 @@ struct xsw_usage {
     int xsu_encrypted;
 };
 
-int sysctlbyname(const char* name, void* old, std::size_t* oldSize, void* replacement, std::size_t replacementSize);
+int sysctlbyname(const char* name, void* old, std::size_t* oldSize, void* replacement,
+                 std::size_t replacementSize);
 
 #endif
