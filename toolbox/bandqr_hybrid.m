@@ -44,10 +44,7 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %   (GCV's rules by branch and bound on the grid's points, which cannot
 %   miss a point of the whole grid that beats the one found; the
 %   discrepancy by bisection on the grid), then refined (to 1e-7 in log
-%   mu, where bandqr_regparam refines to 1e-10).  With 'stop' 'none' and
-%   neither xtrue nor progress lines, nothing in the run depends on the
-%   choices: all of them are made in one call after the bidiagonalisation,
-%   with the same results.
+%   mu, where bandqr_regparam refines to 1e-10).
 %
 %   The stopping rule, option 'stop' (K becomes a maximum):
 %     'gcv'          (default for 'wgcv', 'gcv', 'modgcv' and a fixed mu
@@ -349,12 +346,6 @@ if fitted
     gkbInfo = struct('steps', 0, 'requested', k, 'stop', 'fitted', 'message', '', 'negligible', NaN, ...
                      'threshold', 0, 'reorth', reorthName(opts.reorth), 'innerProducts', 0, ...
                      'reorthogonalised', 0);
-elseif carry.plain && strcmp(stop, 'none')
-    % Nothing in the run depends on its choices: every step's choice is
-    % made after the bidiagonalisation, in one call of the choice module
-    % (the same calls of the core in the same order as step by step).
-    [gamma, delta, beta1, V, ~, gkbInfo] = bandqr_bidiagonalise(caller, op, b, k, reorth, false);
-    carry = allSteps(gamma, delta, beta1, gkbInfo.steps, carry);
 else
     [gamma, delta, beta1, V, ~, gkbInfo, carry] = bandqr_bidiagonalise(caller, op, b, k, ...
         reorth, false, @afterStep, carry);
@@ -436,23 +427,6 @@ elseif reorth
 else
     kind = 'none';
 end
-end
-
-function carry = allSteps(gamma, delta, beta1, j, carry)
-% Steps 1 to j of a run without a stop, in one call.
-if j == 0
-    return;
-end
-try
-    [~, r, rows] = lowerBandRegparam(gamma(1:j), delta(1:j), [beta1; zeros(j, 1)], carry.rule, carry.o, []);
-catch err
-    bandqr_moduleError('bandqr_hybrid', err);
-end
-if ~isempty(r.failure)
-    stepFailed(r, size(rows, 1));
-end
-carry.history = rows;
-carry.best = r.best;
 end
 
 function stepFailed(r, j)
