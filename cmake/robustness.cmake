@@ -83,7 +83,8 @@ enable_testing()
 # model of the checks.
 # fuzz/fuzzing.h maps its sources.
 set(fuzz_sources fuzz/fuzzModules.cpp fuzz/call.cpp fuzz/decode.cpp fuzz/kernelModules.cpp
-                 fuzz/choiceModel.cpp fuzz/choiceDecode.cpp fuzz/choiceOutputs.cpp fuzz/fuzzBidiagonalise.cpp)
+                 fuzz/choiceModel.cpp fuzz/choiceDecode.cpp fuzz/choiceOutputs.cpp fuzz/fuzzBidiagonalise.cpp
+                 fuzz/fuzzHybridReport.cpp)
 if(BANDQR_FUZZ)
   add_executable(bandqr_fuzz ${fuzz_sources})
   target_compile_options(bandqr_fuzz PRIVATE -fsanitize=fuzzer)

@@ -15,7 +15,8 @@
 // The choice modules' calls (choiceDecode.cpp) also take text (the
 // rule, option words) and a struct of options, decoded for their roles.
 // An input that starts with bidiagonaliseTag is a run of the Golub-Kahan
-// driver's module (fuzzBidiagonalise.cpp).  Otherwise the first byte picks
+// driver's module (fuzzBidiagonalise.cpp), one that starts with
+// hybridReportTag a call of bandqrHybridReport (fuzzHybridReport.cpp).  Otherwise the first byte picks
 // the module among the thirteen in the order of the list; the corpus's
 // inputs written for the first ten keep their meaning.
 // The option table's module (bandqrOptions) takes no input and returns the
@@ -49,6 +50,7 @@
 //
 // A finding aborts with a description of the call on stderr.
 #include "fuzzBidiagonalise.h"
+#include "fuzzHybridReport.h"
 #include "fuzzing.h"
 #include "optionTable.h"
 
@@ -233,7 +235,7 @@ void check(const ModuleInfo& m, const HostModule& module, int nlhs, const std::v
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     family.clear();
-    if (fuzzBidiagonalise(data, size)) {
+    if (fuzzBidiagonalise(data, size) || fuzzHybridReport(data, size)) {
         return 0;
     }
     Bytes in(data, size);

@@ -31,6 +31,7 @@
 %   bandqrOptions    - The table of the name-value options: kinds, defaults, ranges, help lines.
 % Golub-Kahan bidiagonalisation, compiled
 %   lowerBandBidiagonalise - The driver of bandqr_gkb: asks for A'*u and A*v, computes the rest.
+%   bandqrHybridReport - A hybrid run's stopping rule, messages, display line and warnings.
 %
 % Tikhonov regularisation
 %   bandqr_tikhonov  - Damped solutions, their norms, GCV and the L-curve's curvature for many mu.

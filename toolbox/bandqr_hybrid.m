@@ -44,10 +44,7 @@ function [x, mu, info] = bandqr_hybrid(A, b, k, method, varargin)
 %   (GCV's rules by branch and bound on the grid's points, which cannot
 %   miss a point of the whole grid that beats the one found; the
 %   discrepancy by bisection on the grid), then refined (to 1e-7 in log
-%   mu, where bandqr_regparam refines to 1e-10).  With 'stop' 'none' and
-%   neither xtrue nor progress lines, nothing in the run depends on the
-%   choices: all of them are made in one call after the bidiagonalisation,
-%   with the same results.
+%   mu, where bandqr_regparam refines to 1e-10).
 %
 %   The stopping rule, option 'stop' (K becomes a maximum):
 %     'gcv'          (default for 'wgcv', 'gcv', 'modgcv' and a fixed mu
@@ -253,9 +250,24 @@ end
 opts = bandqr_options(caller, varargin, accepted, defaults);
 % Without 'reorth' (its default []): full reorthogonalisation while it
 % costs less than the products, partial after.
+% The run's stopping rule, the steps of full reorthogonalisation without
+% 'reorth' and the history's columns by name (bandqrHybridReport).
+cost = -1;                        % a function handle's cost is not known
+if isnumeric(A)
+    cost = numel(A);
+    if issparse(A)
+        cost = nnz(A);
+    end
+end
+start = bandqrHybridReport(struct('method', method.name, 'stop', lower(opts.stop), 'tol', double(opts.tol), ...
+                                  'noise', double(~isempty(opts.noise)), 'kGiven', double(kGiven), ...
+                                  'cost', full(double(cost)), 'rows', size(A, 1) * isnumeric(A), ...
+                                  'columns', size(A, 2) * isnumeric(A)));
+stop = start.rule;
+col = start.columns;
 reorth = opts.reorth;
 if isempty(reorth)
-    reorth = {'full+partial', fullReorthogonalisationSteps(A)};
+    reorth = {'full+partial', start.fullSteps};
 end
 o = bandqr_ruleSettings(opts, method);
 % General form: the run is on the standard-form problem of
@@ -270,8 +282,7 @@ if fitted && strcmp(form.kind, 'standard') && isempty(opts.x0)
           'bandqr_hybrid: tau*noise = %.6g must be below norm(b) = %.6g; else x = 0 fits the data.', ...
           o.target, norm(b));
 end
-stop = stopRule(method.name, lower(opts.stop), opts.tol, ~isempty(opts.noise));
-if ~kGiven && ~strcmp(stop, 'none')
+if start.unbounded
     % As many steps as the stopping rule needs, within min(m, n) and the
     % bases' budget (bandqr_bidiagonalise).
     k = Inf;
@@ -327,35 +338,38 @@ if ~isempty(projected)
     errorScale = o.xtrueNorm / norm(xtrue);
 end
 
-carry = struct('rule', method.rule, 'o', o, 'xtrue', projected, 'c', zeros(0, 1), 'history', zeros(0, 13), ...
+carry = struct('rule', method.rule, 'o', o, 'xtrue', projected, 'c', zeros(0, 1), ...
+               'history', zeros(0, numel(fieldnames(col))), 'col', col, ...
                'best', 0, 'display', lower(opts.display), 'form', form, 'truth', xtrue, 'V', [], ...
                'errorScale', errorScale, 'plain', isempty(xtrue) && ~strcmp(lower(opts.display), 'iter'));
 if fitted
-    message = sprintf(['no step: tau*noise = %.6g is not below the residual norm %.6g of x0 and the null ' ...
-                       'space of L, so x = x0 + x_N fits the data (mu = Inf).'], o.target, norm(b));
-    gkbInfo = struct('steps', 0, 'requested', k, 'stop', 'fitted', 'message', message, 'negligible', NaN, ...
+    gkbInfo = struct('steps', 0, 'requested', k, 'stop', 'fitted', 'message', '', 'negligible', NaN, ...
                      'threshold', 0, 'reorth', reorthName(opts.reorth), 'innerProducts', 0, ...
                      'reorthogonalised', 0);
-elseif carry.plain && strcmp(stop, 'none')
-    % Nothing in the run depends on its choices: every step's choice is
-    % made after the bidiagonalisation, in one call of the choice module
-    % (the same calls of the core in the same order as step by step).
-    [gamma, delta, beta1, V, ~, gkbInfo] = bandqr_bidiagonalise(caller, op, b, k, reorth, false);
-    carry = allSteps(gamma, delta, beta1, gkbInfo.steps, carry);
 else
     [gamma, delta, beta1, V, ~, gkbInfo, carry] = bandqr_bidiagonalise(caller, op, b, k, ...
         reorth, false, @afterStep, carry);
 end
 j = gkbInfo.steps;
 history = carry.history(1:j, :);
-stopped = gkbInfo.stop;
-message = gkbInfo.message;
-if strcmp(stopped, 'rule')
-    stopped = stop;
-    if strcmp(stop, 'change') && opts.tol > 0 && isempty(opts.stop)
-        stopped = 'tol';
-    end
-    message = stopMessage(stop, j, carry.best, o, strcmp(method.name, 'fixed'));
+% Why the run stopped, in words, its display line and its warnings.
+target = 0;
+if isfield(o, 'target')
+    target = o.target;
+end
+columns = 0;
+if ~fitted
+    columns = size(V, 1);
+end
+report = bandqrHybridReport(struct('method', method.name, 'rule', stop, 'ended', gkbInfo.stop, ...
+                                   'endedMessage', gkbInfo.message, ...
+                                   'tolSetRule', double(opts.tol > 0 && isempty(opts.stop)), ...
+                                   'kGiven', double(kGiven), 'steps', j, 'best', carry.best, 'rows', op.m, ...
+                                   'columns', columns, 'target', target, 'stoptol', o.stoptol, ...
+                                   'window', o.window, 'residualNorm', norm(b), ...
+                                   'hasError', double(~isempty(xtrue)), 'history', history));
+if fitted
+    gkbInfo.message = report.message;
 end
 if fitted
     x = form.offset(:);
@@ -367,7 +381,7 @@ elseif j == 0
     regparam = [];
 else
     best = carry.best;
-    mu = history(best, 1);
+    mu = history(best, col.mu);
     try
         [y, ~, ~, ~, ~] = lowerBandTikhonov(gamma(1:best), delta(1:best), [beta1; zeros(best, 1)], mu, 1, 0);
     catch err
@@ -380,76 +394,25 @@ else
         regparam.errorChosen = regparam.errorChosen * errorScale;
     end
 end
-info = struct('method', method.name, 'steps', j, 'stop', stopped, 'message', message, ...
-              'best', carry.best, 'mu', history(:, 1), 'rho', history(:, 2), 'eta', history(:, 3), ...
-              'G', history(:, 4), 'weight', history(:, 5), 'change', history(:, 8), ...
-              'edge', history(:, 9) == 1, 'flat', history(:, 10) == 1, ...
-              'unattained', history(:, 11) == 1, 'collapsed', history(:, 13) == 1, 'refined', true(j, 1), ...
-              'maxsteps', false, 'regparam', [], 'gkb', gkbInfo, 'form', form);
-% Ended at its most steps with a stopping rule that had not stopped it,
-% where more steps exist.
-info.maxsteps = strcmp(stopped, 'k') && ~strcmp(stop, 'none') && j < min(op.m, size(V, 1));
-if strcmp(stopped, 'k') && ~kGiven
-    info.message = sprintf('%d steps, the most allowed.', j);
-elseif strcmp(stopped, 'size') && ~kGiven
-    info.message = sprintf('%d steps: no more exist for a %d-by-%d A.', j, op.m, size(V, 1));
-end
+info = struct('method', method.name, 'steps', j, 'stop', report.stop, 'message', report.message, ...
+              'best', carry.best, 'mu', history(:, col.mu), 'rho', history(:, col.rho), ...
+              'eta', history(:, col.eta), 'G', history(:, col.G), 'weight', history(:, col.weight), ...
+              'change', history(:, col.change), 'edge', history(:, col.edge) == 1, ...
+              'flat', history(:, col.flat) == 1, 'unattained', history(:, col.unattained) == 1, ...
+              'collapsed', history(:, col.collapsed) == 1, 'refined', true(j, 1), ...
+              'maxsteps', report.maxsteps == 1, 'regparam', [], 'gkb', gkbInfo, 'form', form);
 if ~isempty(xtrue)
-    info.error = history(:, 7);
+    info.error = history(:, col.error);
 end
 info.regparam = regparam;
 if strcmp(carry.display, 'final')
-    fprintf('%s\n', finalLine(info));
+    fprintf('%s\n', report.finalLine);
 end
 if j > 0
     bandqr_choiceWarnings(caller, regparam, method.name);
 end
-runWarnings(info, o, stop, method.name);
-end
-
-function runWarnings(info, o, stop, name)
-% The warnings of a run that ended badly, each with its info field.
-if strcmp(info.stop, 'fitted')
-    warning('bandqr:hybrid:fitted', '%s', ['bandqr_hybrid: ' info.message]);
-    return;
-end
-if info.steps == 0
-    return;
-end
-best = info.best;
-if (strcmp(name, 'discrepancy') && info.unattained(best)) || ...
-        (strcmp(stop, 'discrepancy') && ~strcmp(info.stop, 'discrepancy') && info.rho(best) > o.target)
-    warning('bandqr:hybrid:unattained', ...
-            ['bandqr_hybrid: no step of the %d meets the discrepancy rho <= tau*noise = %.6g (rho = %.6g at ' ...
-             'step %d, the step returned): its x is not regularised by the principle; more steps or a ' ...
-             'larger noise may meet it (info.unattained).'], info.steps, o.target, info.rho(best), best);
-end
-if info.maxsteps
-    warning('bandqr:hybrid:maxsteps', ...
-            ['bandqr_hybrid: %s The stopping rule ''%s'' had not ended the run: more steps (k) may give ' ...
-             'a better x (info.maxsteps).'], info.message, stop);
-end
-if info.collapsed(best)
-    warning('bandqr:hybrid:collapse', ...
-            ['bandqr_hybrid: the %s choice mu = %.3g at step %d, the step returned, has collapsed to the ' ...
-             'projected problem''s unregularised end (its damping fell to below a hundredth of the earlier ' ...
-             'steps''): x may fit the noise; a stopping rule or fewer steps avoid it (info.collapsed).'], ...
-            name, info.mu(best), best);
-end
-end
-
-function steps = fullReorthogonalisationSteps(A)
-% The steps a run without 'reorth' reorthogonalises fully before it turns
-% to partial reorthogonalisation: from step j on, a full pass (4*j*(m + n)
-% flops) costs more than the two products with A (4*nnz(A), m*n for a full
-% A); at least 100, and 100 for a function handle, whose cost is not known.
-steps = 100;
-if isnumeric(A)
-    cost = numel(A);
-    if issparse(A)
-        cost = nnz(A);
-    end
-    steps = max(100, ceil(cost / sum(size(A))));
+for w = report.warnings
+    warning(w.id, '%s', w.text);
 end
 end
 
@@ -464,38 +427,6 @@ elseif reorth
 else
     kind = 'none';
 end
-end
-
-function stop = stopRule(name, given, tol, hasNoise)
-% The stopping rule: given, or 'change' for an old 'tol', or the rule's.
-if ~isempty(given)
-    stop = given;
-elseif tol > 0
-    stop = 'change';
-elseif any(strcmp(name, {'wgcv', 'gcv', 'modgcv'})) || (strcmp(name, 'fixed') && ~hasNoise)
-    stop = 'gcv';
-elseif any(strcmp(name, {'discrepancy', 'fixed'}))
-    stop = 'discrepancy';
-else
-    stop = 'none';
-end
-end
-
-function carry = allSteps(gamma, delta, beta1, j, carry)
-% Steps 1 to j of a run without a stop, in one call.
-if j == 0
-    return;
-end
-try
-    [~, r, rows] = lowerBandRegparam(gamma(1:j), delta(1:j), [beta1; zeros(j, 1)], carry.rule, carry.o, []);
-catch err
-    bandqr_moduleError('bandqr_hybrid', err);
-end
-if ~isempty(r.failure)
-    stepFailed(r, size(rows, 1));
-end
-carry.history = rows;
-carry.best = r.best;
 end
 
 function stepFailed(r, j)
@@ -543,21 +474,21 @@ if ~isempty(r.failure)
     stepFailed(r, j);
 end
 if ~isempty(carry.xtrue)
-    row(7) = row(7) * carry.errorScale;
+    row(carry.col.error) = row(carry.col.error) * carry.errorScale;
 end
 if ~isempty(carry.truth) && isempty(carry.xtrue)
     % General form (or xtrue = x0): the error of the step's x itself
     % (O(n*j) a step), as the map back to x is no isometry.
     carry.V(:, j) = v;
     try
-        [y, ~, ~, ~, ~] = lowerBandTikhonov(gamma, delta, rhs, row(1), 1, 0);
+        [y, ~, ~, ~, ~] = lowerBandTikhonov(gamma, delta, rhs, row(carry.col.mu), 1, 0);
     catch err
         bandqr_moduleError('bandqr_hybrid', err);
     end
-    row(7) = norm(carry.form.back(carry.V * y) - carry.truth) / norm(carry.truth);
+    row(carry.col.error) = norm(carry.form.back(carry.V * y) - carry.truth) / norm(carry.truth);
 end
 if j > size(carry.history, 1)
-    carry.history(2 * j, 13) = 0;          % room for as many steps again
+    carry.history(2 * j, end) = 0;         % room for as many steps again
 end
 carry.history(j, :) = row;
 carry.best = r.best;
@@ -566,9 +497,10 @@ if strcmp(carry.display, 'iter')
     if j == 1
         fprintf('   step          mu         rho           G\n');
     end
-    line = sprintf('%7d  %10.4g  %10.4g  %10.4g', j, row(1), row(2), row(4));
+    c = carry.col;
+    line = sprintf('%7d  %10.4g  %10.4g  %10.4g', j, row(c.mu), row(c.rho), row(c.G));
     if ~isempty(carry.xtrue)
-        line = sprintf('%s  error %9.4g', line, row(7));
+        line = sprintf('%s  error %9.4g', line, row(c.error));
     end
     fprintf('%s\n', line);
 end
@@ -581,25 +513,6 @@ columns = numel(form.back(zeros(rows, 1)));
 if numel(xtrue) ~= columns
     error('bandqr:hybrid:xtrue', 'bandqr_hybrid: xtrue must have %d entries (the columns of A), not %d.', ...
           columns, numel(xtrue));
-end
-end
-
-function message = stopMessage(stop, j, best, o, fixed)
-switch stop
-    case 'gcv'
-        message = sprintf(['%d steps: the GCV function of the whole problem stopped improving ' ...
-                           '(flat to %g, or no new minimum for %d steps); step %d has its smallest value.'], ...
-                          j, o.stoptol, o.window, best);
-    case 'discrepancy'
-        if fixed
-            message = sprintf('%d steps: step %d is the first whose solution meets rho <= tau*noise = %.6g.', ...
-                              j, j, o.target);
-        else
-            message = sprintf(['%d steps: step %d''s solution meets rho <= tau*noise = %.6g and has settled ' ...
-                               'at its mu (a change below 1e-4 from the step before).'], j, j, o.target);
-        end
-    otherwise
-        message = sprintf('%d steps: the relative change of x fell below %g.', j, o.stoptol);
 end
 end
 
@@ -627,16 +540,4 @@ elseif strcmp(method.name, 'modgcv')
     shown.rows = o.dataRows;
 end
 r = bandqr_choiceInfo(method, info, shown, j + 1);
-end
-
-function line = finalLine(info)
-if info.steps == 0
-    line = sprintf('bandqr_hybrid: %s', info.message);
-    return;
-end
-line = sprintf('bandqr_hybrid: %d steps (stop ''%s''), step %d returned: mu = %.4g, rho = %.4g, G = %.4g', ...
-               info.steps, info.stop, info.best, info.mu(info.best), info.rho(info.best), info.G(info.best));
-if isfield(info, 'error')
-    line = sprintf('%s, error %.4g', line, info.error(info.best));
-end
 end

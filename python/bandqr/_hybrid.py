@@ -309,8 +309,9 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     settings["threads"] = threads_of(opts.threads)
     shape = image_shape(opts.imagesize, ("x0", x0_shape), ("xtrue", xtrue_shape))
     prepared = standard_form_of(op, opts.L, opts.x0, opts.nullspace, opts.imagesize)
-    rule = _stop_rule(method.name, opts.stop, opts.tol, opts.noise is not None)
-    if not k_given and rule != "none":
+    start = _core.hybrid_rule(method.name, opts.stop, opts.tol, opts.noise is not None, k_given)
+    rule = start["rule"]
+    if start["unbounded"]:
         # As many steps as the stopping rule needs, within min(m, n) and the
         # bases' budget (steps_in_budget).
         k = math.inf
@@ -359,9 +360,7 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     if complex_run:
         run.V = run.V.astype(np.complex128)
     if fitted:
-        message = (f"no step: tau*noise = {settings['target']:.6g} is not below the residual norm {norm_b:.6g} of "
-                   "x0 and the null space of L, so x = x0 + x_N fits the data (mu = Inf).")
-        gkb_info = Info(steps=0, requested=k, stop="fitted", message=message, negligible=math.nan, threshold=0.0,
+        gkb_info = Info(steps=0, requested=k, stop="fitted", message="", negligible=math.nan, threshold=0.0,
                         reorth=opts.reorth or "full", innerProducts=0, reorthogonalised=0)
         V = np.zeros((form.rows, 0))
     else:
@@ -369,14 +368,14 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
         gamma, delta, beta1, V, _, gkb_info = _bidiagonalise(op, b, k, reorth, run.after_step)
     j = gkb_info.steps
     history = run.history[:j]
-    stopped, message = gkb_info.stop, gkb_info.message
-    if stopped == "rule":
-        stopped = "tol" if rule == "change" and opts.tol > 0 and opts.stop is None else rule
-        message = _stop_message(rule, j, run.best, settings, method.name == "fixed")
-        if run.interrupted:
-            stopped = "callback"
-            message = (f"{j} steps: the callback raised StopIteration; step {run.best + 1} (best = {run.best}) is "
-                       "the rule's best so far.")
+    # Why the run stopped, in words, its display line and its warnings.
+    ended = "callback" if gkb_info.stop == "rule" and run.interrupted else gkb_info.stop
+    report = _core.hybrid_report(method.name, rule, ended, gkb_info.message,
+                                 opts.tol > 0 and opts.stop is None, k_given, run.best, op.m, V.shape[0],
+                                 settings.get("target", 0.0), settings["stoptol"], settings["window"], norm_b,
+                                 history, x_true is not None)
+    if fitted:
+        gkb_info["message"] = report["message"]
     if fitted:
         x, mu, best, regparam = form.back(np.zeros(form.rows)), math.inf, None, None
     elif j == 0:
@@ -396,52 +395,28 @@ def hybrid(A, b, k=None, method="wgcv", *, noise=None, tau=1, weight=None, rows=
     if shape is not None:
         x = x.reshape(shape)            # the image, in C order
     column = {name: history[:, c].copy() for name, c in _COLUMN.items()}
-    info = Info(method=method.name, steps=j, stop=stopped, message=message, best=best, mu=column["mu"],
+    info = Info(method=method.name, steps=j, stop=report["stop"], message=report["message"], best=best,
+                mu=column["mu"],
                 rho=column["rho"], eta=column["eta"], G=column["G"], weight=column["weight"],
                 change=column["change"], edge=column["edge"] == 1, flat=column["flat"] == 1,
                 unattained=column["unattained"] == 1, collapsed=column["collapsed"] == 1,
-                refined=np.ones(j, dtype=bool), maxsteps=False, regparam=regparam, gkb=gkb_info, form=form,
-                rule=rule)
-    # Ended at its most steps with a stopping rule that had not stopped it,
-    # where more steps exist.
-    info["maxsteps"] = stopped == "k" and rule != "none" and j < min(op.m, V.shape[0])
-    if stopped == "k" and not k_given:
-        info["message"] = f"{j} steps, the most allowed."
-    elif stopped == "size" and not k_given:
-        info["message"] = f"{j} steps: no more exist for a {op.m}-by-{V.shape[0]} A."
+                refined=np.ones(j, dtype=bool), maxsteps=report["maxsteps"], regparam=regparam, gkb=gkb_info,
+                form=form, rule=rule)
     if x_true is not None:
         info["error"] = column["error"]
     if opts.display == "final":
-        print(_final_line(info), flush=True)
+        print(report["final_line"], flush=True)
     if regparam is not None:
         warn_choice("hybrid", regparam, 2)
-    _warn_run(info, settings, rule, method.name)
+    for kind, text in report["warnings"]:
+        # stacklevel: hybrid's caller
+        warnings.warn(text, _RUN_WARNINGS[kind], stacklevel=2)
     return HybridResult(x, mu, info)
 
 
-def _warn_run(info, settings, rule, name):
-    """The warnings of a run that ended badly, each with its info field, as
-    the toolbox's read; stacklevel: hybrid's caller."""
-    if info.stop == "fitted":
-        warnings.warn(f"hybrid: {info.message}", FittedWarning, stacklevel=3)
-        return
-    if info.steps == 0:
-        return
-    best = info.best
-    if ((name == "discrepancy" and info.unattained[best])
-            or (rule == "discrepancy" and info.stop != "discrepancy" and info.rho[best] > settings["target"])):
-        warnings.warn(f"hybrid: no step of the {info.steps} meets the discrepancy rho <= tau*noise = "
-                      f"{settings['target']:.6g} (rho = {info.rho[best]:.6g} at step {best + 1}, the step returned): "
-                      "its x is not regularised by the principle; more steps or a larger noise may meet it "
-                      "(info.unattained).", UnattainedWarning, stacklevel=3)
-    if info.maxsteps:
-        warnings.warn(f"hybrid: {info.message} The stopping rule '{rule}' had not ended the run: more steps (k) "
-                      "may give a better x (info.maxsteps).", MaxStepsWarning, stacklevel=3)
-    if info.collapsed[best]:
-        warnings.warn(f"hybrid: the {name} choice mu = {info.mu[best]:.3g} at step {best + 1}, the step returned, "
-                      "has collapsed to the projected problem's unregularised end (its damping fell to below a "
-                      "hundredth of the earlier steps'): x may fit the noise; a stopping rule or fewer steps avoid "
-                      "it (info.collapsed).", CollapseWarning, stacklevel=3)
+# The warnings of a run that ended badly, by the compiled report's names.
+_RUN_WARNINGS = {"fitted": FittedWarning, "unattained": UnattainedWarning, "maxsteps": MaxStepsWarning,
+                 "collapse": CollapseWarning}
 
 
 def full_reorthogonalisation_steps(A, m, n):
@@ -455,21 +430,8 @@ def full_reorthogonalisation_steps(A, m, n):
     elif _is_dask_array(A) or not (hasattr(A, "matvec") and hasattr(A, "shape")):
         cost = m * n
     else:
-        return 100
-    return max(100, -(-cost // (m + n)))
-
-
-def _stop_rule(name, given, tol, has_noise):
-    """The stopping rule: given, or 'change' for an old tol, or the rule's."""
-    if given is not None:
-        return given
-    if tol > 0:
-        return "change"
-    if name in ("wgcv", "gcv", "modgcv") or (name == "fixed" and not has_noise):
-        return "gcv"
-    if name in ("discrepancy", "fixed"):
-        return "discrepancy"
-    return "none"
+        cost = -1
+    return _core.full_reorthogonalisation_steps(cost, m, n)
 
 
 class _Run:
@@ -539,20 +501,6 @@ class _Run:
         return done
 
 
-def _stop_message(rule, j, best, settings, fixed=False):
-    if rule == "gcv":
-        return (f"{j} steps: the GCV function of the whole problem stopped improving (flat to "
-                f"{settings['stoptol']:g}, or no new minimum for {settings['window']} steps); step {best + 1} "
-                f"(best = {best}) has its smallest value.")
-    if rule == "discrepancy" and fixed:
-        return (f"{j} steps: step {j} is the first whose solution meets rho <= tau*noise = "
-                f"{settings['target']:.6g}.")
-    if rule == "discrepancy":
-        return (f"{j} steps: step {j}'s solution meets rho <= tau*noise = {settings['target']:.6g} and has "
-                f"settled at its mu (a change below 1e-4 from the step before).")
-    return f"{j} steps: the relative change of x fell below {settings['stoptol']:g}."
-
-
 def _best_choice(method, gamma, delta, rhs, settings, history, c):
     """The returned step's own choice as regparam's info: the step made again
     by the compiled core from the history before it (the same mu and flags,
@@ -567,13 +515,3 @@ def _best_choice(method, gamma, delta, rhs, settings, history, c):
         shown["rows"] = settings["dataRows"]
     return choice_info(method, r, shown, j + 1)
 
-
-def _final_line(info):
-    if info.steps == 0:
-        return f"hybrid: {info.message}"
-    best = info.best
-    line = (f"hybrid: {info.steps} steps (stop '{info.stop}'), step {best + 1} returned (best = {best}): "
-            f"mu = {info.mu[best]:.4g}, rho = {info.rho[best]:.4g}, G = {info.G[best]:.4g}")
-    if "error" in info:
-        line += f", error {info.error[best]:.4g}"
-    return line

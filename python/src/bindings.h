@@ -12,5 +12,6 @@ void bindSweep(pybind11::module_& m);
 void bindChoice(pybind11::module_& m);
 void bindOptions(pybind11::module_& m);
 void bindBidiagonalise(pybind11::module_& m);
+void bindHybridReport(pybind11::module_& m);
 
 #endif

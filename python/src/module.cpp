@@ -29,4 +29,5 @@ PYBIND11_MODULE(_core, m)
     bindChoice(m);
     bindOptions(m);
     bindBidiagonalise(m);
+    bindHybridReport(m);
 }

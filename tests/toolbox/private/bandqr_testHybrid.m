@@ -183,9 +183,7 @@ lines = strsplit(strtrim(text), sprintf('\n'));
 finalText = evalc('bandqr_hybrid(A, b, 8, ''gcv'', ''stop'', ''none'', ''display'', ''final'');');
 t = bandqr_check(t, numel(lines) == 9 && ~isempty(strfind(lines{end}, 'error')) && ...
                     ~isempty(strfind(finalText, 'step 8 returned')), 'bandqr_hybrid, ''display'' ''iter'' and ''final''');
-% Without a stop the steps' choices are made in one call after the
-% bidiagonalisation: the same bits as step by step (the progress lines
-% make the run go step by step).
+% Without a stop, the progress lines change no bit of the run.
 same = true;
 for method = {'wgcv', 'gcv', 'lcurve'}
     [xAll, muAll, infoAll] = bandqr_hybrid(A, b, 20, method{1}, 'stop', 'none');
