@@ -733,14 +733,16 @@ end
 feasible = feasible || stalls >= 3;
 end
 
-function [x, converged, kkt] = signedActiveSet(x, times, timesT, b, D, lambda, epsilon, m, nonnegative)
+function [x, converged, kkt, cache] = signedActiveSet(x, times, timesT, b, D, lambda, epsilon, m, nonnegative, ...
+                                                      cache)
 % lambda fixed: the exact minimiser of ||A*x - b||^2 + lambda*sum|z_i| from
 % the reweighted steps' x, by an active set on the signs of z (after the
 % feature-sign search of Lee, Battle, Raina and Ng), started from
 % startingSigns(z).  On the nonzero entries, whose signs theta make the
 % penalty lambda*theta'*z, the quadratic's minimiser w from the columns of
-% B = A*x(z) on the set (QR with column pivoting, an entering column
-% dependent to 1e-8 on the others kept out); where w changes no sign it is
+% B = A*x(z) on the set (QR with column pivoting, updated where one column
+% enters by Gram-Schmidt twice, an entering column dependent to 1e-8 on the
+% others kept out); where w changes no sign it is
 % z, else w with the entries that changed sign at zero where that lowers
 % the objective, else the step to the first of them, which never raises
 % it.  With no sign changed, of the zero entries whose gradient exceeds
@@ -748,7 +750,8 @@ function [x, converged, kkt] = signedActiveSet(x, times, timesT, b, D, lambda, e
 % when none enters; after 200 rounds, where a column already in the set is
 % dependent on the others, or if the objective is not below x's, x itself.
 % With NONNEGATIVE ('l1', z = x >= 0) only positive signs: an entry enters
-% where g < -lambda, and one that reaches zero leaves.
+% where g < -lambda, and one that reaches zero leaves.  CACHE (optional):
+% B's columns by entry (columns, slot), kept between calls on the same B.
 n = numel(x);
 pen = true(n, 1);
 switch D.kind
@@ -771,13 +774,17 @@ Bt = @(u) toXT(timesT(u));
 f = @(v) sum((B(v) - b) .^ 2) + lambda * sum(abs(v(pen)));
 z0 = toZ(x);
 z = startingSigns(z0, pen, epsilon, strcmp(D.kind, 'gradient'));
-columns = zeros(m, 0);                      % B's columns so far, slot(i) of entry i
-slot = zeros(n, 1);
+if nargin < 10 || isempty(cache)
+    cache = struct('columns', zeros(m, 0), 'slot', zeros(n, 1));  % B's columns, slot(i) of entry i
+end
 solved = false;
 converged = false;
+basis = [];                                 % the last factorisation's: Q*R = B(:, basis)
+top = 0;
 for round = 1:200
     theta = sign(z) .* pen;
     on = z ~= 0 | ~pen;
+    entered = 0;
     if solved
         g = 2 * Bt(B(z) - b);
         if nonnegative
@@ -793,32 +800,58 @@ for round = 1:200
         % of them would make the set's columns so).
         [~, i] = max(abs(g) .* entering);
         theta(i) = -sign(g(i));
+        if ~isempty(basis) && isequal(find(on), sort(basis))
+            entered = i;
+        end
         on(i) = true;
     end
     index = find(on);
-    for i = index(slot(index) == 0)'
+    for i = index(cache.slot(index) == 0)'
         e = zeros(n, 1);
         e(i) = 1;
-        columns(:, end + 1) = B(e);
-        slot(i) = size(columns, 2);
+        cache.columns(:, end + 1) = B(e);
+        cache.slot(i) = size(cache.columns, 2);
     end
-    [Q, R, order] = qr(columns(:, slot(index)), 0);
-    d = abs(diag(R));
-    rank = 0;
-    if ~isempty(d)
-        rank = nnz(d > 1e-8 * d(1));
+    if entered > 0
+        % One column more: Gram-Schmidt twice against Q; within 1e-8 of
+        % their span it stays out (at zero).
+        c = cache.columns(:, cache.slot(entered));
+        h = Q' * c;
+        v = c - Q * h;
+        h2 = Q' * v;
+        v = v - Q * h2;
+        r = norm(v);
+        top = max(top, norm(c));
+        if r > 1e-8 * top
+            basis = [basis; entered];
+            Q = [Q, v / r];
+            R = [R, h + h2; zeros(1, size(R, 2)), r];
+        end
+        keep = basis;
+    else
+        [Q, R, order] = qr(cache.columns(:, cache.slot(index)), 0);
+        d = abs(diag(R));
+        rank = 0;
+        if ~isempty(d)
+            rank = nnz(d > 1e-8 * d(1));
+        end
+        % An entering column within 1e-8 of the span of the others stays out
+        % (at zero); any other such column ends the search.
+        out = index(order(rank + 1:end));
+        if any(z(out) ~= 0) || any(~pen(out))
+            break;
+        end
+        keep = index(order(1:rank));
+        Q = Q(:, 1:rank);
+        R = R(1:rank, 1:rank);
+        basis = keep(:);
+        top = 0;
+        if ~isempty(d)
+            top = d(1);
+        end
     end
-    % An entering column within 1e-8 of the span of the others stays out
-    % (at zero); any other such column ends the search.
-    out = index(order(rank + 1:end));
-    if any(z(out) ~= 0) || any(~pen(out))
-        break;
-    end
-    keep = index(order(1:rank));
     on = false(n, 1);
     on(keep) = true;
-    Q = Q(:, 1:rank);
-    R = R(1:rank, 1:rank);
     w = zeros(n, 1);
     w(keep) = R \ (Q' * b - lambda / 2 * (R' \ theta(keep)));
     crossing = on & pen & theta .* w <= 0;
@@ -877,13 +910,14 @@ G = Inf(numel(grid), 1);
 start = x;
 since = 0;
 bestG = Inf;
+cache = [];
 used = numel(grid);
 for j = 1:numel(grid)
     if since == 3
         used = j - 1;
         break;
     end
-    start = signedActiveSet(start, times, timesT, b, D, grid(j), epsilon, m, true);
+    [start, ~, ~, cache] = signedActiveSet(start, times, timesT, b, D, grid(j), epsilon, m, true, cache);
     df = nnz(start > 0);
     if df < m
         G(j) = sum((times(start) - b) .^ 2) / (m - df) ^ 2;

@@ -392,14 +392,15 @@ def _start(z, pen, epsilon, runs):
     return z
 
 
-def _signed_active_set(x, op, b, D, lam, epsilon, nonnegative=False):
+def _signed_active_set(x, op, b, D, lam, epsilon, nonnegative=False, columns=None):
     """lambda fixed: the exact minimiser of ||A x - b||^2 + lambda*sum|z_i|
     from the reweighted steps' x, by an active set on the signs of z (after
     the feature-sign search of Lee, Battle, Raina and Ng), started from
     _start(z).  On the nonzero entries, whose signs theta make the penalty
     lambda*theta'z, the quadratic's minimiser w from the columns of B =
-    A*x(z) on the set (a QR factorisation with column pivoting, an entering
-    column dependent to 1e-8 on the others kept out); where w changes no
+    A*x(z) on the set (a QR factorisation with column pivoting, updated
+    where one column enters by Gram-Schmidt twice, an entering column
+    dependent to 1e-8 on the others kept out); where w changes no
     sign it is z, else w with the entries that changed sign at zero where
     that lowers the objective, else the step to the first of them, which
     never raises it.  With no sign changed, of the zero entries whose
@@ -408,7 +409,8 @@ def _signed_active_set(x, op, b, D, lam, epsilon, nonnegative=False):
     already in the set is dependent on the others, or if the objective is
     not below x's, x itself.  With nonnegative ('l1', z = x >= 0) only
     positive signs: an entry enters where g < -lambda, and one that
-    reaches zero leaves.  Returns (x, converged, the optimality residual or
+    reaches zero leaves.  columns: B's columns by entry, kept between calls
+    on the same B.  Returns (x, converged, the optimality residual or
     None)."""
     from scipy import linalg as scipy_linalg
     C = _Coefficients(D, x.size)
@@ -417,12 +419,15 @@ def _signed_active_set(x, op, b, D, lam, epsilon, nonnegative=False):
     Bt = lambda u: C.x_t(op.times_t(u))
     f = lambda v: float(np.sum((B(v) - b) ** 2) + lam * np.abs(v[pen]).sum())
     z = _start(C.z(x), pen, epsilon, D.kind == "gradient")
-    columns = {}
+    if columns is None:
+        columns = {}
     solved = False          # z the minimiser on its signs
     converged = False
+    basis = None            # the last factorisation's columns: Q R = B[:, basis]
     for _ in range(200):
         theta = np.sign(z) * pen
         on = (z != 0) | ~pen
+        entered = None
         if solved:
             g = 2 * Bt(B(z) - b)
             entering = pen & (z == 0) & ((-g if nonnegative else np.abs(g)) > lam * (1 + 1e-10))
@@ -433,6 +438,8 @@ def _signed_active_set(x, op, b, D, lam, epsilon, nonnegative=False):
             # block of them would make the set's columns so).
             i = int(np.argmax(np.where(entering, np.abs(g), 0)))
             theta[i] = -np.sign(g[i])
+            if basis is not None and np.array_equal(np.flatnonzero(on), np.sort(basis)):
+                entered = i
             on[i] = True
         index = np.flatnonzero(on)
         for i in index:
@@ -440,18 +447,36 @@ def _signed_active_set(x, op, b, D, lam, epsilon, nonnegative=False):
                 e = np.zeros(z.size)
                 e[i] = 1
                 columns[i] = B(e)
-        # Columns pivoted: an entering column within 1e-8 of the span of the
-        # others stays out (at zero); any other such column ends the search.
-        Q, R, order = scipy_linalg.qr(np.column_stack([columns[i] for i in index]), mode="economic",
-                                      pivoting=True)
-        d = np.abs(np.diag(R))
-        rank = int(np.sum(d > 1e-8 * d[0])) if d.size else 0
-        keep = index[order[:rank]]
-        if (z[index[order[rank:]]] != 0).any() or (~pen[index[order[rank:]]]).any():
-            return x, False, None
+        if entered is not None:
+            # One column more: Gram-Schmidt twice against Q; within 1e-8
+            # of their span it stays out (at zero).
+            c = columns[entered]
+            h = Q.T @ c
+            v = c - Q @ h
+            h2 = Q.T @ v
+            v = v - Q @ h2
+            r = float(np.linalg.norm(v))
+            top = max(top, float(np.linalg.norm(c)))
+            if r > 1e-8 * top:
+                basis = np.append(basis, entered)
+                Q = np.column_stack([Q, v / r])
+                R = np.block([[R, (h + h2)[:, None]], [np.zeros((1, R.shape[1])), np.array([[r]])]])
+            keep = basis
+        else:
+            # Columns pivoted: an entering column within 1e-8 of the span of
+            # the others stays out (at zero); any other such column ends the
+            # search.
+            Q, R, order = scipy_linalg.qr(np.column_stack([columns[i] for i in index]), mode="economic",
+                                          pivoting=True)
+            d = np.abs(np.diag(R))
+            rank = int(np.sum(d > 1e-8 * d[0])) if d.size else 0
+            keep = index[order[:rank]]
+            if (z[index[order[rank:]]] != 0).any() or (~pen[index[order[rank:]]]).any():
+                return x, False, None
+            Q, R = Q[:, :rank], R[:rank, :rank]
+            basis, top = keep, float(d[0]) if d.size else 0.0
         on = np.zeros(z.size, dtype=bool)
         on[keep] = True
-        Q, R = Q[:, :rank], R[:rank, :rank]
         w = np.zeros(z.size)
         w[keep] = np.linalg.solve(R, Q.T @ b - lam / 2 * np.linalg.solve(R.T, theta[keep]))
         crossing = on & pen & (theta * w <= 0)
@@ -518,11 +543,12 @@ def _gcv_choice(x, op, b, D, lam, epsilon):
     best = (lam, x)
     start = x
     since = 0
+    columns = {}
     for j, value in enumerate(grid):
         if since == 3:
             grid, G = grid[:j], G[:j]
             break
-        start = _signed_active_set(start, op, b, D, value, epsilon, True)[0]
+        start = _signed_active_set(start, op, b, D, value, epsilon, True, columns)[0]
         df = int(np.count_nonzero(start > 0))
         if df < m:
             G[j] = float(np.sum((op.times(start) - b) ** 2)) / (m - df) ** 2

@@ -98,6 +98,37 @@ def test_a_fixed_lambda_agrees_with_the_reference_solver(spikes, penalty, nonneg
         assert np.array_equal(x == 0, xr <= 1e-9 * xr.max())
 
 
+@pytest.mark.parametrize("nonnegative", [False, True])
+def test_many_entering_entries_end_at_the_optimality_conditions(nonnegative):
+    # Thirty spikes under a wide blur: the active set's factorisation grows
+    # one column at a time (updated, not refactored); with x >= 0 over
+    # GCV's grid, its columns kept from one lambda to the next.  Checked by
+    # dense least squares on the returned support and the subgradient off it.
+    n = 150
+    s = (np.arange(n) + 0.5) / n
+    A = np.exp(-(s[:, None] - s[None, :]) ** 2 / (2 * 0.02 ** 2)) / n
+    rng = np.random.default_rng(7)
+    x_true = np.zeros(n)
+    x_true[rng.choice(n, 30, replace=False)] = rng.uniform(0.5, 1.5, 30) * (1 if nonnegative else
+                                                                           rng.choice([-1, 1], 30))
+    b = A @ x_true + 1e-4 * rng.standard_normal(n)
+    x, lam, info = bandqr.sparse(A, b, "l1", nonnegative=nonnegative, lambda_=None if nonnegative else 1e-6,
+                                 outer=10)
+    S = np.flatnonzero(x)
+    assert S.size >= 10
+    g = 2 * A.T @ (A @ x - b)
+    if nonnegative:
+        assert info.gcvlambda.size >= 4 and lam in info.gcvlambda
+        assert x.min() >= 0 and np.all(g[x == 0] >= -lam * (1 + 1e-6))
+        rhs = A[:, S].T @ b - lam / 2
+    else:
+        assert info.exact and info.kkt <= 1e-9
+        assert np.all(np.abs(g[x == 0]) <= lam * (1 + 1e-6))
+        rhs = A[:, S].T @ b - lam / 2 * np.sign(x[S])
+    xs = np.linalg.solve(A[:, S].T @ A[:, S], rhs)
+    assert np.linalg.norm(x[S] - xs) <= 1e-6 * np.linalg.norm(xs)
+
+
 def test_an_orthogonal_transform_is_l1_of_its_coefficients(spikes):
     # min ||A x - b||^2 + lambda*||W x||_1 is, in z = W x, the l1 problem of
     # A W': FISTA on that dense matrix judges the transform's path.

@@ -106,6 +106,24 @@ for penalty = {'l1', 'tv'}
                                     penalty{1}, norm(v) / norm(2 * A' * b), fe, fm));
 end
 
+% Thirty spikes under a wide blur: the active set's factorisation grows one
+% column at a time (updated, not refactored).  Dense least squares on the
+% returned support and the subgradient off it.
+ns = 150;
+ss = ((1:ns)' - 0.5) / ns;
+As = exp(-(ss - ss') .^ 2 / (2 * 0.02 ^ 2)) / ns;
+xs = zeros(ns, 1);
+xs(7:5:152 - 5) = (0.5 + mod((1:29)', 3) / 2) .* (-1) .^ (1:29)';
+bs = As * xs + 1e-4 * cos(37 * (1:ns)');
+[xe, ~, ie] = bandqr_sparse(As, bs, 'l1', 'lambda', 1e-6, 'outer', 10);
+S = find(xe);
+gs = 2 * As' * (As * xe - bs);
+xl = (As(:, S)' * As(:, S)) \ (As(:, S)' * bs - 1e-6 / 2 * sign(xe(S)));
+ok = ie.exact && ie.kkt <= 1e-9 && numel(S) >= 10 && all(abs(gs(xe == 0)) <= 1e-6 * (1 + 1e-6)) && ...
+     norm(xe(S) - xl) <= 1e-6 * norm(xl);
+t = bandqr_check(t, ok, sprintf('bandqr_sparse l1, %d entries entering one by one: KKT %.3g, support %.3g', ...
+                                numel(S), ie.kkt, norm(xe(S) - xl) / norm(xl)));
+
 % The identity as a user's transform: the same run as plain l1.
 [xw, lw] = bandqr_sparse(A, b, 'l1', 'transform', {@(v) v, @(v) v});
 [xp, lp] = bandqr_sparse(A, b, 'l1');
