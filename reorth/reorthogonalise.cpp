@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "floatEnvironment.h"
 #include "platform.h"  // usableCores
 #include "reorthPaths.h"
 
@@ -63,30 +64,7 @@ constexpr int maxThreads = 256;
 #endif
 
 #if defined(BANDQR_REORTH_THREADS)
-struct FloatEnvironment {
-    std::fenv_t environment;
-#if defined(__x86_64__) || defined(_M_X64)
-    unsigned int csr;
-#endif
-};
 
-FloatEnvironment currentEnvironment()
-{
-    FloatEnvironment e;
-    std::fegetenv(&e.environment);
-#if defined(__x86_64__) || defined(_M_X64)
-    e.csr = _mm_getcsr();
-#endif
-    return e;
-}
-
-void adopt(const FloatEnvironment& e)
-{
-    std::fesetenv(&e.environment);
-#if defined(__x86_64__) || defined(_M_X64)
-    _mm_setcsr(e.csr);
-#endif
-}
 #endif
 
 std::size_t rowsOfChunk(std::size_t n, std::size_t chunk)

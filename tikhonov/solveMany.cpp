@@ -33,6 +33,7 @@
 #include <cstring>
 #include <thread>
 
+#include "floatEnvironment.h"
 #include "platform.h"
 #include "sweepDriver.h"
 
@@ -130,33 +131,6 @@ double workDoubles(std::ptrdiff_t n, std::ptrdiff_t k, int threads)
            3.0 * static_cast<double>(n) * static_cast<double>(lanesInFlight(k, threads)) +
            static_cast<double>(threads) * fixed;
 }
-
-struct FloatEnvironment {
-    std::fenv_t environment;
-#if defined(__x86_64__) || defined(_M_X64)
-    unsigned int csr;
-#endif
-};
-
-FloatEnvironment currentEnvironment()
-{
-    FloatEnvironment e;
-    std::fegetenv(&e.environment);
-#if defined(__x86_64__) || defined(_M_X64)
-    e.csr = _mm_getcsr();
-#endif
-    return e;
-}
-
-#if defined(BANDQR_SWEEP_THREADS)
-void adopt(const FloatEnvironment& e)
-{
-    std::fesetenv(&e.environment);
-#if defined(__x86_64__) || defined(_M_X64)
-    _mm_setcsr(e.csr);
-#endif
-}
-#endif
 
 struct Sweep {
     const SweepPath* path;
