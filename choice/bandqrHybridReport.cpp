@@ -210,8 +210,9 @@ bool finish(mxArray* plhs[], const mxArray* const (&v)[16])
     mxSetField(r, 0, "maxsteps", mxCreateDoubleScalar(report.maxsteps ? 1.0 : 0.0));
     mxSetField(r, 0, "finalLine", mxCreateString(report.finalLine));
     const char* warningNames[] = {"id", "text"};
-    mxArray* w = mxCreateStructMatrix(1, report.warningCount, 2, warningNames);
-    for (int i = 0; i < report.warningCount; ++i) {
+    const mwSize warnings = static_cast<mwSize>(report.warningCount);
+    mxArray* w = mxCreateStructMatrix(1, warnings, 2, warningNames);
+    for (mwSize i = 0; i < warnings; ++i) {
         char id[64];
         std::snprintf(id, sizeof id, "bandqr:hybrid:%s", report.warnings[i].id);
         mxSetField(w, i, "id", mxCreateString(id));
