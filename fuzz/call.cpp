@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,21 @@ std::string difference(const std::vector<double>& got, const std::vector<double>
         }
     }
     return "";
+}
+
+const HostModule& loadedModule(const std::string& name)
+{
+    static std::map<std::string, HostModule> handles;
+    HostModule& h = handles[name];
+    if (h.entry == nullptr) {
+        std::string message;
+        h = hostLoadModule(std::string(BANDQR_MODULE_DIR) + "/" + name + BANDQR_MODULE_SUFFIX, &message);
+        if (h.entry == nullptr) {
+            std::fprintf(stderr, "cannot load %s: %s\n", name.c_str(), message.c_str());
+            std::exit(2);
+        }
+    }
+    return h;
 }
 
 }  // namespace fuzz

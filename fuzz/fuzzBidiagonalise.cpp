@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bidiagonalise.h"
+#include "fuzzing.h"
 #include "host.h"
 
 namespace {
@@ -59,17 +60,7 @@ struct Reader {
 
 const HostModule& driverModule()
 {
-    static HostModule h;
-    if (h.entry == nullptr) {
-        std::string message;
-        h = hostLoadModule(std::string(BANDQR_MODULE_DIR) + "/lowerBandBidiagonalise" BANDQR_MODULE_SUFFIX,
-                           &message);
-        if (h.entry == nullptr) {
-            std::fprintf(stderr, "cannot load lowerBandBidiagonalise: %s\n", message.c_str());
-            std::exit(2);
-        }
-    }
-    return h;
+    return fuzz::loadedModule("lowerBandBidiagonalise");
 }
 
 bool sameBits(const Vec& a, const Vec& b)

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "fuzzing.h"
 #include "host.h"
 #include "hybridReport.h"
 #include "hybridStep.h"
@@ -51,17 +52,7 @@ struct Reader {
 
 const HostModule& reportModule()
 {
-    static HostModule h;
-    if (h.entry == nullptr) {
-        std::string message;
-        h = hostLoadModule(std::string(BANDQR_MODULE_DIR) + "/bandqrHybridReport" BANDQR_MODULE_SUFFIX,
-                           &message);
-        if (h.entry == nullptr) {
-            std::fprintf(stderr, "cannot load bandqrHybridReport: %s\n", message.c_str());
-            std::exit(2);
-        }
-    }
-    return h;
+    return fuzz::loadedModule("bandqrHybridReport");
 }
 
 enum class Kind { text, textOrEmpty, flag, number, count, cost, history };

@@ -93,18 +93,7 @@ void noteFamily(const ModuleInfo& m, const Verdict& v, const HostCall& result)
 
 const HostModule& loaded(int index)
 {
-    static HostModule handles[moduleCount];
-    HostModule& h = handles[index];
-    if (h.entry == nullptr) {
-        std::string message;
-        h = hostLoadModule(std::string(BANDQR_MODULE_DIR) + "/" + modules[index].name + BANDQR_MODULE_SUFFIX,
-                           &message);
-        if (h.entry == nullptr) {
-            std::fprintf(stderr, "cannot load %s: %s\n", modules[index].name, message.c_str());
-            std::exit(2);
-        }
-    }
-    return h;
+    return loadedModule(modules[index].name);
 }
 
 // The option table's module: no inputs, one output, the table as a 1-by-N

@@ -120,6 +120,9 @@ using regparamModel::OptionRule;
 // call.cpp
 // The inputs a module takes, the fewest outputs, and whether nlhs is one.
 int inputCount(const ModuleInfo& m);
+// The built module of that name (BANDQR_MODULE_DIR), loaded at its first
+// call and kept; a module that does not load ends the run (exit 2).
+const HostModule& loadedModule(const std::string& name);
 int outputCount(const ModuleInfo& m);
 bool outputCountOk(const ModuleInfo& m, int nlhs);
 // The class rule and the vector argument rule (-1: not a vector).
