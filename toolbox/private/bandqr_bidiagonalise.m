@@ -138,17 +138,8 @@ if isnan(n)
 end
 [~, ~, run] = lowerBandBidiagonalise(state);
 kmax = run.most;
-% The bases grow as the run does, doubling their columns, so that a long
-% most of steps allocates only what the run uses; bases beyond memory are
-% said with the caller's identifier (bandqr_basesMemory).
-try
-    V = zeros(n, min(kmax, 64));
-    if keepU
-        U = zeros(m, min(kmax, 64) + 1);
-    end
-catch err
-    bandqr_basesMemory(err, caller, n, m, min(kmax, 64), keepU);
-end
+% The bases grow as the run does, doubling their columns (bandqr_bases).
+[V, U] = bandqr_bases(caller, [], [], n, m, min(kmax, 64), keepU);
 U(:, 1) = x;
 % The driver's requests: ask 1, A'*x with x = u(j); ask 2, A*x with x =
 % v(j); ask 0, done.  Each answer returns the new vector, stored here
@@ -166,15 +157,7 @@ try
                 end
             end
             if j > size(V, 2)
-                columns = min(kmax, 2 * size(V, 2));
-                try
-                    V(n, columns) = 0;
-                    if keepU
-                        U(m, columns + 1) = 0;
-                    end
-                catch err
-                    bandqr_basesMemory(err, caller, n, m, columns, keepU);
-                end
+                [V, U] = bandqr_bases(caller, V, U, n, m, min(kmax, 2 * size(V, 2)), keepU);
             end
             if ~dense && ~isreal(y)
                 break;

@@ -36,19 +36,10 @@ if isinf(k)
 end
 alpha = zeros(kmax, 1);
 beta = zeros(kmax, 1);
-% The bases grow as the run does, doubling their columns, so that a long
-% most of steps allocates only what the run uses; bases beyond memory are
-% said with the caller's identifier (bandqr_basesMemory).
-try
-    V = zeros(n, min(kmax, 64));
-    if keepU
-        U = zeros(m, min(kmax, 64) + 1);
-        U(:, 1) = u;
-    else
-        U = [];
-    end
-catch err
-    bandqr_basesMemory(err, caller, n, m, min(kmax, 64), keepU);
+% The bases grow as the run does, doubling their columns (bandqr_bases).
+[V, U] = bandqr_bases(caller, [], [], n, m, min(kmax, 64), keepU);
+if keepU
+    U(:, 1) = u;
 end
 factor = max(m, n) * eps;
 normB = 0;
@@ -105,15 +96,7 @@ for j = 1:kmax
     end
     alpha(j) = a;
     if j > size(V, 2)
-        columns = min(kmax, 2 * size(V, 2));
-        try
-            V(n, columns) = 0;
-            if keepU
-                U(m, columns + 1) = 0;
-            end
-        catch err
-            bandqr_basesMemory(err, caller, n, m, columns, keepU);
-        end
+        [V, U] = bandqr_bases(caller, V, U, n, m, min(kmax, 2 * size(V, 2)), keepU);
     end
     V(:, j) = w / a;
     p = bandqr_product(op.times, V(:, j), m, notransp, j, caller, 'A') - a * u;
