@@ -8,6 +8,13 @@
 
 #include <cstddef>
 
+// Whether std::thread exists: libstdc++ built for MinGW-w64's win32 thread
+// model has none (no gthreads), and there the threaded kernels run on the
+// calling thread alone.  (<cstddef> above defines __GLIBCXX__.)
+#if !(defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS))
+#define BANDQR_HAS_THREADS 1
+#endif
+
 namespace bandqr {
 
 // The bytes this process can still have before the machine runs out of

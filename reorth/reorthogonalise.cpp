@@ -54,17 +54,11 @@ namespace {
 // columns four to eight threads gained most, more lost again.
 constexpr double leastThreadedWork = 2097152.0;
 constexpr double workPerThread = 1048576.0;
-// libstdc++ built for MinGW-w64's win32 thread model has no std::thread (no
-// gthreads); there every pass runs on the calling thread alone.
-#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
-constexpr int maxThreads = 1;
-#else
-#define BANDQR_REORTH_THREADS 1
+// Without std::thread (platform.h) every pass runs on the calling thread.
+#if defined(BANDQR_HAS_THREADS)
 constexpr int maxThreads = 256;
-#endif
-
-#if defined(BANDQR_REORTH_THREADS)
-
+#else
+constexpr int maxThreads = 1;
 #endif
 
 std::size_t rowsOfChunk(std::size_t n, std::size_t chunk)
@@ -91,7 +85,7 @@ void passAlone(const ReorthPath& path, double* w, std::size_t n, const std::vect
     path.update(w, 0, n, columns.data(), h, k);
 }
 
-#if defined(BANDQR_REORTH_THREADS)
+#if defined(BANDQR_HAS_THREADS)
 // Columns of one tile of the inner products (with one chunk of rows), and
 // the fewest tiles of the update a thread has on average: tiles taken one
 // after another by whichever thread is free, so that a thread the system
@@ -293,7 +287,7 @@ void pass(const ReorthPath& path, int threads, double* w, std::size_t n,
         std::fill(h, h + columns.size(), 0.0);
         return;
     }
-#if defined(BANDQR_REORTH_THREADS)
+#if defined(BANDQR_HAS_THREADS)
     const int count = threadsFor(threads, n, columns.size());
     if (count > 1) {
         // Where the chunk sums find no memory, one thread needs none.

@@ -61,13 +61,11 @@ constexpr double workPerThread = 262144.0;
 // buffer for the next call up to the same budget.
 constexpr double leastBudget = 268435456.0;  // bytes, all threads
 constexpr double freeShareDivisor = 3.0;     // a third
-// libstdc++ built for MinGW-w64's win32 thread model has no std::thread (no
-// gthreads); there every sweep runs on the calling thread alone.
-#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
-constexpr int maxThreads = 1;
-#else
-#define BANDQR_SWEEP_THREADS 1
+// Without std::thread (platform.h) every sweep runs on the calling thread.
+#if defined(BANDQR_HAS_THREADS)
 constexpr int maxThreads = 256;
+#else
+constexpr int maxThreads = 1;
 #endif
 
 // Per lane of a batch: mu, and the five sums; two batches at a time.
@@ -229,7 +227,7 @@ double* partOf(double* work, std::ptrdiff_t k, std::ptrdiff_t n, std::ptrdiff_t 
     return start + (aligned - address) / sizeof(double);
 }
 
-#if defined(BANDQR_SWEEP_THREADS)
+#if defined(BANDQR_HAS_THREADS)
 void worker(const Sweep* sweep, const FloatEnvironment* environment, std::ptrdiff_t first,
             std::ptrdiff_t last, double* part)
 {
@@ -331,7 +329,7 @@ int detail::sweepOnPath(const SweepPath& path, bool lower, std::ptrdiff_t n, con
     // places, so they are the same bits).
     auto firstBatch = [&](int t) { return t * batchCount / count; };
     int started = 1;
-#if defined(BANDQR_SWEEP_THREADS)
+#if defined(BANDQR_HAS_THREADS)
     std::thread workers[maxThreads];
     for (; started < count; ++started) {
         try {
@@ -348,7 +346,7 @@ int detail::sweepOnPath(const SweepPath& path, bool lower, std::ptrdiff_t n, con
     for (int t = started; t < count; ++t) {
         runBatches(sweep, firstBatch(t), firstBatch(t + 1), partOf(work, k, n, lanes, 0));
     }
-#if defined(BANDQR_SWEEP_THREADS)
+#if defined(BANDQR_HAS_THREADS)
     for (int t = 1; t < started; ++t) {
         workers[t].join();
     }
